@@ -1,0 +1,30 @@
+# Shared by scripts/run, scripts/test and scripts/bench: install what is missing, configure, build.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+norvik_packages() { grep -v -e '^#' -e '^[[:space:]]*$' "$ROOT/scripts/packages.txt"; }
+
+norvik_install_packages() {
+  local missing=()
+  local p
+  for p in $(norvik_packages) "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "These Debian packages are missing. Install them with:" >&2
+    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${missing[@]}"
+}
+
+# norvik_build <build dir> <cmake options...>
+norvik_build() {
+  local dir="$1"; shift
+  cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@"
+  cmake --build "$ROOT/$dir" --parallel "$(nproc)"
+}

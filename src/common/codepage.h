@@ -1,0 +1,33 @@
+// The program's code page layer: every conversion between bytes and text goes through here.
+//
+// Windows: the ANSI code page (CP_ACP) for the program's files and for legacy tag text.
+// Elsewhere: UTF-8 without BOM for the program's own files (database, settings, export);
+// legacy tag text (ID3v1, ID3v2 encoding 0) is UTF-8 when its bytes are valid UTF-8 and
+// CP932 (Windows-31J) otherwise, since the collections this is made for carry Shift-JIS tags.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace norvik {
+
+// Text of the program's own files -> bytes. A character the code page cannot represent
+// becomes "?".
+QByteArray ToFileText(QStringView text);
+
+// Bytes of the program's own files -> text. Undecodable bytes become U+FFFD.
+QString FromFileText(QByteArrayView bytes);
+
+// Bytes of the program's own files -> UTF-8 (identity, apart from invalid sequences,
+// where the file code page is UTF-8). Lets byte-level readers work on one encoding.
+QByteArray FileTextToUtf8(QByteArrayView bytes);
+
+// Legacy tag text (ID3v1 fields, ID3v2 encoding 0) -> text. Undecodable parts become U+FFFD.
+QString DecodeLegacyTagText(QByteArrayView bytes);
+
+// Whether bytes form valid UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
+bool IsValidUtf8(QByteArrayView bytes);
+
+}  // namespace norvik

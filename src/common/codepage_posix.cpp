@@ -1,0 +1,79 @@
+// Code page layer for systems whose own code page is UTF-8 (Linux and other POSIX systems).
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "common/codepage.h"
+
+namespace norvik {
+
+QByteArray ToFileText(QStringView text) {
+  // UTF-8 represents every character; lone surrogates become "?" as elsewhere.
+  QString copy;
+  bool clean = true;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    if (c.isSurrogate()) {
+      clean = false;
+      break;
+    }
+  }
+  if (clean) return text.toUtf8();
+  copy.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      copy.append(c);
+      copy.append(text[++i]);
+    } else if (c.isSurrogate()) {
+      copy.append(QLatin1Char('?'));
+    } else {
+      copy.append(c);
+    }
+  }
+  return copy.toUtf8();
+}
+
+QString FromFileText(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
+
+QByteArray FileTextToUtf8(QByteArrayView bytes) {
+  if (IsValidUtf8(bytes)) return bytes.toByteArray();
+  return QString::fromUtf8(bytes).toUtf8();
+}
+
+namespace {
+
+bool IsCp932LeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// Whether the bytes end with a lead byte whose trail byte is missing.
+bool EndsInsideCp932Character(QByteArrayView bytes) {
+  qsizetype i = 0;
+  while (i < bytes.size()) {
+    if (IsCp932LeadByte(static_cast<unsigned char>(bytes[i]))) {
+      if (i + 1 == bytes.size()) return true;
+      i += 2;
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+QString DecodeLegacyTagText(QByteArrayView bytes) {
+  if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
+  QStringDecoder decoder("CP932", QStringDecoder::Flag::Stateless);
+  if (!decoder.isValid()) return QString::fromUtf8(bytes);
+  QString text = decoder.decode(bytes);
+  // ICU marks illegal bytes with U+001A (SUB) and drops a lead byte cut off at the end;
+  // both are shown as U+FFFD like every other undecodable part.
+  if (!bytes.contains('\x1A')) text.replace(QChar(0x1A), QChar(0xFFFD));
+  if (EndsInsideCp932Character(bytes)) text.append(QChar(0xFFFD));
+  return text;
+}
+
+}  // namespace norvik

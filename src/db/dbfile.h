@@ -1,0 +1,68 @@
+// mp3db.txt: one line per track, five TAB-separated fields (Title, Artist, Album, Comment,
+// Path), CR LF line ends, in the program's code page. A TAB inside a field is written as a
+// backslash followed by the TAB; CR and LF inside a field are written as one space.
+//
+// Opening, truncating and closing the file belong to the callers.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QIODevice>
+#include <QString>
+
+#include <array>
+
+#include "common/userprompt.h"
+#include "db/trackrecord.h"
+
+namespace norvik {
+
+inline constexpr int kDbFieldCount = 5;
+enum DbField { kDbTitle = 0, kDbArtist = 1, kDbAlbum = 2, kDbComment = 3, kDbPath = 4 };
+using DbFields = std::array<QString, kDbFieldCount>;
+using DbFieldsUtf8 = std::array<QByteArray, kDbFieldCount>;
+
+// Precedes every TAB of field with a backslash; field is rewritten to the result, which is
+// also returned.
+QString CleanField(QString& field);
+
+// The line WriteDbBatch writes for record (without the CR LF): CR/LF replaced, every field
+// cleaned, fields joined by TAB. Empty when the record's Path is empty.
+QString FormatDbLine(const TrackRecord& record);
+
+// Writes one line (CR LF ended, program's code page) per slot whose Path is not empty, in
+// slot order. On a write error shows "<number> <description>" (OK button) and returns false;
+// lines written before the error stay.
+bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt);
+
+// Reads mp3db.txt line by line. A line ends at CR LF or at a CR alone; a LF that does not
+// follow a CR belongs to the line. Buffered: one read call per large block.
+class DbLineReader {
+ public:
+  explicit DbLineReader(QIODevice& in) : in_(in) {}
+  // The next line's raw bytes (program's code page, no terminator); false at the end.
+  bool NextLine(QByteArray& line);
+
+ private:
+  bool Fill();
+  QIODevice& in_;
+  QByteArray buffer_;
+  qsizetype pos_ = 0;
+  bool eof_ = false;
+  bool pendingCr_ = false;
+};
+
+// Splits one line (UTF-8 bytes, as FileTextToUtf8 gives them) into its five fields: at
+// every TAB; when that gives more than five pieces, pieces are joined at backslash-TAB
+// boundaries from the left (each escaping backslash dropped, the TAB kept) until five
+// remain. Returns false for a malformed line (not five fields after that); out is then
+// unspecified.
+bool SplitDbFields(QByteArrayView utf8Line, DbFieldsUtf8& out);
+
+enum class DbReadResult { Ok, Malformed, End };
+
+// Reads the next line into fields. Malformed: the line was read but does not hold five
+// fields; the caller skips it and goes on. End: no line left.
+DbReadResult ReadDbLine(DbLineReader& reader, DbFields& fields);
+
+}  // namespace norvik

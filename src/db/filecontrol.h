@@ -1,0 +1,15 @@
+// Path joining and the location of the database file.
+#pragma once
+
+#include <QString>
+
+namespace norvik {
+
+// folder + exactly one separator + name: no second separator when the folder already ends
+// with one (a drive or file-system root). The separator is the platform's.
+QString JoinPath(const QString& folder, const QString& name);
+
+// JoinPath(ProgramFolder(), "mp3db.txt").
+QString DatabasePath();
+
+}  // namespace norvik

@@ -1,0 +1,14 @@
+// One file's tags become one TrackRecord: ID3v1 first, a non-empty ID3v2 value replaces it
+// field by field, lyricist and composer are appended to the artist, the comment is put on
+// one line.
+#pragma once
+
+#include "db/trackrecord.h"
+
+namespace norvik {
+
+// The record for entry.Path. Its Path is left empty (the build sets it). A file that
+// cannot be opened or read gives a record with TagKinds 0 and empty tag fields.
+TrackRecord MakeTrackRecord(const FileEntry& entry);
+
+}  // namespace norvik

@@ -1,0 +1,34 @@
+// The record of one track while the database is built, and one file found by the folder walk.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <array>
+
+namespace norvik {
+
+// One entry of the database being built. Only Title, Artist, Album, Comment and Path reach
+// mp3db.txt; a record whose Path is empty is an empty slot and is never written.
+struct TrackRecord {
+  QString Path;
+  qint16 TagKinds = 0;  // tag-kind bits from DetectTags
+  QString Title;
+  QString Artist;
+  QString Album;
+  QString Track;
+  QString Year;
+  QString Comment;
+};
+
+// The build writes records in batches of ten.
+inline constexpr int kBatchSize = 10;
+using TrackBatch = std::array<TrackRecord, kBatchSize>;
+
+// One file found by the folder walk.
+struct FileEntry {
+  QString Path;        // the folder as walked, a separator, the file name as listed
+  QDateTime Modified;  // last-modified time; invalid when it could not be read
+};
+
+}  // namespace norvik

@@ -1,0 +1,9 @@
+#include "support/testpaths.h"
+
+namespace norvik::testing {
+
+QString Id3TestDataDir() { return QStringLiteral(NORVIK_TESTDATA_DIR "/id3"); }
+QString SourceDir() { return QStringLiteral(NORVIK_SOURCE_DIR); }
+QString BinaryDir() { return QStringLiteral(NORVIK_BINARY_DIR); }
+
+}  // namespace norvik::testing
