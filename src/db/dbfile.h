@@ -26,13 +26,16 @@ using DbFieldsUtf8 = std::array<QByteArray, kDbFieldCount>;
 // also returned.
 QString CleanField(QString& field);
 
-// The line WriteDbBatch writes for record (without the CR LF): CR/LF replaced, every field
-// cleaned, fields joined by TAB. Empty when the record's Path is empty.
+// The line WriteDbBatch writes for record (without the CR LF): in every field a CR LF pair,
+// a lone CR and a lone LF each become one space, then every field is cleaned, and the
+// fields are joined by TAB. Empty when the record's Path is empty.
 QString FormatDbLine(const TrackRecord& record);
 
 // Writes one line (CR LF ended, program's code page) per slot whose Path is not empty, in
-// slot order. On a write error shows "<number> <description>" (OK button) and returns false;
-// lines written before the error stay.
+// slot order, and flushes a file device so that a full disk is seen at this batch. On a
+// write error shows "<number> <description>" (OK button) and returns false; lines written
+// before the error stay. The number is the system's error number (errno) when the system
+// gave one, else the QFileDevice::FileError code (QFileDevice::WriteError for other devices).
 bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt);
 
 // Reads mp3db.txt line by line. A line ends at CR LF or at a CR alone; a LF that does not
@@ -42,6 +45,8 @@ class DbLineReader {
   explicit DbLineReader(QIODevice& in) : in_(in) {}
   // The next line's raw bytes (program's code page, no terminator); false at the end.
   bool NextLine(QByteArray& line);
+  // The same without a copy: line stays valid until the next call on this reader.
+  bool NextLineView(QByteArrayView& line);
 
  private:
   bool Fill();
@@ -56,13 +61,17 @@ class DbLineReader {
 // every TAB; when that gives more than five pieces, pieces are joined at backslash-TAB
 // boundaries from the left (each escaping backslash dropped, the TAB kept) until five
 // remain. Returns false for a malformed line (not five fields after that); out is then
-// unspecified.
+// left as it was.
 bool SplitDbFields(QByteArrayView utf8Line, DbFieldsUtf8& out);
+
+// The five UTF-8 fields as text.
+DbFields DbFieldsFromUtf8(const DbFieldsUtf8& fields);
 
 enum class DbReadResult { Ok, Malformed, End };
 
 // Reads the next line into fields. Malformed: the line was read but does not hold five
-// fields; the caller skips it and goes on. End: no line left.
+// fields; fields is left as it was and the caller skips the line and goes on. End: no line
+// left.
 DbReadResult ReadDbLine(DbLineReader& reader, DbFields& fields);
 
 }  // namespace norvik

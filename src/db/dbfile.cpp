@@ -1,0 +1,236 @@
+// Writer and reader of mp3db.txt.
+#include "db/dbfile.h"
+
+#include <QFileDevice>
+#include <QVarLengthArray>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/codepage.h"
+
+namespace norvik {
+namespace {
+
+constexpr qsizetype kReadBlock = qsizetype(1) << 20;
+
+// The line format has no escape for line breaks: written raw they would split the record.
+QString WithoutLineBreaks(const QString& text) {
+  if (!text.contains(u'\r') && !text.contains(u'\n')) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out.append(u' ');
+    } else if (c == u'\n') {
+      out.append(u' ');
+    } else {
+      out.append(c);
+    }
+  }
+  return out;
+}
+
+QString CleanCopy(const QString& text) {
+  QString copy = WithoutLineBreaks(text);
+  return CleanField(copy);
+}
+
+bool ReportWriteError(QIODevice& out, UserPrompt& prompt, int systemError) {
+  auto* file = qobject_cast<QFileDevice*>(&out);
+  int number = systemError;
+  if (number == 0) {
+    number = (file != nullptr && file->error() != QFileDevice::NoError)
+                 ? static_cast<int>(file->error())
+                 : static_cast<int>(QFileDevice::WriteError);
+  }
+  prompt.ShowMessage(QString::number(number) + u' ' + out.errorString(), QString(),
+                     PromptButtons::Ok);
+  if (file != nullptr) file->unsetError();
+  return false;
+}
+
+// Where the five fields of a line lie. A field marked escaped holds joined TABs, each
+// preceded by its escaping backslash, which is dropped when the field is taken out.
+struct FieldLayout {
+  std::array<qsizetype, kDbFieldCount> begin{};
+  std::array<qsizetype, kDbFieldCount> end{};
+  std::array<bool, kDbFieldCount> escaped{};
+};
+
+bool LayoutFields(QByteArrayView line, FieldLayout& layout) {
+  const char* data = line.data();
+  const qsizetype size = line.size();
+  QVarLengthArray<qsizetype, 16> tabs;
+  for (qsizetype from = 0; from < size;) {
+    const void* hit = std::memchr(data + from, '\t', static_cast<size_t>(size - from));
+    if (hit == nullptr) break;
+    const qsizetype at = static_cast<const char*>(hit) - data;
+    tabs.append(at);
+    from = at + 1;
+  }
+  if (tabs.size() + 1 < kDbFieldCount) return false;
+  qsizetype excess = tabs.size() + 1 - kDbFieldCount;
+  int field = 0;
+  layout.begin[0] = 0;
+  for (const qsizetype t : tabs) {
+    // The byte before t belongs to the field being collected unless that field is empty,
+    // in which case it is the previous TAB: a backslash there always ends this field.
+    if (excess > 0 && t > 0 && data[t - 1] == '\\') {
+      --excess;
+      layout.escaped[field] = true;
+      continue;
+    }
+    if (field == kDbFieldCount - 1) return false;
+    layout.end[field] = t;
+    ++field;
+    layout.begin[field] = t + 1;
+  }
+  layout.end[field] = size;
+  return field == kDbFieldCount - 1;
+}
+
+// The bytes of one field; in an escaped field every TAB is an escaped one.
+QByteArray TakeField(QByteArrayView line, const FieldLayout& layout, int field) {
+  const QByteArrayView range = line.sliced(layout.begin[field], layout.end[field] - layout.begin[field]);
+  if (!layout.escaped[field]) return range.toByteArray();
+  QByteArray out;
+  out.reserve(range.size());
+  for (qsizetype i = 0; i < range.size(); ++i) {
+    if (range[i] == '\\' && i + 1 < range.size() && range[i + 1] == '\t') continue;
+    out.append(range[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+QString CleanField(QString& field) {
+  if (field.contains(u'\t')) field.replace(u'\t', QStringLiteral("\\\t"));
+  return field;
+}
+
+QString FormatDbLine(const TrackRecord& record) {
+  if (record.Path.isEmpty()) return QString();
+  const QChar tab = u'\t';
+  return CleanCopy(record.Title) + tab + CleanCopy(record.Artist) + tab +
+         CleanCopy(record.Album) + tab + CleanCopy(record.Comment) + tab +
+         CleanCopy(record.Path);
+}
+
+bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt) {
+  for (const TrackRecord& record : batch) {
+    const QString line = FormatDbLine(record);
+    if (line.isEmpty()) continue;
+    QByteArray bytes = ToFileText(line);
+    bytes.append("\r\n", 2);
+    errno = 0;
+    if (out.write(bytes) != bytes.size()) return ReportWriteError(out, prompt, errno);
+  }
+  // A buffered file only meets a full disk when its buffer goes out; make that happen at
+  // this batch, so the build stops here and not silently at close.
+  if (auto* file = qobject_cast<QFileDevice*>(&out)) {
+    errno = 0;
+    if (!file->flush()) return ReportWriteError(out, prompt, errno);
+  }
+  return true;
+}
+
+bool DbLineReader::Fill() {
+  if (eof_) return false;
+  // Keep the unread tail (a part of one line) at the front, then append one block.
+  if (pos_ > 0) {
+    buffer_.remove(0, pos_);
+    pos_ = 0;
+  }
+  const qsizetype old = buffer_.size();
+  buffer_.resize(old + kReadBlock);
+  const qint64 got = in_.read(buffer_.data() + old, kReadBlock);
+  if (got <= 0) {
+    buffer_.resize(old);
+    eof_ = true;
+    return false;
+  }
+  buffer_.resize(old + static_cast<qsizetype>(got));
+  return true;
+}
+
+bool DbLineReader::NextLineView(QByteArrayView& line) {
+  if (pendingCr_) {
+    // The previous line ended with a CR at the end of a block: a LF right behind it
+    // belongs to that terminator.
+    if (pos_ >= buffer_.size()) Fill();
+    if (pos_ < buffer_.size() && buffer_.at(pos_) == '\n') ++pos_;
+    pendingCr_ = false;
+  }
+  qsizetype scanFrom = pos_;
+  for (;;) {
+    const char* base = buffer_.constData();
+    const qsizetype size = buffer_.size();
+    const void* cr = scanFrom < size
+                         ? std::memchr(base + scanFrom, '\r', static_cast<size_t>(size - scanFrom))
+                         : nullptr;
+    if (cr != nullptr) {
+      const qsizetype at = static_cast<const char*>(cr) - base;
+      line = QByteArrayView(base + pos_, at - pos_);
+      pos_ = at + 1;
+      if (pos_ < size) {
+        if (base[pos_] == '\n') ++pos_;
+      } else {
+        pendingCr_ = true;
+      }
+      return true;
+    }
+    const qsizetype searched = size - pos_;
+    if (!Fill()) {
+      if (pos_ >= buffer_.size()) return false;
+      line = QByteArrayView(buffer_.constData() + pos_, buffer_.size() - pos_);
+      pos_ = buffer_.size();
+      return true;
+    }
+    scanFrom = pos_ + searched;
+  }
+}
+
+bool DbLineReader::NextLine(QByteArray& line) {
+  QByteArrayView view;
+  if (!NextLineView(view)) return false;
+  line.resize(0);
+  line.append(view.data(), view.size());
+  return true;
+}
+
+bool SplitDbFields(QByteArrayView utf8Line, DbFieldsUtf8& out) {
+  FieldLayout layout;
+  if (!LayoutFields(utf8Line, layout)) return false;
+  for (int f = 0; f < kDbFieldCount; ++f) out[f] = TakeField(utf8Line, layout, f);
+  return true;
+}
+
+DbFields DbFieldsFromUtf8(const DbFieldsUtf8& fields) {
+  DbFields text;
+  for (int f = 0; f < kDbFieldCount; ++f) text[f] = QString::fromUtf8(fields[f]);
+  return text;
+}
+
+DbReadResult ReadDbLine(DbLineReader& reader, DbFields& fields) {
+  QByteArrayView raw;
+  if (!reader.NextLineView(raw)) return DbReadResult::End;
+  // Split on UTF-8, never on code-page bytes: in CP932 a 0x5C can be a trail byte.
+  const QByteArray utf8 = FileTextToUtf8(raw);
+  FieldLayout layout;
+  if (!LayoutFields(utf8, layout)) return DbReadResult::Malformed;
+  for (int f = 0; f < kDbFieldCount; ++f) {
+    if (layout.escaped[f]) {
+      fields[f] = QString::fromUtf8(TakeField(utf8, layout, f));
+    } else {
+      fields[f] = QString::fromUtf8(
+          QByteArrayView(utf8).sliced(layout.begin[f], layout.end[f] - layout.begin[f]));
+    }
+  }
+  return DbReadResult::Ok;
+}
+
+}  // namespace norvik

@@ -1,0 +1,21 @@
+// Path joining and the location of the database file.
+#include "db/filecontrol.h"
+
+#include "common/programfolder.h"
+
+namespace norvik {
+
+QString JoinPath(const QString& folder, const QString& name) {
+  const QChar sep = PathSeparator();
+  // On Windows "/" separates as well; a folder ending with either needs no second one.
+  const bool endsWithSeparator =
+      folder.endsWith(sep) || (sep == u'\\' && folder.endsWith(u'/'));
+  if (endsWithSeparator) return folder + name;
+  return folder + sep + name;
+}
+
+QString DatabasePath() {
+  return JoinPath(ProgramFolder(), QString::fromUtf16(kDatabaseFileName));
+}
+
+}  // namespace norvik
