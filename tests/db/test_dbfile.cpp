@@ -1,0 +1,424 @@
+// mp3db.txt: field escaping, line breaks in fields, the batch writer and its write errors,
+// the line reader's terminators and block boundaries, field splitting, JoinPath.
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/codepage.h"
+#include "common/programfolder.h"
+#include "db/dbfile.h"
+#include "db/filecontrol.h"
+#include "support/scriptedprompt.h"
+
+// Readable failure output for texts.
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace norvik {
+namespace {
+
+using testing::ScriptedPrompt;
+
+TrackRecord Record(const QString& title, const QString& artist, const QString& album,
+                   const QString& comment, const QString& path) {
+  TrackRecord r;
+  r.Title = title;
+  r.Artist = artist;
+  r.Album = album;
+  r.Comment = comment;
+  r.Path = path;
+  return r;
+}
+
+QByteArray WriteBatch(const TrackBatch& batch) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  ScriptedPrompt prompt;
+  EXPECT_TRUE(WriteDbBatch(batch, buffer, prompt));
+  EXPECT_TRUE(prompt.messages.empty());
+  return bytes;
+}
+
+struct ReadOutcome {
+  std::vector<DbReadResult> results;  // one per line, End not included
+  std::vector<DbFields> fields;       // the fields of each Ok line
+};
+
+ReadOutcome ReadAll(QIODevice& in) {
+  ReadOutcome out;
+  DbLineReader reader(in);
+  DbFields fields;
+  for (;;) {
+    const DbReadResult r = ReadDbLine(reader, fields);
+    if (r == DbReadResult::End) break;
+    out.results.push_back(r);
+    if (r == DbReadResult::Ok) out.fields.push_back(fields);
+  }
+  return out;
+}
+
+ReadOutcome ReadAll(const QByteArray& bytes) {
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  buffer.open(QIODevice::ReadOnly);
+  return ReadAll(buffer);
+}
+
+DbFields Fields(const TrackRecord& r) { return {r.Title, r.Artist, r.Album, r.Comment, r.Path}; }
+
+// Hands out at most `step` bytes per read, so that lines, CR LF pairs and the reader's
+// blocks meet at every possible position.
+class TrickleDevice final : public QIODevice {
+ public:
+  TrickleDevice(QByteArray data, qint64 step) : data_(std::move(data)), step_(step) {
+    open(QIODevice::ReadOnly);
+  }
+  bool isSequential() const override { return true; }
+
+ protected:
+  qint64 readData(char* out, qint64 max) override {
+    const qint64 n = std::min({max, step_, qint64(data_.size()) - at_});
+    if (n <= 0) return -1;
+    std::memcpy(out, data_.constData() + at_, static_cast<size_t>(n));
+    at_ += n;
+    return n;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QByteArray data_;
+  qint64 step_;
+  qint64 at_ = 0;
+};
+
+// Accepts `okWrites` writes, then fails every write like a full disk.
+class FailingDevice final : public QIODevice {
+ public:
+  explicit FailingDevice(int okWrites) : okWrites_(okWrites) { open(QIODevice::WriteOnly); }
+  QByteArray written;
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (okWrites_-- <= 0) {
+      setErrorString(QStringLiteral("Disk full"));
+      return -1;
+    }
+    written.append(data, size);
+    return size;
+  }
+
+ private:
+  int okWrites_;
+};
+
+TEST(CleanField, PrecedesEveryTabWithABackslash) {
+  struct Case { QString in, out; };
+  const Case cases[] = {
+      {QString(), QString()},
+      {QStringLiteral("plain \\ text"), QStringLiteral("plain \\ text")},
+      {QStringLiteral("a\tb"), QStringLiteral("a\\\tb")},
+      {QStringLiteral("\t\t"), QStringLiteral("\\\t\\\t")},
+      {QStringLiteral("a\\\tb"), QStringLiteral("a\\\\\tb")},  // the backslash is not doubled
+      {QStringLiteral("end\\"), QStringLiteral("end\\")},
+  };
+  for (const Case& c : cases) {
+    QString field = c.in;
+    EXPECT_EQ(CleanField(field), c.out) << c.in.toStdString();
+    EXPECT_EQ(field, c.out) << "the argument is rewritten too";
+  }
+}
+
+TEST(FormatDbLine, LineBreaksInAnyFieldBecomeOneSpace) {
+  struct Case { QString in, replaced; };
+  const Case cases[] = {
+      {QStringLiteral("a\r\nb"), QStringLiteral("a b")},
+      {QStringLiteral("a\rb"), QStringLiteral("a b")},
+      {QStringLiteral("a\nb"), QStringLiteral("a b")},
+      {QStringLiteral("\r\n\r\n"), QStringLiteral("  ")},
+      {QStringLiteral("\n\r"), QStringLiteral("  ")},   // LF, then a lone CR
+      {QStringLiteral("\r\r\n"), QStringLiteral("  ")},  // a lone CR, then a pair
+      {QStringLiteral("x\r\n\ty"), QStringLiteral("x \ty")},
+  };
+  for (const Case& c : cases) {
+    for (int field = 0; field < kDbFieldCount; ++field) {
+      TrackRecord r = Record(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"),
+                             QStringLiteral("C"), QStringLiteral("/p.mp3"));
+      QString* targets[] = {&r.Title, &r.Artist, &r.Album, &r.Comment, &r.Path};
+      *targets[field] = c.in;
+      const QString line = FormatDbLine(r);
+      EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\n')) << field;
+      DbFieldsUtf8 split;
+      ASSERT_TRUE(SplitDbFields(line.toUtf8(), split)) << field;
+      EXPECT_EQ(QString::fromUtf8(split[field]), c.replaced) << "field " << field;
+    }
+  }
+}
+
+TEST(FormatDbLine, FieldOrderAndEmptyPath) {
+  EXPECT_EQ(FormatDbLine(Record(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"),
+                                QStringLiteral("C"), QStringLiteral("/m/x.mp3"))),
+            QStringLiteral("T\tA\tL\tC\t/m/x.mp3"));
+  EXPECT_TRUE(FormatDbLine(Record(QStringLiteral("T"), QStringLiteral("A"), QString(),
+                                  QString(), QString()))
+                  .isEmpty());
+}
+
+TEST(WriteDbBatch, ExactBytesInTheProgramsCodePage) {
+  TrackBatch batch;
+  batch[0] = Record(QStringLiteral("夜明け\tまで"), QString(), QStringLiteral("Album"),
+                    QStringLiteral("c"), QStringLiteral("/m/a.mp3"));
+  const QByteArray expected =
+      ToFileText(QStringLiteral("夜明け\\\tまで\t\tAlbum\tc\t/m/a.mp3")) + "\r\n";
+  EXPECT_EQ(WriteBatch(batch), expected);
+}
+
+TEST(WriteDbBatch, EmptySlotsWriteNothing) {
+  struct Case { std::vector<int> filled; };
+  const Case cases[] = {{{0, 1, 2}}, {{0, 4, 9}}, {{}}, {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}}};
+  for (const Case& c : cases) {
+    TrackBatch batch;
+    // An empty Path marks an empty slot even when other fields hold text.
+    for (TrackRecord& r : batch) r.Title = QStringLiteral("leftover");
+    for (int slot : c.filled)
+      batch[slot] = Record(QString::number(slot), QString(), QString(), QString(),
+                           QStringLiteral("/m/%1.mp3").arg(slot));
+    const ReadOutcome read = ReadAll(WriteBatch(batch));
+    ASSERT_EQ(read.fields.size(), c.filled.size());
+    for (size_t i = 0; i < c.filled.size(); ++i)
+      EXPECT_EQ(read.fields[i][kDbTitle], QString::number(c.filled[i]));
+  }
+}
+
+TEST(DbRoundTrip, WrittenFieldsComeBackUnchanged) {
+  const QString bs = QStringLiteral("\\");
+  const TrackRecord cases[] = {
+      Record(QStringLiteral("a\tb"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p1")),
+      Record(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("x\\\ty"), QStringLiteral("/p2")),
+      // A field ending in a backslash keeps it and does not swallow the next field.
+      Record(QStringLiteral("C:") + bs, QStringLiteral("Artist"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p3")),
+      Record(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("ends") + bs, QStringLiteral("/p4")),
+      Record(QString(), QString(), QString(), QString(), QStringLiteral("/p5")),
+      Record(QStringLiteral("\t"), QStringLiteral("\t\t"), QStringLiteral("\t") + bs + QStringLiteral("x"), QStringLiteral("\\\t\\"), QStringLiteral("/p6")),
+      Record(QStringLiteral("ｶﾞｯﾂ ～"), QStringLiteral("歌手"), QStringLiteral("アルバム"), QStringLiteral("コメント"), QStringLiteral("/音楽/曲.mp3")),
+      Record(QStringLiteral("a\tb\tc"), QStringLiteral("d\te"), QStringLiteral("f"), QStringLiteral("g\th"), QStringLiteral("/p8")),
+  };
+  TrackBatch batch;
+  for (size_t i = 0; i < std::size(cases); ++i) batch[i] = cases[i];
+  const ReadOutcome read = ReadAll(WriteBatch(batch));
+  ASSERT_EQ(read.fields.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(read.fields[i], Fields(cases[i])) << i;
+}
+
+TEST(DbRoundTrip, AmbiguousEscapesStillKeepTheLinesOwnPath) {
+  // A title ending in a backslash and a comment holding a TAB: the written line cannot tell
+  // which backslash-TAB escapes. The leftmost is taken; the path still belongs to this line.
+  TrackBatch batch;
+  batch[0] = Record(QStringLiteral("C:\\"), QStringLiteral("A"), QStringLiteral("L"),
+                    QStringLiteral("x\ty"), QStringLiteral("/own.mp3"));
+  const ReadOutcome read = ReadAll(WriteBatch(batch));
+  ASSERT_EQ(read.fields.size(), 1u);
+  EXPECT_EQ(read.fields[0][kDbPath], QStringLiteral("/own.mp3"));
+  EXPECT_EQ(read.fields[0][kDbTitle], QStringLiteral("C:\tA"));
+}
+
+TEST(SplitDbFields, Cases) {
+  struct Case { QByteArray line; bool ok; std::array<const char*, 5> fields; };
+  const Case cases[] = {
+      {"t\ta\tl\tc\tp", true, {"t", "a", "l", "c", "p"}},
+      {"\t\t\t\tp", true, {"", "", "", "", "p"}},
+      {"t\\\ta\tl\tc\tp", true, {"t\\", "a", "l", "c", "p"}},      // five pieces: no join
+      {"t\\\tx\ta\tl\tc\tp", true, {"t\tx", "a", "l", "c", "p"}},  // six: one join
+      {"t\\\t\\\tx\ta\tl\tc\tp", true, {"t\t\tx", "a", "l", "c", "p"}},
+      {"t\ta\tl\tc\\\\\tx\tp", true, {"t", "a", "l", "c\\\tx", "p"}},  // escaped backslash-TAB
+      {"t\ta\tl\tc\tp\\\tq", true, {"t", "a", "l", "c", "p\tq"}},
+      {"t\ta\\\t\tl\tc\tp", true, {"t", "a\t", "l", "c", "p"}},  // the joined field ends in TAB
+      {"", false, {}},
+      {"t\ta\tl\tp", false, {}},
+      {"t\ta\tl\tc\tp\tq", false, {}},      // six pieces, nothing escaped
+      {"t\\\ta\\\tl\tc", false, {}},        // three fields only after joining
+      {"\\\t\\\t\\\t\\\t\\\t\\", true, {"\t\\", "\\", "\\", "\\", "\\"}},
+      {"t\\\tx\\\ty\ta\tl\tc\tp\tq", false, {}},  // eight pieces, two escapes
+  };
+  for (const Case& c : cases) {
+    DbFieldsUtf8 out;
+    out.fill("untouched");
+    EXPECT_EQ(SplitDbFields(c.line, out), c.ok) << c.line.toStdString();
+    for (int f = 0; f < kDbFieldCount; ++f) {
+      const QByteArray expected = c.ok ? QByteArray(c.fields[f]) : QByteArray("untouched");
+      EXPECT_EQ(out[f], expected) << c.line.toStdString() << " field " << f;
+    }
+  }
+}
+
+TEST(DbLineReader, TerminatorsAtEveryBlockBoundary) {
+  struct Case { QByteArray input; std::vector<QByteArray> lines; };
+  const Case cases[] = {
+      {"", {}},
+      {"\r\n", {""}},
+      {"a", {"a"}},
+      {"a\r", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\rb\r\nc", {"a", "b", "c"}},
+      {"a\r\r\n", {"a", ""}},
+      {"\r\n\r\n", {"", ""}},
+      {"\r\r", {"", ""}},
+      {"x\ny\r\n", {"x\ny"}},  // a LF alone belongs to the line
+      {"\n", {"\n"}},
+      {"ab\r\ncd\rgh\n\r\n", {"ab", "cd", "gh\n"}},
+  };
+  for (const Case& c : cases) {
+    for (qint64 step : {1, 2, 3, 5, 1 << 22}) {
+      TrickleDevice device(c.input, step);
+      DbLineReader reader(device);
+      std::vector<QByteArray> lines;
+      QByteArray line;
+      while (reader.NextLine(line)) lines.push_back(line);
+      EXPECT_EQ(lines, c.lines) << c.input.toStdString() << " step " << step;
+    }
+  }
+}
+
+TEST(DbLineReader, LongLinesAndCrLfSplitAcrossLargeBlocks) {
+  // Sizes around 1 MiB put the CR or the LF at the end of a large read.
+  for (qsizetype first : {(qsizetype(1) << 20) - 2, (qsizetype(1) << 20) - 1,
+                          qsizetype(1) << 20, (qsizetype(3) << 20) + 7}) {
+    QByteArray input(first, 'a');
+    input += "\r\nsecond\r";
+    QByteArray copy = input;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    DbLineReader reader(buffer);
+    QByteArray line;
+    ASSERT_TRUE(reader.NextLine(line));
+    EXPECT_EQ(line.size(), first);
+    ASSERT_TRUE(reader.NextLine(line));
+    EXPECT_EQ(line, QByteArray("second"));
+    EXPECT_FALSE(reader.NextLine(line));
+  }
+}
+
+TEST(ReadDbLine, RawLinesFromTheFile) {
+  // CR alone ends a record; LF alone is content; malformed lines are reported and skipped,
+  // leaving the caller's fields as they were, and reading goes on.
+  const QByteArray input =
+      "t1\ta\tl\tc\\\tx\tp1\r"
+      "\r\n"
+      "t2\ta\tl\tline\nbreak\tp2\r\n"
+      "only\tfour\tfields\there\r\n"
+      "t\ta\tl\tc\tp\textra\r\n"
+      "t3\t\xFF\tl\tc\tp3";  // bytes the code page cannot decode
+  const ReadOutcome read = ReadAll(input);
+  const std::vector<DbReadResult> expected = {DbReadResult::Ok, DbReadResult::Malformed,
+                                              DbReadResult::Ok, DbReadResult::Malformed,
+                                              DbReadResult::Malformed, DbReadResult::Ok};
+  EXPECT_EQ(read.results, expected);
+  ASSERT_EQ(read.fields.size(), 3u);
+  EXPECT_EQ(read.fields[0][kDbComment], QStringLiteral("c\tx"));
+  EXPECT_EQ(read.fields[0][kDbPath], QStringLiteral("p1"));
+  EXPECT_EQ(read.fields[1][kDbComment], QStringLiteral("line\nbreak"));
+  EXPECT_EQ(read.fields[1][kDbPath], QStringLiteral("p2"));
+#ifndef Q_OS_WIN
+  EXPECT_EQ(read.fields[2][kDbArtist], QString(QChar(0xFFFD)));
+#endif
+  EXPECT_EQ(read.fields[2][kDbPath], QStringLiteral("p3"));
+
+  QByteArray copy = "bad line\r\n";
+  QBuffer buffer(&copy);
+  buffer.open(QIODevice::ReadOnly);
+  DbLineReader reader(buffer);
+  DbFields fields;
+  fields.fill(QStringLiteral("kept"));
+  EXPECT_EQ(ReadDbLine(reader, fields), DbReadResult::Malformed);
+  for (const QString& f : fields) EXPECT_EQ(f, QStringLiteral("kept"));
+  EXPECT_EQ(ReadDbLine(reader, fields), DbReadResult::End);
+}
+
+TEST(DbRoundTrip, ManyBatchesThroughARealFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QFile file(dir.filePath(QStringLiteral("mp3db.txt")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  ScriptedPrompt prompt;
+  std::vector<DbFields> written;
+  TrackBatch batch;
+  for (int i = 0; i < 40000; ++i) {
+    // Escaped TABs scattered over the lines, so that some cross the reader's blocks.
+    const QString title = (i % 7 == 0) ? QStringLiteral("曲\t%1").arg(i) : QStringLiteral("曲 %1").arg(i);
+    batch[i % kBatchSize] = Record(title, QStringLiteral("歌手"), QStringLiteral("盤"),
+                                   QStringLiteral("c\\"), QStringLiteral("/音楽/%1.mp3").arg(i));
+    written.push_back(Fields(batch[i % kBatchSize]));
+    if (i % kBatchSize == kBatchSize - 1) {
+      ASSERT_TRUE(WriteDbBatch(batch, file, prompt));
+      batch = TrackBatch();
+    }
+  }
+  file.close();
+  EXPECT_TRUE(prompt.messages.empty());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const ReadOutcome read = ReadAll(file);
+  ASSERT_EQ(read.fields.size(), written.size());
+  for (size_t i = 0; i < written.size(); ++i) ASSERT_EQ(read.fields[i], written[i]) << i;
+}
+
+TEST(WriteDbBatch, WriteErrorReachesThePromptAndStopsTheBatch) {
+  TrackBatch batch;
+  for (int i = 0; i < 5; ++i)
+    batch[i] = Record(QString::number(i), QString(), QString(), QString(), QStringLiteral("/p%1").arg(i));
+  FailingDevice device(2);
+  ScriptedPrompt prompt;
+  EXPECT_FALSE(WriteDbBatch(batch, device, prompt));
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].text,
+            QString::number(int(QFileDevice::WriteError)) + QStringLiteral(" Disk full"));
+  EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::Ok);
+  EXPECT_TRUE(prompt.messages[0].title.isEmpty());
+  // The lines before the error stay.
+  EXPECT_EQ(device.written, QByteArray("0\t\t\t\t/p0\r\n1\t\t\t\t/p1\r\n"));
+}
+
+TEST(WriteDbBatch, FullDiskShowsTheSystemsErrorNumber) {
+  if (!QFile::exists(QStringLiteral("/dev/full")))
+    GTEST_SKIP() << "needs /dev/full (a device whose writes fail with ENOSPC)";
+  QFile full(QStringLiteral("/dev/full"));
+  ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+  TrackBatch batch;
+  batch[0] = Record(QStringLiteral("t"), QString(), QString(), QString(), QStringLiteral("/p"));
+  ScriptedPrompt prompt;
+  EXPECT_FALSE(WriteDbBatch(batch, full, prompt));
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].text,
+            QString::number(ENOSPC) + u' ' + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+  EXPECT_EQ(full.error(), QFileDevice::NoError) << "the error is cleared after it was shown";
+}
+
+TEST(JoinPath, ExactlyOneSeparator) {
+  const QString s = PathSeparator();
+  const QString name = QStringLiteral("mp3db.txt");
+  struct Case { QString folder, expected; };
+  const Case cases[] = {
+      {s + QStringLiteral("prog"), s + QStringLiteral("prog") + s + name},
+      {s + QStringLiteral("prog") + s, s + QStringLiteral("prog") + s + name},
+      {QStringLiteral("C:") + s, QStringLiteral("C:") + s + name},  // a drive root
+      {s, s + name},                                                // the file-system root
+  };
+  for (const Case& c : cases) EXPECT_EQ(JoinPath(c.folder, name), c.expected) << c.folder.toStdString();
+}
+
+TEST(JoinPath, DatabaseLivesInTheProgramFolder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString folder = dir.path();
+  SetProgramFolderForTesting(folder);
+  EXPECT_EQ(DatabasePath(), folder + PathSeparator() + QStringLiteral("mp3db.txt"));
+  SetProgramFolderForTesting(QString());
+}
+
+}  // namespace
+}  // namespace norvik
