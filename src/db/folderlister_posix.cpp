@@ -1,0 +1,153 @@
+// The folder lister over opendir/readdir.
+#include "db/folderlister.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/codepage.h"
+
+namespace norvik {
+namespace {
+
+ListerError MakeError(int number) {
+  return ListerError{number, PlatformErrorText(number), IsUnusableNameError(number)};
+}
+
+QDateTime ModifiedOf(const struct stat& st) {
+  const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+class PosixLister final : public FolderLister {
+ public:
+  ~PosixLister() override { Close(); }
+
+  bool Open(const QString& folder, FolderIdentity& identity, ListerError& error) override {
+    Close();
+    const QByteArray native = QFile::encodeName(folder);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      error = MakeError(errno);
+      return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      error = MakeError(errno);
+      ::close(fd);
+      return false;
+    }
+    dir_ = ::fdopendir(fd);
+    if (dir_ == nullptr) {
+      error = MakeError(errno);
+      ::close(fd);
+      return false;
+    }
+    fd_ = fd;
+    identity = FolderIdentity{static_cast<std::uint64_t>(st.st_dev),
+                              static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+  }
+
+  bool Next(ListedEntry& entry, ListerError& error) override {
+    haveStat_ = false;
+    current_ = nullptr;
+    if (dir_ == nullptr) return false;
+    for (;;) {
+      errno = 0;
+      const struct dirent* de = ::readdir(dir_);
+      if (de == nullptr) {
+        if (errno != 0) error = MakeError(errno);
+        return false;
+      }
+      const char* name = de->d_name;
+      if (name[0] == '.') continue;  // hidden, and "." / ".."
+      const QByteArrayView bytes(name, qsizetype(std::strlen(name)));
+      // A name that is not valid UTF-8 could not be opened again from its text.
+      if (!IsValidUtf8(bytes)) continue;
+      entry.AttributeError = ListerError{};
+      switch (de->d_type) {
+        case DT_DIR: entry.Kind = EntryKind::Folder; break;
+        case DT_REG: entry.Kind = EntryKind::File; break;
+        case DT_LNK:
+        case DT_UNKNOWN:
+          if (::fstatat(fd_, name, &stat_, 0) == 0) {
+            haveStat_ = true;
+            if (S_ISDIR(stat_.st_mode)) {
+              entry.Kind = EntryKind::Folder;
+            } else if (S_ISREG(stat_.st_mode)) {
+              entry.Kind = EntryKind::File;
+            } else {
+              continue;  // a device, pipe or socket is no track
+            }
+          } else {
+            entry.Kind = EntryKind::Unknown;
+            entry.AttributeError = MakeError(errno);
+          }
+          break;
+        default: continue;  // a device, pipe or socket is no track
+      }
+      entry.Name = QString::fromUtf8(bytes);
+      current_ = name;
+      return true;
+    }
+  }
+
+  bool ReadModified(QDateTime& modified, ListerError& error) override {
+    if (current_ == nullptr) return false;
+    if (!haveStat_) {
+      if (::fstatat(fd_, current_, &stat_, 0) != 0) {
+        error = MakeError(errno);
+        return false;
+      }
+      haveStat_ = true;
+    }
+    modified = ModifiedOf(stat_);
+    return true;
+  }
+
+  void Close() override {
+    if (dir_ != nullptr) ::closedir(dir_);  // closes fd_ too
+    dir_ = nullptr;
+    fd_ = -1;
+    current_ = nullptr;
+    haveStat_ = false;
+  }
+
+ private:
+  DIR* dir_ = nullptr;
+  int fd_ = -1;
+  const char* current_ = nullptr;  // d_name of the entry last returned, valid until Next
+  bool haveStat_ = false;
+  struct stat stat_ {};
+};
+
+}  // namespace
+
+std::unique_ptr<FolderLister> MakePlatformLister() { return std::make_unique<PosixLister>(); }
+
+bool IsUnusableNameError(int platformError) {
+  switch (platformError) {
+    case ENAMETOOLONG:
+    case ENOENT:
+    case ENOTDIR:
+    case EINVAL:
+    case ELOOP:
+    case EILSEQ:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString PlatformErrorText(int platformError) {
+  return QString::fromLocal8Bit(std::strerror(platformError));
+}
+
+}  // namespace norvik

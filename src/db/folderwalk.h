@@ -1,0 +1,74 @@
+// The folder walk: every file of a folder tree whose name ends with one of a list of
+// extensions, in walk order.
+//
+// Order: a folder's own matching files in the order the file system lists them (no
+// sorting), then each of its sub-folders, depth first, in the order they were found. Each
+// folder is named in the progress view and followed by one event pass, after which the
+// cancel request is read. A folder reached a second time through links or junctions is not
+// entered again.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <unordered_set>
+#include <vector>
+
+#include "common/userprompt.h"
+#include "db/folderlister.h"
+#include "db/progressview.h"
+#include "db/trackrecord.h"
+
+namespace norvik {
+
+// Follows a folder's path in the progress label (the text begins with a space).
+inline QString WalkLabelSuffix() {
+  return QStringLiteral(" \u306E\u4E2D\u3092\u691C\u7D22\u4E2D...");  // " の中を検索中..."
+}
+
+// A directory call failed while the walk ran (not one of the silently skipped name errors).
+struct WalkError {
+  int Number = 0;
+  QString Description;
+  QString Folder;  // the folder being listed, with its final separator
+  QString Name;    // the entry last returned by the listing; empty when there is none
+};
+
+enum class WalkErrorAnswer {
+  Skip,       // go on as if the failed step had not been asked for
+  Terminate,  // end the program at once
+};
+
+// Decides about one walk error. The window asks the user (AskAboutWalkError); norvik-cli
+// reports it and skips.
+using WalkErrorHandler = std::function<WalkErrorAnswer(const WalkError&)>;
+
+// Shows the "Err_GetFileList" box (Retry, Cancel) with the error's five lines and returns
+// Skip for Retry, Terminate for Cancel.
+WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error);
+// The box's text and title.
+QString WalkErrorText(const WalkError& error);
+inline QString WalkErrorTitle() { return QStringLiteral("Err_GetFileList"); }
+
+// What one walk needs from its caller.
+struct WalkContext {
+  FolderLister& Lister;
+  ProgressView& View;
+  std::function<void()> ProcessEvents;  // lets pending events run once
+  WalkErrorHandler OnError;             // null: every error is skipped
+  // Filled by the walk: the folders entered so far.
+  std::unordered_set<FolderIdentity, FolderIdentityHash> Entered = {};
+  // Set when OnError answered Terminate; the walk then returns at once.
+  bool Terminated = false;
+};
+
+// Appends to files every file under folder whose name ends with one of extensions
+// (compared ignoring case; a file matching two is added twice; a list holding one empty
+// entry takes every file), descending into sub-folders when subFolders is 1 or more (the
+// sub-folder check box: 0 clear, 1 ticked, 2 greyed). Returns files.size(), or 0 when this
+// call stopped early (cancel, termination, a folder that could not be listed).
+qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
+                   const QStringList& extensions, int subFolders, WalkContext& context);
+
+}  // namespace norvik

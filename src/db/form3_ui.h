@@ -1,0 +1,62 @@
+// Form3, the progress window of the database build: a caption naming the phase, a label
+// with the current folder or file, a bar with files done of the total, and Cancel.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include "db/progressview.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace norvik {
+
+// No Q_OBJECT: it has no signals of its own (the folder's headers are moc'ed with the
+// logic library, which has no widgets).
+class Form3 final : public QWidget, public ProgressView {
+ public:
+  // The one progress window. Created on first use, with the UI font applied, and kept for
+  // the rest of the run: a later build shows the same window with its last texts until
+  // it sets new ones.
+  static Form3& Instance();
+
+  // ProgressView. Shown modeless. The label and the bar are painted at most every
+  // kRefreshMs however often they are set; the latest values are always the ones shown.
+  void Show() override;
+  void Hide() override;
+  void SetCaption(const QString& caption) override;
+  void SetLabel(const QString& text) override;
+  void SetProgress(qint64 done, qint64 total) override;
+
+  static constexpr int kRefreshMs = 50;
+
+  // The latest label text, whether painted yet or not.
+  QString LabelText() const { return label_; }
+  QLabel* Label1() const { return label1_; }
+  QPushButton* Command1() const { return command1_; }
+  QProgressBar* ProgressBar1() const { return progressBar1_; }
+
+ protected:
+  // Closing the window (Alt+F4) asks for Cancel; only the build hides it.
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  Form3();
+  void Schedule();
+  void Refresh();
+
+  QLabel* label1_;
+  QProgressBar* progressBar1_;
+  QPushButton* command1_;
+  QTimer refreshTimer_;
+  QElapsedTimer sinceRefresh_;
+  QString label_;
+  qint64 done_ = 0;
+  qint64 total_ = 0;
+  bool dirty_ = false;
+};
+
+}  // namespace norvik

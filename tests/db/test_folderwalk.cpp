@@ -1,0 +1,491 @@
+// The folder walk over a real temporary tree: order, extensions, hidden entries, links and
+// loops, cancel, and the error paths (reached through a lister that fails on purpose).
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "common/programfolder.h"
+#include "db/cancelflag.h"
+#include "db/folderlister.h"
+#include "db/folderwalk.h"
+#include "support/scriptedprompt.h"
+
+namespace norvik {
+namespace {
+
+const QString kSep = QString(PathSeparator());
+
+// Records what the walk shows.
+class LabelRecorder final : public ProgressView {
+ public:
+  QStringList labels;
+  void Show() override {}
+  void Hide() override {}
+  void SetCaption(const QString&) override {}
+  void SetLabel(const QString& text) override { labels << text; }
+  void SetProgress(qint64, qint64) override {}
+};
+
+void Touch(const QString& path, const QByteArray& bytes = QByteArray("x")) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+}
+
+QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
+
+// The entries of one folder in the order the file system lists them.
+QStringList Listed(const QString& folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+// A tree with every kind of entry the walk meets:
+//   a.mp3 B.MP3 c.Mp3 notes.txt mp3 .hidden.mp3
+//   x.mp3/inner.mp3         a folder named like a track
+//   .hiddendir/h.mp3        inside a hidden folder
+//   sub1/s1.mp3 sub1/deeper/d.mp3
+//   sub2/s2.mp3 sub2/loop -> root, sub2/flink.mp3 -> ../a.mp3 (links, not on Windows)
+class WalkTree : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    root_ = Native(dir_.path());
+    QDir d(dir_.path());
+    for (const char* sub : {"x.mp3", ".hiddendir", "sub1", "sub1/deeper", "sub2"})
+      ASSERT_TRUE(d.mkpath(QString::fromLatin1(sub)));
+    for (const char* f : {"a.mp3", "B.MP3", "c.Mp3", "notes.txt", "mp3", ".hidden.mp3",
+                          "x.mp3/inner.mp3", ".hiddendir/h.mp3", "sub1/s1.mp3",
+                          "sub1/deeper/d.mp3", "sub2/s2.mp3"})
+      Touch(d.filePath(QString::fromLatin1(f)));
+#ifndef Q_OS_WIN
+    ASSERT_TRUE(QFile::link(dir_.path(), d.filePath(QStringLiteral("sub2/loop"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../a.mp3"), d.filePath(QStringLiteral("sub2/flink.mp3"))));
+#endif
+    SetCancelFlag(false);
+  }
+
+  QString P(const QString& relative) const { return root_ + kSep + Native(relative); }
+
+  // The files the walk must give for folder, by the rule "own files in listing order,
+  // then each sub-folder in listing order"; the loop link is the one folder not entered.
+  QStringList Expected(const QString& folder, bool recurse) const {
+    QStringList own, result;
+    QStringList subs;
+    for (const QString& name : Listed(folder)) {
+      const QFileInfo info(folder + kSep + name);
+      if (info.isDir()) {
+        if (name != QLatin1String("loop")) subs << folder + kSep + name;
+      } else if (name.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) {
+        own << folder + kSep + name;
+      }
+    }
+    result = own;
+    if (recurse) {
+      for (const QString& s : subs) result += Expected(s, true);
+    }
+    return result;
+  }
+
+  QStringList Walk(const QString& start, int subFolders, const QStringList& extensions,
+                   WalkContext* contextOut = nullptr) {
+    auto lister = MakePlatformLister();
+    WalkContext context{*lister, view_, [this] { ++eventPasses_; }, nullptr};
+    std::vector<FileEntry> files;
+    result_ = GetFileList(start, files, extensions, subFolders, context);
+    if (contextOut != nullptr) contextOut->Terminated = context.Terminated;
+    QStringList paths;
+    for (const FileEntry& e : files) paths << e.Path;
+    files_ = files;
+    return paths;
+  }
+
+  QTemporaryDir dir_;
+  QString root_;
+  LabelRecorder view_;
+  int eventPasses_ = 0;
+  qint64 result_ = -1;
+  std::vector<FileEntry> files_;
+};
+
+TEST_F(WalkTree, OrderWithSubFolders) {
+  const QStringList paths = Walk(root_, 1, {QStringLiteral(".mp3")});
+  EXPECT_EQ(paths, Expected(root_, true));
+  EXPECT_EQ(result_, paths.size());
+  // Spot checks of the rule itself, independent of the listing order.
+  EXPECT_TRUE(paths.contains(P(QStringLiteral("B.MP3"))));
+  EXPECT_TRUE(paths.contains(P(QStringLiteral("c.Mp3"))));
+  EXPECT_TRUE(paths.contains(P(QStringLiteral("x.mp3/inner.mp3"))));
+  EXPECT_FALSE(paths.contains(P(QStringLiteral("x.mp3"))));  // a folder is never a file
+  EXPECT_FALSE(paths.contains(P(QStringLiteral("mp3"))));
+  for (const QString& p : paths) {
+    EXPECT_FALSE(QFileInfo(p).fileName().startsWith(u'.')) << p.toStdString();
+    EXPECT_FALSE(p.contains(QLatin1String(".hiddendir"))) << p.toStdString();
+  }
+  EXPECT_LT(paths.indexOf(P(QStringLiteral("a.mp3"))), paths.indexOf(P(QStringLiteral("sub1/s1.mp3"))));
+  EXPECT_LT(paths.indexOf(P(QStringLiteral("sub1/s1.mp3"))),
+            paths.indexOf(P(QStringLiteral("sub1/deeper/d.mp3"))));
+#ifndef Q_OS_WIN
+  // The loop back to the root is not walked again; the link to a file is a file.
+  EXPECT_EQ(paths.count(P(QStringLiteral("a.mp3"))), 1);
+  EXPECT_TRUE(paths.contains(P(QStringLiteral("sub2/flink.mp3"))));
+  EXPECT_EQ(paths.size(), 8);
+#else
+  EXPECT_EQ(paths.size(), 7);
+#endif
+}
+
+TEST_F(WalkTree, SwitchZeroListsTheStartFolderOnlyAndTwoRecursesLikeOne) {
+  const QStringList own = Walk(root_, 0, {QStringLiteral(".mp3")});
+  EXPECT_EQ(own, Expected(root_, false));
+  EXPECT_EQ(own.size(), 3);
+  EXPECT_EQ(eventPasses_, 1);
+  EXPECT_EQ(Walk(root_, 2, {QStringLiteral(".mp3")}), Expected(root_, true));
+}
+
+TEST_F(WalkTree, FinalSeparatorMakesNoDifference) {
+  const QStringList without = Walk(root_, 1, {QStringLiteral(".mp3")});
+  const QStringList with = Walk(root_ + kSep, 1, {QStringLiteral(".mp3")});
+  EXPECT_EQ(with, without);
+  for (const QString& p : with) EXPECT_FALSE(p.contains(kSep + kSep)) << p.toStdString();
+}
+
+TEST_F(WalkTree, EachFolderIsNamedOnceAndFollowedByOneEventPass) {
+  Walk(root_, 1, {QStringLiteral(".mp3")});
+  const QString suffix = QStringLiteral(" の中を検索中...");
+  QStringList expected{root_ + kSep + suffix};
+  // Folders in walk order: root, then its sub-folders depth first.
+  std::function<void(const QString&)> add = [&](const QString& folder) {
+    for (const QString& name : Listed(folder)) {
+      const QString path = folder + kSep + name;
+      if (!QFileInfo(path).isDir() || name.startsWith(u'.')) continue;
+      expected << path + kSep + suffix;
+      if (name != QLatin1String("loop")) add(path);
+    }
+  };
+  add(root_);
+  EXPECT_EQ(view_.labels, expected);
+  EXPECT_EQ(eventPasses_, expected.size());
+}
+
+TEST_F(WalkTree, ExtensionLists) {
+  struct Case {
+    QStringList extensions;
+    std::vector<const char*> expectedNames;  // of the start folder's own files, any order
+  };
+  const Case cases[] = {
+      {{QStringLiteral(".MP3")}, {"a.mp3", "B.MP3", "c.Mp3"}},
+      {{QString()}, {"a.mp3", "B.MP3", "c.Mp3", "notes.txt", "mp3"}},  // every file
+      {{QStringLiteral(".txt"), QStringLiteral(".mp3")}, {"a.mp3", "B.MP3", "c.Mp3", "notes.txt"}},
+      // Two matching extensions add the file twice; "mp3" alone also matches the file "mp3".
+      {{QStringLiteral("mp3"), QStringLiteral(".mp3")},
+       {"a.mp3", "a.mp3", "B.MP3", "B.MP3", "c.Mp3", "c.Mp3", "mp3"}},
+      {{QStringLiteral(".ogg")}, {}},
+  };
+  for (const Case& c : cases) {
+    QStringList names;
+    for (const QString& p : Walk(root_, 0, c.extensions)) names << QFileInfo(p).fileName();
+    names.sort();
+    QStringList expected;
+    for (const char* n : c.expectedNames) expected << QString::fromLatin1(n);
+    expected.sort();
+    EXPECT_EQ(names, expected) << c.extensions.join(u',').toStdString();
+  }
+}
+
+TEST_F(WalkTree, ModifiedIsTheFilesTime) {
+  const QDateTime when = QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC);
+  {
+    QFile f(P(QStringLiteral("a.mp3")));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+  }
+  Walk(root_, 0, {QStringLiteral(".mp3")});
+  bool seen = false;
+  for (const FileEntry& e : files_) {
+    if (e.Path != P(QStringLiteral("a.mp3"))) continue;
+    seen = true;
+    EXPECT_EQ(e.Modified, when);
+  }
+  EXPECT_TRUE(seen);
+}
+
+TEST(FolderWalk, EmptyTreeGivesAnEmptyList) {
+  QTemporaryDir dir;
+  QDir(dir.path()).mkpath(QStringLiteral("empty/deeper"));
+  auto lister = MakePlatformLister();
+  LabelRecorder view;
+  WalkContext context{*lister, view, nullptr, nullptr};
+  std::vector<FileEntry> files;
+  EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context), 0);
+  EXPECT_TRUE(files.empty());
+  EXPECT_EQ(view.labels.size(), 3);
+}
+
+TEST(FolderWalk, AppendsToWhatTheListHolds) {
+  QTemporaryDir dir;
+  Touch(dir.filePath(QStringLiteral("t.mp3")));
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  WalkContext context{*lister, view, nullptr, nullptr};
+  std::vector<FileEntry> files{FileEntry{QStringLiteral("kept"), QDateTime()}};
+  EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context), 2);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].Path, QStringLiteral("kept"));
+}
+
+#ifndef Q_OS_WIN
+TEST(FolderWalk, SkipsNamesItCouldNotOpenAgainAndEntriesThatAreNoFiles) {
+  QTemporaryDir dir;
+  Touch(dir.filePath(QStringLiteral("good.mp3")));
+  // A name that is not valid UTF-8, a pipe and a dangling link.
+  const QByteArray bad = QFile::encodeName(dir.path()) + "/\xff\xfe.mp3";
+  FILE* raw = std::fopen(bad.constData(), "w");
+  ASSERT_NE(raw, nullptr);
+  std::fclose(raw);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.mp3"))).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone")), dir.filePath(QStringLiteral("dangling.mp3"))));
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  int errors = 0;
+  WalkContext context{*lister, view, nullptr, [&](const WalkError&) {
+                        ++errors;
+                        return WalkErrorAnswer::Skip;
+                      }};
+  std::vector<FileEntry> files;
+  GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
+  QStringList names;
+  for (const FileEntry& e : files) names << QFileInfo(e.Path).fileName();
+  names.sort();
+  // A link whose target is gone cannot tell its kind: it is taken as a file, silently.
+  EXPECT_EQ(names, (QStringList{QStringLiteral("dangling.mp3"), QStringLiteral("good.mp3")}));
+  EXPECT_EQ(errors, 0);
+  ::unlink(bad.constData());  // QTemporaryDir cannot name it
+}
+
+TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
+  QTemporaryDir dir;
+  QDir d(dir.path());
+  d.mkpath(QStringLiteral("real"));
+  Touch(d.filePath(QStringLiteral("real/t.mp3")));
+  ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("real")), d.filePath(QStringLiteral("l1"))));
+  ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("real")), d.filePath(QStringLiteral("l2"))));
+  ASSERT_TRUE(QFile::link(dir.path(), d.filePath(QStringLiteral("real/up"))));
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  WalkContext context{*lister, view, nullptr, nullptr};
+  std::vector<FileEntry> files;
+  GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
+  EXPECT_EQ(files.size(), 1u);
+}
+#endif
+
+TEST_F(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
+  // Cancel is pressed during the pass of the first sub-folder: its files and everything
+  // below are missing; each remaining sub-folder still costs one label and one pass.
+  auto lister = MakePlatformLister();
+  int passes = 0;
+  WalkContext context{*lister, view_, [&] {
+                        if (++passes == 2) SetCancelFlag(true);
+                      },
+                      nullptr};
+  std::vector<FileEntry> files;
+  // The start folder's own call did not stop early: it gives the list's size.
+  EXPECT_EQ(GetFileList(root_, files, {QStringLiteral(".mp3")}, 1, context), 3);
+  QStringList paths;
+  for (const FileEntry& e : files) paths << e.Path;
+  EXPECT_EQ(paths, Expected(root_, false));  // the start folder's own files
+  int rootSubFolders = 0;
+  for (const QString& name : Listed(root_))
+    if (QFileInfo(root_ + kSep + name).isDir() && !name.startsWith(u'.')) ++rootSubFolders;
+  EXPECT_EQ(passes, 1 + rootSubFolders);
+  EXPECT_EQ(view_.labels.size(), 1 + rootSubFolders);
+  SetCancelFlag(false);
+}
+
+// A lister that fails on purpose: as root the permission bits stop nothing.
+class FailingLister final : public FolderLister {
+ public:
+  std::unique_ptr<FolderLister> real = MakePlatformLister();
+  std::map<QString, int> openErrors;       // folder name -> error
+  std::map<QString, int> attributeErrors;  // entry name -> error
+  std::map<QString, int> timeErrors;       // entry name -> error
+  std::map<QString, int> nextErrorsAfter;  // entry name -> error of the next call
+  QString lastName;
+
+  bool Open(const QString& folder, FolderIdentity& id, ListerError& error) override {
+    const QString name = QFileInfo(folder.chopped(1)).fileName();
+    if (auto it = openErrors.find(name); it != openErrors.end()) {
+      error = Make(it->second);
+      return false;
+    }
+    return real->Open(folder, id, error);
+  }
+  bool Next(ListedEntry& entry, ListerError& error) override {
+    if (auto it = nextErrorsAfter.find(lastName); it != nextErrorsAfter.end()) {
+      error = Make(it->second);
+      return false;
+    }
+    if (!real->Next(entry, error)) return false;
+    lastName = entry.Name;
+    if (auto it = attributeErrors.find(entry.Name); it != attributeErrors.end()) {
+      entry.Kind = EntryKind::Unknown;
+      entry.AttributeError = Make(it->second);
+    }
+    return true;
+  }
+  bool ReadModified(QDateTime& modified, ListerError& error) override {
+    if (auto it = timeErrors.find(lastName); it != timeErrors.end()) {
+      error = Make(it->second);
+      return false;
+    }
+    return real->ReadModified(modified, error);
+  }
+  void Close() override {
+    lastName.clear();
+    real->Close();
+  }
+  static ListerError Make(int n) {
+    return ListerError{n, PlatformErrorText(n), IsUnusableNameError(n)};
+  }
+};
+
+#ifndef Q_OS_WIN
+class WalkErrors : public WalkTree {
+ protected:
+  QStringList WalkWith(FailingLister& lister, WalkErrorAnswer answer) {
+    WalkContext context{lister, view_, nullptr, [&](const WalkError& e) {
+                          errors_.push_back(e);
+                          return answer;
+                        }};
+    std::vector<FileEntry> files;
+    result_ = GetFileList(root_, files, {QStringLiteral(".mp3")}, 1, context);
+    terminated_ = context.Terminated;
+    QStringList paths;
+    for (const FileEntry& e : files) paths << e.Path;
+    files_ = files;
+    return paths;
+  }
+  std::vector<WalkError> errors_;
+  bool terminated_ = false;
+};
+
+TEST_F(WalkErrors, AFolderThatCannotBeListedIsLeftOutAfterTheQuestion) {
+  FailingLister lister;
+  lister.openErrors[QStringLiteral("sub1")] = EACCES;
+  const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].Number, EACCES);
+  EXPECT_EQ(errors_[0].Description, PlatformErrorText(EACCES));
+  EXPECT_EQ(errors_[0].Folder, P(QStringLiteral("sub1")) + kSep);
+  EXPECT_EQ(errors_[0].Name, QString());
+  QStringList expected = Expected(root_, true);
+  expected.removeIf([&](const QString& p) { return p.startsWith(P(QStringLiteral("sub1")) + kSep); });
+  EXPECT_EQ(paths, expected);
+  EXPECT_FALSE(terminated_);
+}
+
+TEST_F(WalkErrors, UnusableNamesAreSkippedWithoutAQuestion) {
+  FailingLister lister;
+  lister.openErrors[QStringLiteral("sub1")] = ENAMETOOLONG;
+  lister.openErrors[QStringLiteral("sub2")] = ENOENT;
+  lister.attributeErrors[QStringLiteral("notes.txt")] = ENOENT;
+  const QStringList paths = WalkWith(lister, WalkErrorAnswer::Terminate);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_FALSE(terminated_);
+  EXPECT_FALSE(paths.contains(P(QStringLiteral("sub1/s1.mp3"))));
+  EXPECT_FALSE(paths.contains(P(QStringLiteral("sub2/s2.mp3"))));
+  EXPECT_TRUE(paths.contains(P(QStringLiteral("x.mp3/inner.mp3"))));
+}
+
+TEST_F(WalkErrors, AnEntryWhoseAttributesFailIsTakenAsAFile) {
+  FailingLister lister;
+  lister.attributeErrors[QStringLiteral("x.mp3")] = EIO;  // really a folder
+  const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].Number, EIO);
+  EXPECT_EQ(errors_[0].Name, QStringLiteral("x.mp3"));
+  EXPECT_EQ(errors_[0].Folder, root_ + kSep);
+  EXPECT_TRUE(paths.contains(P(QStringLiteral("x.mp3"))));
+  EXPECT_FALSE(paths.contains(P(QStringLiteral("x.mp3/inner.mp3"))));
+}
+
+TEST_F(WalkErrors, AFileWhoseTimeFailsStaysWithoutATime) {
+  FailingLister lister;
+  lister.timeErrors[QStringLiteral("a.mp3")] = EIO;
+  const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(paths, Expected(root_, true));
+  for (const FileEntry& e : files_)
+    EXPECT_EQ(e.Modified.isValid(), e.Path != P(QStringLiteral("a.mp3"))) << e.Path.toStdString();
+}
+
+TEST_F(WalkErrors, AListingThatFailsPartWayKeepsWhatItGave) {
+  // The root's listing fails right after its first entry; that entry stays, and when it
+  // is a folder it is still walked.
+  FailingLister lister;
+  const QStringList rootListing = Listed(root_);
+  ASSERT_FALSE(rootListing.isEmpty());
+  const QString first = rootListing.front();
+  lister.nextErrorsAfter[first] = EIO;
+  const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
+  const QString firstPath = root_ + kSep + first;
+  QStringList expected;
+  if (QFileInfo(firstPath).isDir()) expected = Expected(firstPath, true);
+  else if (first.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) expected << firstPath;
+  EXPECT_EQ(paths, expected);
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].Number, EIO);
+  EXPECT_EQ(errors_[0].Name, first);
+
+  FailingLister failsAtOnce;
+  failsAtOnce.nextErrorsAfter[QString()] = EIO;  // before any entry: nothing is found
+  errors_.clear();
+  EXPECT_TRUE(WalkWith(failsAtOnce, WalkErrorAnswer::Skip).isEmpty());
+  ASSERT_EQ(errors_.size(), 1u);
+  EXPECT_EQ(errors_[0].Name, QString());
+}
+
+TEST_F(WalkErrors, TerminateStopsTheWalkAtOnce) {
+  FailingLister lister;
+  lister.openErrors[QStringLiteral("sub1")] = EIO;
+  lister.openErrors[QStringLiteral("sub2")] = EIO;
+  const QStringList paths = WalkWith(lister, WalkErrorAnswer::Terminate);
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(terminated_);
+  EXPECT_EQ(result_, 0);
+}
+#endif
+
+TEST(WalkErrorBox, FiveLinesRetryAndCancel) {
+  const WalkError error{13, QStringLiteral("Permission denied"), QStringLiteral("/m/a/"),
+                        QStringLiteral("b.mp3")};
+  const QString text = WalkErrorText(error);
+  EXPECT_EQ(text, QStringLiteral("Norvikにてエラーが発生しました\r\n13:Permission denied\r\n"
+                                 "検索Path= /m/a/\r\nFileName= b.mp3\r\n"
+                                 "このままプログラムを実行してみますか？"));
+  testing::ScriptedPrompt prompt;
+  prompt.answers = {PromptAnswer::Retry, PromptAnswer::Cancel};
+  EXPECT_EQ(AskAboutWalkError(prompt, error), WalkErrorAnswer::Skip);
+  EXPECT_EQ(AskAboutWalkError(prompt, error), WalkErrorAnswer::Terminate);
+  ASSERT_EQ(prompt.messages.size(), 2u);
+  EXPECT_EQ(prompt.messages[0].title, QStringLiteral("Err_GetFileList"));
+  EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::RetryCancel);
+  EXPECT_EQ(prompt.messages[0].text, text);
+}
+
+}  // namespace
+}  // namespace norvik
