@@ -15,40 +15,15 @@ namespace {
 constexpr qsizetype kReadBlock = qsizetype(1) << 20;
 
 // The line format has no escape for line breaks: written raw they would split the record.
-QString WithoutLineBreaks(const QString& text) {
-  if (!text.contains(u'\r') && !text.contains(u'\n')) return text;
-  QString out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == u'\r') {
-      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-      out.append(u' ');
-    } else if (c == u'\n') {
-      out.append(u' ');
-    } else {
-      out.append(c);
-    }
-  }
-  return out;
-}
-
 QString CleanCopy(const QString& text) {
-  QString copy = WithoutLineBreaks(text);
+  QString copy = ReplaceLineBreaks(text);
   return CleanField(copy);
 }
 
 bool ReportWriteError(QIODevice& out, UserPrompt& prompt, int systemError) {
-  auto* file = qobject_cast<QFileDevice*>(&out);
-  int number = systemError;
-  if (number == 0) {
-    number = (file != nullptr && file->error() != QFileDevice::NoError)
-                 ? static_cast<int>(file->error())
-                 : static_cast<int>(QFileDevice::WriteError);
-  }
-  prompt.ShowMessage(QString::number(number) + u' ' + out.errorString(), QString(),
-                     PromptButtons::Ok);
-  if (file != nullptr) file->unsetError();
+  prompt.ShowMessage(QString::number(IoErrorNumber(out, systemError)) + u' ' + out.errorString(),
+                     QString(), PromptButtons::Ok);
+  if (auto* file = qobject_cast<QFileDevice*>(&out)) file->unsetError();
   return false;
 }
 
@@ -106,6 +81,35 @@ QByteArray TakeField(QByteArrayView line, const FieldLayout& layout, int field) 
 }
 
 }  // namespace
+
+int IoErrorNumber(const QIODevice& device, int systemError) {
+  // errno may be left over from a call Qt made and expected to fail; it is the cause only
+  // when its text is the one the device reports.
+  if (systemError != 0 && qt_error_string(systemError) == device.errorString()) {
+    return systemError;
+  }
+  const auto* file = qobject_cast<const QFileDevice*>(&device);
+  if (file != nullptr && file->error() != QFileDevice::NoError) return static_cast<int>(file->error());
+  return static_cast<int>(QFileDevice::WriteError);
+}
+
+QString ReplaceLineBreaks(const QString& text) {
+  if (!text.contains(u'\r') && !text.contains(u'\n')) return text;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      out.append(u' ');
+    } else if (c == u'\n') {
+      out.append(u' ');
+    } else {
+      out.append(c);
+    }
+  }
+  return out;
+}
 
 QString CleanField(QString& field) {
   if (field.contains(u'\t')) field.replace(u'\t', QStringLiteral("\\\t"));

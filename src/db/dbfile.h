@@ -22,6 +22,10 @@ enum DbField { kDbTitle = 0, kDbArtist = 1, kDbAlbum = 2, kDbComment = 3, kDbPat
 using DbFields = std::array<QString, kDbFieldCount>;
 using DbFieldsUtf8 = std::array<QByteArray, kDbFieldCount>;
 
+// text with every CR LF pair, lone CR and lone LF replaced by one space: for line-based files
+// that have no escape for line breaks.
+QString ReplaceLineBreaks(const QString& text);
+
 // Precedes every TAB of field with a backslash; field is rewritten to the result, which is
 // also returned.
 QString CleanField(QString& field);
@@ -31,11 +35,15 @@ QString CleanField(QString& field);
 // fields are joined by TAB. Empty when the record's Path is empty.
 QString FormatDbLine(const TrackRecord& record);
 
+// The number shown with device.errorString() after a failed operation: systemError (errno
+// read right after the failure) when its system text is that error string, else the
+// device's QFileDevice::FileError code, else QFileDevice::WriteError.
+int IoErrorNumber(const QIODevice& device, int systemError);
+
 // Writes one line (CR LF ended, program's code page) per slot whose Path is not empty, in
 // slot order, and flushes a file device so that a full disk is seen at this batch. On a
 // write error shows "<number> <description>" (OK button) and returns false; lines written
-// before the error stay. The number is the system's error number (errno) when the system
-// gave one, else the QFileDevice::FileError code (QFileDevice::WriteError for other devices).
+// before the error stay. The number is IoErrorNumber's.
 bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt);
 
 // Reads mp3db.txt line by line. A line ends at CR LF or at a CR alone; a LF that does not

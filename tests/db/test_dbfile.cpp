@@ -394,7 +394,7 @@ TEST(WriteDbBatch, FullDiskShowsTheSystemsErrorNumber) {
   EXPECT_FALSE(WriteDbBatch(batch, full, prompt));
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_EQ(prompt.messages[0].text,
-            QString::number(ENOSPC) + u' ' + QString::fromLocal8Bit(std::strerror(ENOSPC)));
+            QString::number(ENOSPC) + u' ' + qt_error_string(ENOSPC));
   EXPECT_EQ(full.error(), QFileDevice::NoError) << "the error is cleared after it was shown";
 }
 

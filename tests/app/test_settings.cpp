@@ -1,0 +1,367 @@
+// The settings file: defaults, the exact bytes written, round trips, the load rules
+// (numbered tags, conversions, a bad value stopping the load), write failures, and the test
+// whether the database belongs to a folder.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "app/settings.h"
+#include "common/codepage.h"
+#include "common/programfolder.h"
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace norvik {
+namespace {
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  QString Path(const QString& name = QStringLiteral("norvik.ini")) const {
+    return dir_.filePath(name);
+  }
+
+  void WriteRaw(const QByteArray& bytes) const {
+    QFile f(Path());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+  }
+
+  QByteArray ReadRaw() const {
+    QFile f(Path());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+  }
+
+  // Loads text (the program's code page) into fresh defaults.
+  SettingsLoadResult Load(const QString& text, Settings& data) const {
+    WriteRaw(ToFileText(text));
+    return ReadSettingsFile(Path(), data);
+  }
+
+  QTemporaryDir dir_;
+};
+
+Settings EverythingChanged() {
+  Settings s;
+  s.WinampPath = QStringLiteral("/usr/bin/audacious");
+  s.SearchFolder = QStringLiteral("/音楽/J-POP");
+  s.Recursive = 0;
+  s.Width = 12000;
+  s.Height = 8000;
+  s.X = -120;
+  s.Y = 345;
+  s.WState = 2;
+  s.OpValue = {false, true, false, false};
+  s.CkValue = {0, 1, 0, 2, 1};
+  s.CkValue6 = 0;
+  for (int i = 0; i < 50; ++i) s.KeywordHistory << QStringLiteral("キーワード%1").arg(i);
+  s.Csv.FileName = QStringLiteral("/home/u/書き出し.csv");
+  s.Csv.Separator = 1;
+  s.Csv.Quote = 1;
+  s.Csv.ItemNames = {QStringLiteral("ファイル名"), QStringLiteral("タイトル"),
+                     QStringLiteral("アーティスト"), QStringLiteral("アルバム"),
+                     QStringLiteral("コメント"), QStringLiteral("パス")};
+  s.Csv.ItemChecks = {1, 1, 0, 1, 0, 1};
+  return s;
+}
+
+TEST_F(SettingsFile, FirstStartKeepsTheDefaults) {
+  Settings data;
+  data.Csv.ItemNames = {QStringLiteral("a"), QStringLiteral("b")};
+  data.Csv.ItemChecks = {1, 1};
+  const SettingsLoadResult r = ReadSettingsFile(Path(QStringLiteral("missing.ini")), data);
+  EXPECT_FALSE(r.Opened);
+  EXPECT_FALSE(r.Complete);
+  // The item lists are reset before the file is opened.
+  EXPECT_EQ(data, Settings());
+  EXPECT_TRUE(data.WinampPath.isEmpty());
+  EXPECT_TRUE(data.KeywordHistory.isEmpty());
+  EXPECT_EQ(data.OpValue, (std::array<bool, 4>{false, false, false, true}));  // partial match
+  EXPECT_EQ(data.CkValue, (std::array<int, 5>{1, 1, 1, 1, 0}));
+  EXPECT_EQ(data.Recursive, 1);
+  EXPECT_EQ(data.CkValue6, 1);
+  EXPECT_EQ(data.Csv.ItemNames, QStringList{QString()});
+  EXPECT_EQ(data.Csv.ItemChecks, QList<int>{0});
+}
+
+TEST_F(SettingsFile, WrittenBytesAreExact) {
+  Settings s;
+  s.WinampPath = QStringLiteral("C:\\Program Files\\Winamp\\winamp.exe");
+  s.SearchFolder = QStringLiteral("D:\\mp3");
+  s.Width = 10920;
+  s.Height = 5220;
+  s.X = 15;
+  s.Y = 30;
+  s.KeywordHistory = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+  ASSERT_TRUE(WriteSettingsFile(Path(), s).Ok);
+  EXPECT_EQ(ReadRaw(), QByteArray("<Application>C:\\Program Files\\Winamp\\winamp.exe\r\n"
+                                  "<SerchPath>D:\\mp3\r\n"
+                                  "<Recursive>1\r\n"
+                                  "<Width>10920\r\n"
+                                  "<Height>5220\r\n"
+                                  "<X>15\r\n"
+                                  "<Y>30\r\n"
+                                  "<WState>0\r\n"
+                                  "<OpValue1>False\r\n"
+                                  "<OpValue2>False\r\n"
+                                  "<OpValue3>False\r\n"
+                                  "<OpValue4>True\r\n"
+                                  "<CkValue1>1\r\n"
+                                  "<CkValue2>1\r\n"
+                                  "<CkValue3>1\r\n"
+                                  "<CkValue4>1\r\n"
+                                  "<CkValue5>0\r\n"
+                                  "<CkValue6>1\r\n"
+                                  "<KeyWd>A\tB\tC\t\r\n"));
+
+  // With a CSV file name the five CSV keys follow, items and flags in pairs.
+  s.KeywordHistory.clear();
+  s.Csv.FileName = QStringLiteral("out.csv");
+  s.Csv.Separator = 1;
+  s.Csv.Quote = 1;
+  s.Csv.ItemNames = {QStringLiteral("x"), QStringLiteral("y")};
+  s.Csv.ItemChecks = {1, 0};
+  ASSERT_TRUE(WriteSettingsFile(Path(), s).Ok);
+  EXPECT_TRUE(ReadRaw().endsWith("<CkValue6>1\r\n"
+                                 "<KeyWd>\r\n"
+                                 "<CSV_fname>out.csv\r\n"
+                                 "<CSV_sep>1\r\n"
+                                 "<CSV_dq>1\r\n"
+                                 "<CSV_item1>x\r\n"
+                                 "<CSV_check1>1\r\n"
+                                 "<CSV_item2>y\r\n"
+                                 "<CSV_check2>0\r\n"))
+      << ReadRaw().toStdString();
+}
+
+TEST_F(SettingsFile, CsvKeysOnlyWithAFileName) {
+  Settings s;
+  s.Csv.Separator = 1;
+  s.Csv.ItemNames = {QStringLiteral("x")};
+  s.Csv.ItemChecks = {1};
+  ASSERT_TRUE(WriteSettingsFile(Path(), s).Ok);
+  EXPECT_FALSE(ReadRaw().contains("<CSV_"));
+  EXPECT_TRUE(ReadRaw().endsWith("<KeyWd>\r\n"));
+}
+
+TEST_F(SettingsFile, EveryKeyRoundTrips) {
+  const Settings saved = EverythingChanged();
+  ASSERT_TRUE(WriteSettingsFile(Path(), saved).Ok);
+  Settings loaded;
+  const SettingsLoadResult r = ReadSettingsFile(Path(), loaded);
+  EXPECT_TRUE(r.Opened);
+  EXPECT_TRUE(r.Complete);
+  EXPECT_EQ(loaded, saved);
+  EXPECT_EQ(loaded.KeywordHistory.size(), 50);
+  EXPECT_EQ(loaded.Csv.ItemNames.size(), 6);
+  EXPECT_EQ(loaded.Csv.ItemChecks.size(), 6);
+}
+
+TEST_F(SettingsFile, HistoryEntries) {
+  Settings saved;
+  saved.WinampPath = QStringLiteral("a>b");
+  saved.KeywordHistory = {QStringLiteral(">"), QStringLiteral("<KeyWd>x>y"), QString(),
+                          QStringLiteral("tab\there"), QStringLiteral("line\r\nbreak"),
+                          QStringLiteral("lf\nonly")};
+  ASSERT_TRUE(WriteSettingsFile(Path(), saved).Ok);
+  Settings loaded;
+  ASSERT_TRUE(ReadSettingsFile(Path(), loaded).Complete);
+  EXPECT_EQ(loaded.WinampPath, QStringLiteral("a>b"));
+  // ">" survives; TAB and line breaks cannot be stored inside an entry and become spaces,
+  // so the entries around them are not lost or split.
+  EXPECT_EQ(loaded.KeywordHistory,
+            (QStringList{QStringLiteral(">"), QStringLiteral("<KeyWd>x>y"), QString(),
+                         QStringLiteral("tab here"), QStringLiteral("line break"),
+                         QStringLiteral("lf only")}));
+  EXPECT_EQ(loaded.Csv, CsvSettings());
+}
+
+TEST_F(SettingsFile, KeyWdPiecesAndRepeatedLines) {
+  Settings data;
+  ASSERT_TRUE(Load(QStringLiteral("<KeyWd>A\tB\t\tC\r\n<KeyWd>\r\n<KeyWd>D\t\r\n"), data).Complete);
+  // The piece after the last TAB is not an entry; a second line appends.
+  EXPECT_EQ(data.KeywordHistory,
+            (QStringList{QStringLiteral("A"), QStringLiteral("B"), QString(), QStringLiteral("D")}));
+}
+
+TEST_F(SettingsFile, ConvertedValues) {
+  struct Case { const char* line; int Settings::*field; int expected; };
+  const Case cases[] = {
+      {"<Width>12.5", &Settings::Width, 13},   // a fractional part is rounded
+      {"<Width>12.4", &Settings::Width, 12},
+      {"<X>-7.5", &Settings::X, -8},
+      {"<Y> 42 ", &Settings::Y, 42},
+      {"<Height>2147483647", &Settings::Height, 2147483647},
+      {"<WState>2", &Settings::WState, 2},
+      {"<Recursive>2", &Settings::Recursive, 2},  // a greyed box
+      {"<CkValue6>0", &Settings::CkValue6, 0},
+  };
+  for (const Case& c : cases) {
+    Settings data;
+    const SettingsLoadResult r = Load(QString::fromUtf8(c.line), data);
+    EXPECT_TRUE(r.Complete) << c.line;
+    EXPECT_EQ(data.*c.field, c.expected) << c.line;
+  }
+}
+
+TEST_F(SettingsFile, OptionButtonsStayExclusive) {
+  struct Case { const char* text; std::array<bool, 4> expected; };
+  const Case cases[] = {
+      {"<OpValue1>True\r\n<OpValue2>False\r\n<OpValue3>False\r\n<OpValue4>False",
+       {true, false, false, false}},
+      {"<OpValue3>true", {false, false, true, false}},
+      {"<OpValue4>False", {false, false, false, false}},
+      {"<OpValue2>1\r\n<OpValue1>0", {false, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    Settings data;
+    EXPECT_TRUE(Load(QString::fromUtf8(c.text), data).Complete) << c.text;
+    EXPECT_EQ(data.OpValue, c.expected) << c.text;
+  }
+}
+
+TEST_F(SettingsFile, ABadValueStopsTheLoadThere) {
+  const char* bad[] = {"<Width>",         "<Width>12abc",    "<Width>1e20",
+                       "<Width>nan",      "<OpValue1>yes",   "<CkValue2>3",
+                       "<Recursive>-1",   "<CkValue6>x",     "<CSV_sep>x",
+                       "<CSV_dq>",        "<CSV_check1>one", "<WState>True"};
+  for (const char* line : bad) {
+    Settings data;
+    const QString text = QStringLiteral("<Application>first\r\n<X>5\r\n") +
+                         QString::fromUtf8(line) +
+                         QStringLiteral("\r\n<Y>9\r\n<KeyWd>late\t\r\n");
+    const SettingsLoadResult r = Load(text, data);
+    EXPECT_TRUE(r.Opened) << line;
+    EXPECT_FALSE(r.Complete) << line;
+    EXPECT_EQ(r.StoppedAtLine, 3) << line;
+    EXPECT_EQ(data.WinampPath, QStringLiteral("first")) << line;
+    EXPECT_EQ(data.X, 5) << line;
+    EXPECT_EQ(data.Y, 0) << line << ": lines after the bad one are not applied";
+    EXPECT_TRUE(data.KeywordHistory.isEmpty()) << line;
+  }
+}
+
+TEST_F(SettingsFile, NumberedTagsResizeTheItemLists) {
+  Settings data;
+  ASSERT_TRUE(Load(QStringLiteral("<CSV_item3>c\r\n<CSV_check2>1\r\n"), data).Complete);
+  EXPECT_EQ(data.Csv.ItemNames, (QStringList{QString(), QString(), QStringLiteral("c")}));
+  EXPECT_EQ(data.Csv.ItemChecks, (QList<int>{0, 1}));
+
+  // A smaller index cuts the list back to it.
+  ASSERT_TRUE(Load(QStringLiteral("<CSV_item3>c\r\n<CSV_item1>a\r\n<CSV_check4>1\r\n"
+                                  "<CSV_check2>0\r\n"),
+                   data)
+                  .Complete);
+  EXPECT_EQ(data.Csv.ItemNames, QStringList{QStringLiteral("a")});
+  EXPECT_EQ(data.Csv.ItemChecks, (QList<int>{0, 0}));
+
+  // A list left shorter than the names is written with 0 for the missing flags.
+  data.Csv.FileName = QStringLiteral("x.csv");
+  data.Csv.ItemNames = {QStringLiteral("a"), QStringLiteral("b")};
+  data.Csv.ItemChecks = {1};
+  ASSERT_TRUE(WriteSettingsFile(Path(), data).Ok);
+  EXPECT_TRUE(ReadRaw().endsWith("<CSV_item2>b\r\n<CSV_check2>0\r\n"));
+}
+
+TEST_F(SettingsFile, TagsOutsideTheTableAreIgnored) {
+  Settings data;
+  const SettingsLoadResult r = Load(
+      QStringLiteral("no tag at all\r\n"
+                     "junk<Width>5\r\n"
+                     "<width>5\r\n"
+                     "<OpValue5>True\r\n"
+                     "<OpValue0>True\r\n"
+                     "<CkValue7>1\r\n"
+                     "<CSV_item12>x\r\n"
+                     "<Unknown>1\r\n"
+                     "\r\n"
+                     "<Height>7"),
+      data);
+  EXPECT_TRUE(r.Complete);
+  Settings expected;
+  expected.Height = 7;
+  EXPECT_EQ(data, expected);
+}
+
+TEST_F(SettingsFile, LineEndsAndByteOrderMark) {
+  // CR LF, a CR alone, and a LF alone (a file edited by hand) all end a line.
+  Settings data;
+  WriteRaw("\xEF\xBB\xBF<Width>1\r<Height>2\n<X>3\r\n<Y>4");
+  ASSERT_TRUE(ReadSettingsFile(Path(), data).Complete);
+  EXPECT_EQ(data.Width, 1);
+  EXPECT_EQ(data.Height, 2);
+  EXPECT_EQ(data.X, 3);
+  EXPECT_EQ(data.Y, 4);
+}
+
+TEST_F(SettingsFile, WriteFailures) {
+  Settings s;
+  // The folder does not exist.
+  const QString missing = Path(QStringLiteral("no-such-folder/norvik.ini"));
+  const SettingsWriteResult r = WriteSettingsFile(missing, s);
+  EXPECT_FALSE(r.Ok);
+#ifndef Q_OS_WIN
+  EXPECT_EQ(r.ErrorNumber, ENOENT);
+#endif
+  EXPECT_FALSE(r.Description.isEmpty());
+  EXPECT_EQ(r.Message(), QString::number(r.ErrorNumber) + u',' + r.Description);
+  EXPECT_FALSE(QFile::exists(missing));
+
+  // The name is taken by a folder: the finished temporary file cannot replace it, and
+  // nothing is left behind.
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("taken.ini")));
+  const SettingsWriteResult taken = WriteSettingsFile(Path(QStringLiteral("taken.ini")), s);
+  EXPECT_FALSE(taken.Ok);
+  EXPECT_NE(taken.ErrorNumber, 0);
+  EXPECT_FALSE(taken.Description.isEmpty());
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(SettingsFile, SaveReplacesTheOldFileWhole) {
+  WriteRaw(QByteArray(5000, 'x'));  // longer than the new content
+  Settings s;
+  ASSERT_TRUE(WriteSettingsFile(Path(), s).Ok);
+  EXPECT_TRUE(ReadRaw().startsWith("<Application>\r\n"));
+  EXPECT_FALSE(ReadRaw().contains('x'));
+}
+
+TEST_F(SettingsFile, DatabaseBelongsToTheFolderOfItsFirstLine) {
+  const QString db = Path(QStringLiteral("mp3db.txt"));
+  {
+    QFile f(db);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ToFileText(QStringLiteral("曲\t歌手\t\t\t/音楽/J-POP/曲.mp3\r\nt\ta\tl\tc\t/other/x.mp3\r\n")));
+  }
+  struct Case { QString folder; bool belongs; };
+  const Case cases[] = {
+      {QStringLiteral("/音楽/J-POP"), true},
+      {QStringLiteral("/音楽"), true},
+      {QStringLiteral("/音楽/j-pop"), false},  // case-sensitive
+      {QStringLiteral("/other"), false},       // only the first line counts
+      {QString(), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DatabaseBelongsTo(c.folder, db), c.belongs) << c.folder.toStdString();
+  EXPECT_FALSE(DatabaseBelongsTo(QStringLiteral("/音楽"), Path(QStringLiteral("none.txt"))));
+  QFile empty(Path(QStringLiteral("empty.txt")));
+  ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+  empty.close();
+  EXPECT_FALSE(DatabaseBelongsTo(QStringLiteral("/音楽"), empty.fileName()));
+}
+
+TEST_F(SettingsFile, PathIsNamedAfterTheExecutable) {
+  SetProgramFolderForTesting(dir_.path());
+  EXPECT_EQ(SettingsFilePath(),
+            dir_.path() + PathSeparator() + ExecutableBaseName() + QStringLiteral(".ini"));
+  EXPECT_TRUE(SettingsFilePath().endsWith(QStringLiteral("app_test_settings.ini")));
+  SetProgramFolderForTesting(QString());
+}
+
+}  // namespace
+}  // namespace norvik
