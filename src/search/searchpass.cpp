@@ -1,0 +1,71 @@
+// One search pass: rebuild when needed, take the rows from the cache, the file or the list,
+// and fill or narrow the result list.
+#include "search/searchpass.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+#include "db/cancelflag.h"
+
+namespace norvik {
+namespace {
+
+void Narrow(const RowMatcher& matcher, ResultListModel& results) {
+  const int n = results.RowCount();
+  std::vector<bool> keep(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    keep[static_cast<std::size_t>(i)] = matcher.RowMatches(results.TableOf(i), results.TableRowOf(i));
+  }
+  results.KeepRows(keep);
+}
+
+}  // namespace
+
+SearchPassResult SearchDatabase(SearchMode mode, const SearchCriteria& criteria,
+                                SearchContext& context) {
+  SetCancelFlag(false);
+  const RowMatcher matcher(criteria);
+  SearchPassResult result;
+
+  if (!QFileInfo::exists(context.DatabasePath) || context.RebuildPending) {
+    if (context.BuildDatabase) {
+      context.BuildDatabase();
+      result.Rebuilt = true;
+    }
+    if (context.Cache != nullptr) context.Cache->Discard();
+  }
+  if (CancelFlag()) {
+    result.Status = SearchPassStatus::BuildCancelled;
+    result.UnselectRows = true;
+    return result;
+  }
+
+  // The file is opened in every mode, also when the rows come from the cache or the list.
+  QFile file(context.DatabasePath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.Status = SearchPassStatus::NotOpened;
+    return result;
+  }
+
+  if (mode == SearchMode::Narrow) {
+    if (context.Results != nullptr) Narrow(matcher, *context.Results);
+  } else {
+    std::shared_ptr<const DbTable> table;
+    if (context.Cache != nullptr && !context.Cache->IsEmpty()) table = context.Cache->Table();
+    if (!table) {
+      table = ReadDbTable(file, static_cast<std::size_t>(std::max<qint64>(0, file.size())));
+      if (context.Cache != nullptr) context.Cache->Set(table);
+    }
+    if (context.Results != nullptr) {
+      context.Results->AppendTableRows(table, matcher.MatchingRows(*table));
+    }
+  }
+  file.close();
+  result.UnselectRows = true;
+  return result;
+}
+
+}  // namespace norvik

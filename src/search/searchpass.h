@@ -1,0 +1,60 @@
+// One search pass over the track database: a new search or a narrowing of the rows shown.
+//
+// The window's RunSearch, with these pieces:
+//   1. history: AddToKeywordHistory(...) (keywordhistory.h), for a narrow too
+//   2./3. busy pointer; hide the result view and switch its sorting off
+//   4. for a new search: results.Clear()
+//   5. SearchPassResult r = SearchDatabase(mode, criteria, context), where criteria is the
+//      snapshot of Check1(1..5), Check6, Option1(1..4) and Combo1's text, and context holds
+//      DatabasePath(), RebuildPending, a callable that runs BuildDatabase, the window's DbCache
+//      and the result list's ResultListModel
+//      then, when r.UnselectRows: clear the view's selection and current index
+//   6.-8. hide the progress window; show 絞り込み when results.RowCount() > 0; show the view
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "search/dbtable.h"
+#include "search/resultlistmodel.h"
+#include "search/searchmatch.h"
+
+namespace norvik {
+
+enum class SearchMode {
+  NewSearch = 0,  // append the matching database rows to the result list
+  Narrow = 1,     // re-test the rows shown and remove those that no longer match
+};
+
+struct SearchContext {
+  QString DatabasePath;
+  // When on (or when the database file is missing) the pass runs BuildDatabase first.
+  bool RebuildPending = false;
+  // Runs the database build; may be empty (nothing is built then, as for norvik-cli).
+  std::function<void()> BuildDatabase;
+  DbCache* Cache = nullptr;
+  ResultListModel* Results = nullptr;
+};
+
+enum class SearchPassStatus {
+  Done,           // rows were matched
+  BuildCancelled, // the user cancelled the build the pass started: nothing was searched
+  NotOpened,      // the database file could not be opened: the pass ended there
+};
+
+struct SearchPassResult {
+  SearchPassStatus Status = SearchPassStatus::Done;
+  // Whether the caller unselects the result list's rows now (not after a failed pass).
+  bool UnselectRows = false;
+  // Whether this pass built the database (and so discarded the cache).
+  bool Rebuilt = false;
+};
+
+// Runs one pass. Clears CancelFlag at its start. A new search appends in database order,
+// from DbCache when it holds rows, else from the file (filling DbCache, malformed lines
+// skipped); a narrow keeps the order of the rows shown. Never empties the result list.
+SearchPassResult SearchDatabase(SearchMode mode, const SearchCriteria& criteria,
+                                SearchContext& context);
+
+}  // namespace norvik

@@ -1,0 +1,154 @@
+// Case, width and kana folding on UTF-8.
+#include "search/textfold.h"
+
+#include <QChar>
+
+#include <array>
+#include <cstdint>
+
+namespace norvik {
+namespace {
+
+// Full-width forms of U+FF61..U+FF9F (half-width CJK punctuation and katakana).
+constexpr std::array<char16_t, 0xFF9F - 0xFF61 + 1> kHalfWidthKana = {
+    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3,  // FF61..FF68
+    0x30A5, 0x30A7, 0x30A9, 0x30E3, 0x30E5, 0x30E7, 0x30C3, 0x30FC,  // FF69..FF70
+    0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB, 0x30AD, 0x30AF,  // FF71..FF78
+    0x30B1, 0x30B3, 0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF,  // FF79..FF80
+    0x30C1, 0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC, 0x30CD,  // FF81..FF88
+    0x30CE, 0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB, 0x30DE, 0x30DF,  // FF89..FF90
+    0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6, 0x30E8, 0x30E9, 0x30EA,  // FF91..FF98
+    0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C,          // FF99..FF9F
+};
+
+constexpr char32_t kHalfVoiced = 0xFF9E;
+constexpr char32_t kHalfSemiVoiced = 0xFF9F;
+
+// The letter that full-width katakana base takes with a voiced mark; 0 when none.
+char32_t Voiced(char32_t base) {
+  if ((base >= 0x30AB && base <= 0x30C2 && (base - 0x30AB) % 2 == 0) ||  // カ..ヂ row
+      base == 0x30C4 || base == 0x30C6 || base == 0x30C8 ||               // ツ テ ト
+      (base >= 0x30CF && base <= 0x30DB && (base - 0x30CF) % 3 == 0)) {   // ハ ヒ フ ヘ ホ
+    return base + 1;
+  }
+  switch (base) {
+    case 0x30A6: return 0x30F4;  // ウ -> ヴ
+    case 0x30EF: return 0x30F7;  // ワ -> ヷ
+    case 0x30F2: return 0x30FA;  // ヲ -> ヺ
+    default: return 0;
+  }
+}
+
+// The letter that full-width katakana base takes with a semi-voiced mark; 0 when none.
+char32_t SemiVoiced(char32_t base) {
+  if (base >= 0x30CF && base <= 0x30DB && (base - 0x30CF) % 3 == 0) return base + 2;
+  return 0;
+}
+
+// Decodes the code point at p[i] (n bytes in all). Returns its length in bytes, or 0 when
+// the bytes there are not a valid UTF-8 sequence.
+int DecodeUtf8(const unsigned char* p, qsizetype n, qsizetype i, char32_t& cp) {
+  const unsigned char c = p[i];
+  int extra = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    extra = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    extra = 2;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    extra = 3;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (n - i <= extra) return 0;
+  for (int k = 1; k <= extra; ++k) {
+    const unsigned char t = p[i + k];
+    if ((t & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (t & 0x3F);
+  }
+  if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+      (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0;
+  }
+  return extra + 1;
+}
+
+void AppendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+char32_t FoldCaseAndKana(char32_t cp) {
+  cp = QChar::toCaseFolded(cp);
+  if ((cp >= 0x3041 && cp <= 0x3096) || cp == 0x309D || cp == 0x309E) cp += 0x60;
+  return cp;
+}
+
+}  // namespace
+
+void AppendFoldedUtf8(QByteArrayView utf8, std::string& out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const qsizetype n = utf8.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      // Most of a collection's text is ASCII: fold it without decoding.
+      out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const int len = DecodeUtf8(p, n, i, cp);
+    if (len == 0) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    i += len;
+    if (cp >= 0xFF01 && cp <= 0xFF5E) {
+      cp -= 0xFEE0;
+    } else if (cp == 0x3000) {
+      cp = 0x20;
+    } else if (cp >= 0xFF61 && cp <= 0xFF9F) {
+      const bool letter = cp >= 0xFF66 && cp <= 0xFF9D;
+      cp = kHalfWidthKana[cp - 0xFF61];
+      char32_t mark = 0;
+      if (letter && i < n && DecodeUtf8(p, n, i, mark) == 3 &&
+          (mark == kHalfVoiced || mark == kHalfSemiVoiced)) {
+        const char32_t composed = mark == kHalfVoiced ? Voiced(cp) : SemiVoiced(cp);
+        if (composed != 0) {
+          cp = composed;
+          i += 3;
+        }
+      }
+    }
+    AppendUtf8(FoldCaseAndKana(cp), out);
+  }
+}
+
+QByteArray FoldUtf8(QByteArrayView utf8) {
+  std::string out;
+  out.reserve(static_cast<size_t>(utf8.size()));
+  AppendFoldedUtf8(utf8, out);
+  return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString FoldText(QStringView text) { return QString::fromUtf8(FoldUtf8(text.toUtf8())); }
+
+}  // namespace norvik

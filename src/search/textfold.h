@@ -1,0 +1,32 @@
+// Text folding for the width-insensitive search: two texts are equal under text comparison
+// when their folded forms are equal byte for byte.
+//
+// Folding, in this order, for every character:
+//   width  full-width ASCII (U+FF01..U+FF5E) to ASCII; the ideographic space to a space;
+//          half-width katakana (U+FF61..U+FF9F) to full-width, a half-width letter followed
+//          by the half-width voiced or semi-voiced mark composed into one letter (ｶﾞ -> ガ)
+//   case   simple Unicode case folding (QChar::toCaseFolded)
+//   kana   hiragana to katakana (ゝゞ included)
+// Folding works on UTF-8 so the search can keep one folded byte buffer per column.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <string>
+
+namespace norvik {
+
+// Appends the folded form of utf8 to out. Bytes that are not valid UTF-8 are copied as they
+// are, so a damaged field still compares equal to itself.
+void AppendFoldedUtf8(QByteArrayView utf8, std::string& out);
+
+// The folded form of utf8.
+QByteArray FoldUtf8(QByteArrayView utf8);
+
+// The folded form of text (through UTF-8).
+QString FoldText(QStringView text);
+
+}  // namespace norvik

@@ -1,0 +1,97 @@
+// Case, width and kana folding.
+#include <gtest/gtest.h>
+
+#include "search/textfold.h"
+
+namespace norvik {
+namespace {
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+TEST(TextFold, EqualPairsFoldAlike) {
+  struct Case {
+    const char* a;
+    const char* b;
+  };
+  const Case cases[] = {
+      {"Love Song", "LOVE song"},
+      {"\xef\xbc\xa1\xef\xbd\x82\xef\xbc\x91\xef\xbc\x81", "ab1!"},  // Ａｂ１！
+      {"\xef\xbd\x81", "A"},                                            // ａ
+      {"\xe3\x80\x80", " "},                                            // ideographic space
+      {"ｶﾞｯﾂ", "ガッツ"},
+      {"ｶﾞｯﾂ", "がっつ"},
+      {"ﾊﾟﾋﾟﾌﾟﾍﾟﾎﾟ", "パピプペポ"},
+      {"ｳﾞｧｲｵﾘﾝ", "ヴァイオリン"},
+      {"ﾜﾞｦﾞ", "ヷヺ"},
+      {"ﾃﾞｰﾀﾍﾞｰｽ", "データベース"},
+      {"ｺﾝﾆﾁﾊ｡", "こんにちは。"},
+      {"｢ｱ､ｲ･ｳ｣", "「ア、イ・ウ」"},
+      {"ゝゞ", "ヽヾ"},
+      {"ゔ", "ヴ"},
+      {"ΣΊΣΥΦΟΣ", "σίσυφοσ"},
+      {"Ǆ", "ǆ"},
+      {"\xe2\x84\xaa", "k"},  // Kelvin sign
+      {"\xf0\x90\x90\x80", "\xf0\x90\x90\xa8"},  // Deseret capital/small long I (outside the BMP)
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FoldText(U(c.a)), FoldText(U(c.b))) << c.a << " / " << c.b;
+    EXPECT_EQ(FoldUtf8(QByteArray(c.a)), FoldUtf8(QByteArray(c.b))) << c.a << " / " << c.b;
+  }
+}
+
+TEST(TextFold, DifferentTextsStayDifferent) {
+  struct Case {
+    const char* a;
+    const char* b;
+  };
+  const Case cases[] = {
+      {"ｶ", "ガ"},     // no mark, no voicing
+      {"ﾊﾟ", "バ"},    // semi-voiced is not voiced
+      {"ｲﾞ", "イ"},    // a mark that cannot compose stays a mark
+      {"か", "が"},
+      {"愛", "恋"},
+      {"a b", "ab"},
+      {"ß", "ss"},     // simple folding only
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(FoldText(U(c.a)), FoldText(U(c.b))) << c.a << " / " << c.b;
+  }
+}
+
+TEST(TextFold, FoldedFormsAreLowerCaseAsciiAndFullWidthKatakana) {
+  EXPECT_EQ(FoldText(U("ＡＢＣ　ｶﾞ ひらがな")), U("abc ガ ヒラガナ"));
+  EXPECT_EQ(FoldText(U("ﾞﾟ")), U("゛゜"));          // lone marks: the full-width marks
+  EXPECT_EQ(FoldText(U("ｶﾞﾞ")), U("ガ゛"));         // one mark composes, the next stays
+  EXPECT_EQ(FoldText(U("ガﾞ")), U("ガ゛"));         // a full-width letter does not compose
+  EXPECT_EQ(FoldText(QString()), QString());
+  // Signs outside U+FF01..U+FF5E are not width-folded.
+  EXPECT_EQ(FoldText(U("￥")), U("￥"));
+}
+
+TEST(TextFold, HalfWidthKatakanaTableAgreesWithCompatibilityNormalisation) {
+  // NFKC maps every half-width letter to its full-width form and composes it with a
+  // following voiced or semi-voiced mark where a composed letter exists.
+  for (char16_t c = 0xFF66; c <= 0xFF9D; ++c) {
+    const QString single(QChar{c});
+    EXPECT_EQ(FoldText(single), FoldText(single.normalized(QString::NormalizationForm_KC)))
+        << std::hex << int(c);
+    for (char16_t mark : {char16_t(0xFF9E), char16_t(0xFF9F)}) {
+      QString pair(QChar{c});
+      pair.append(QChar{mark});
+      const QString nfkc = pair.normalized(QString::NormalizationForm_KC);
+      if (nfkc.size() == 1) {
+        EXPECT_EQ(FoldText(pair), FoldText(nfkc)) << std::hex << int(c) << ' ' << int(mark);
+      } else {
+        EXPECT_EQ(FoldText(pair).size(), 2) << std::hex << int(c) << ' ' << int(mark);
+      }
+    }
+  }
+}
+
+TEST(TextFold, InvalidUtf8IsCopied) {
+  const QByteArray bad("A\xff\xe3\x81", 4);
+  EXPECT_EQ(FoldUtf8(bad), QByteArray("a\xff\xe3\x81", 4));
+}
+
+}  // namespace
+}  // namespace norvik
