@@ -35,25 +35,35 @@ struct FieldLayout {
   std::array<bool, kDbFieldCount> escaped{};
 };
 
-bool LayoutFields(QByteArrayView line, FieldLayout& layout) {
-  const char* data = line.data();
+// The TAB and the backslash as characters of View.
+template <typename View>
+struct DbChars {
+  static constexpr char kTab = '\t';
+  static constexpr char kBackslash = '\\';
+};
+template <>
+struct DbChars<QStringView> {
+  static constexpr QChar kTab = u'\t';
+  static constexpr QChar kBackslash = u'\\';
+};
+
+// Works on UTF-8 bytes (QByteArrayView) or on decoded text (QStringView); never on
+// code-page bytes, where a backslash byte can be the second half of a character.
+template <typename View>
+bool LayoutFields(View line, FieldLayout& layout) {
+  using C = DbChars<View>;
   const qsizetype size = line.size();
   QVarLengthArray<qsizetype, 16> tabs;
-  for (qsizetype from = 0; from < size;) {
-    const void* hit = std::memchr(data + from, '\t', static_cast<size_t>(size - from));
-    if (hit == nullptr) break;
-    const qsizetype at = static_cast<const char*>(hit) - data;
+  for (qsizetype at = line.indexOf(C::kTab); at >= 0; at = line.indexOf(C::kTab, at + 1))
     tabs.append(at);
-    from = at + 1;
-  }
   if (tabs.size() + 1 < kDbFieldCount) return false;
   qsizetype excess = tabs.size() + 1 - kDbFieldCount;
   int field = 0;
   layout.begin[0] = 0;
   for (const qsizetype t : tabs) {
-    // The byte before t belongs to the field being collected unless that field is empty,
-    // in which case it is the previous TAB: a backslash there always ends this field.
-    if (excess > 0 && t > 0 && data[t - 1] == '\\') {
+    // The character before t belongs to the field being collected unless that field is
+    // empty, in which case it is the previous TAB: a backslash there always ends this field.
+    if (excess > 0 && t > 0 && line[t - 1] == C::kBackslash) {
       --excess;
       layout.escaped[field] = true;
       continue;
@@ -67,14 +77,17 @@ bool LayoutFields(QByteArrayView line, FieldLayout& layout) {
   return field == kDbFieldCount - 1;
 }
 
-// The bytes of one field; in an escaped field every TAB is an escaped one.
-QByteArray TakeField(QByteArrayView line, const FieldLayout& layout, int field) {
-  const QByteArrayView range = line.sliced(layout.begin[field], layout.end[field] - layout.begin[field]);
-  if (!layout.escaped[field]) return range.toByteArray();
-  QByteArray out;
+// One field (Out is QByteArray or QString); in an escaped field every TAB is an escaped
+// one, whose backslash is dropped.
+template <typename Out, typename View>
+Out TakeField(View line, const FieldLayout& layout, int field) {
+  using C = DbChars<View>;
+  const View range = line.sliced(layout.begin[field], layout.end[field] - layout.begin[field]);
+  if (!layout.escaped[field]) return Out(range.data(), range.size());
+  Out out;
   out.reserve(range.size());
   for (qsizetype i = 0; i < range.size(); ++i) {
-    if (range[i] == '\\' && i + 1 < range.size() && range[i + 1] == '\t') continue;
+    if (range[i] == C::kBackslash && i + 1 < range.size() && range[i + 1] == C::kTab) continue;
     out.append(range[i]);
   }
   return out;
@@ -209,7 +222,7 @@ bool DbLineReader::NextLine(QByteArray& line) {
 bool SplitDbFields(QByteArrayView utf8Line, DbFieldsUtf8& out) {
   FieldLayout layout;
   if (!LayoutFields(utf8Line, layout)) return false;
-  for (int f = 0; f < kDbFieldCount; ++f) out[f] = TakeField(utf8Line, layout, f);
+  for (int f = 0; f < kDbFieldCount; ++f) out[f] = TakeField<QByteArray>(utf8Line, layout, f);
   return true;
 }
 
@@ -222,18 +235,11 @@ DbFields DbFieldsFromUtf8(const DbFieldsUtf8& fields) {
 DbReadResult ReadDbLine(DbLineReader& reader, DbFields& fields) {
   QByteArrayView raw;
   if (!reader.NextLineView(raw)) return DbReadResult::End;
-  // Split on UTF-8, never on code-page bytes: in CP932 a 0x5C can be a trail byte.
-  const QByteArray utf8 = FileTextToUtf8(raw);
+  // Decode first, split after: in CP932 a 0x5C byte can be the second half of a character.
+  const QString line = FromFileText(raw);
   FieldLayout layout;
-  if (!LayoutFields(utf8, layout)) return DbReadResult::Malformed;
-  for (int f = 0; f < kDbFieldCount; ++f) {
-    if (layout.escaped[f]) {
-      fields[f] = QString::fromUtf8(TakeField(utf8, layout, f));
-    } else {
-      fields[f] = QString::fromUtf8(
-          QByteArrayView(utf8).sliced(layout.begin[f], layout.end[f] - layout.begin[f]));
-    }
-  }
+  if (!LayoutFields(QStringView(line), layout)) return DbReadResult::Malformed;
+  for (int f = 0; f < kDbFieldCount; ++f) fields[f] = TakeField<QString>(QStringView(line), layout, f);
   return DbReadResult::Ok;
 }
 

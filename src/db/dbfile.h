@@ -77,7 +77,8 @@ DbFields DbFieldsFromUtf8(const DbFieldsUtf8& fields);
 
 enum class DbReadResult { Ok, Malformed, End };
 
-// Reads the next line into fields. Malformed: the line was read but does not hold five
+// Reads the next line into fields, splitting it by SplitDbFields' rule after decoding it
+// from the program's code page. Malformed: the line was read but does not hold five
 // fields; fields is left as it was and the caller skips the line and goes on. End: no line
 // left.
 DbReadResult ReadDbLine(DbLineReader& reader, DbFields& fields);
