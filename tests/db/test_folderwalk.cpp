@@ -24,6 +24,9 @@
 #include "db/folderwalk.h"
 #include "support/scriptedprompt.h"
 
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace norvik {
 namespace {
 

@@ -1,0 +1,176 @@
+// The database build and its menu command.
+#include "db/build.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "db/cancelflag.h"
+#include "db/dbfile.h"
+#include "db/recordassembly.h"
+#include "db/trackrecord.h"
+
+namespace norvik {
+namespace {
+
+bool g_running = false;
+
+// Marks the build as running for as long as it lives.
+class RunningMark {
+ public:
+  RunningMark() {
+    g_running = true;
+    emit BuildActivity::Instance().RunningChanged(true);
+  }
+  ~RunningMark() {
+    g_running = false;
+    emit BuildActivity::Instance().RunningChanged(false);
+  }
+  RunningMark(const RunningMark&) = delete;
+  RunningMark& operator=(const RunningMark&) = delete;
+};
+
+[[noreturn]] void EndProgramNow() {
+  std::fflush(nullptr);
+  std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
+QString WalkCaption() {
+  return QStringLiteral("\u30D5\u30A9\u30EB\u30C0\u306E\u60C5\u5831\u3092\u53D6\u5F97\u4E2D");
+}
+QString TagCaption() {
+  return QStringLiteral("ID3\u30BF\u30B0\u60C5\u5831\u3092\u53D6\u5F97\u4E2D");
+}
+QString TagLabelSuffix() { return QStringLiteral("\u3092\u8ABF\u3079\u3066\u3044\u307E\u3059"); }
+QString OpenFailedMessage() {
+  // データーベースファイルをオープンできません。フォルダが書込み禁止になっていないか確認してください
+  return QStringLiteral(
+      "\u30C7\u30FC\u30BF\u30FC\u30D9\u30FC\u30B9\u30D5\u30A1\u30A4\u30EB\u3092\u30AA\u30FC"
+      "\u30D7\u30F3\u3067\u304D\u307E\u305B\u3093\u3002\u30D5\u30A9\u30EB\u30C0\u304C\u66F8"
+      "\u8FBC\u307F\u7981\u6B62\u306B\u306A\u3063\u3066\u3044\u306A\u3044\u304B\u78BA\u8A8D"
+      "\u3057\u3066\u304F\u3060\u3055\u3044");
+}
+QString BuildCommandTitle() {
+  return QStringLiteral("\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u4F5C\u6210");
+}
+QString BuildCommandQuestion() {
+  // データベースを作成更新します。よろしいですか?
+  return QStringLiteral(
+      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u4F5C\u6210\u66F4\u65B0\u3057\u307E\u3059"
+      "\u3002\u3088\u308D\u3057\u3044\u3067\u3059\u304B?");
+}
+
+BuildActivity& BuildActivity::Instance() {
+  static BuildActivity activity;
+  return activity;
+}
+
+bool IsBuildRunning() { return g_running; }
+
+BuildOutcome BuildDatabase(const BuildSettings& settings) {
+  if (g_running) return BuildOutcome::AlreadyRunning;
+  const RunningMark running;
+
+  NullProgressView noView;
+  ProgressView& view = settings.View != nullptr ? *settings.View : noView;
+  UserPrompt& prompt = *settings.Prompt;
+  std::unique_ptr<FolderLister> ownLister;
+  FolderLister* lister = settings.Lister;
+  if (lister == nullptr) {
+    ownLister = MakePlatformLister();
+    lister = ownLister.get();
+  }
+  const auto processEvents = [&settings] {
+    if (settings.ProcessEvents) settings.ProcessEvents();
+  };
+  // Every way out hides the window and drops the search's copy of the database.
+  const auto finish = [&](BuildOutcome outcome) {
+    view.Hide();
+    if (settings.DiscardCache) settings.DiscardCache();
+    return outcome;
+  };
+
+  SetCancelFlag(false);
+  std::vector<FileEntry> files;
+  const QStringList extensions{TrackExtension()};
+
+  view.SetCaption(WalkCaption());
+  view.SetProgress(0, 0);
+  view.Show();
+
+  WalkContext walk{*lister, view, settings.ProcessEvents,
+                   settings.OnWalkError
+                       ? settings.OnWalkError
+                       : WalkErrorHandler([&prompt](const WalkError& error) {
+                           return AskAboutWalkError(prompt, error);
+                         })};
+  GetFileList(settings.Folder, files, extensions, settings.SubFolders, walk);
+  if (walk.Terminated) {
+    if (settings.Terminate) settings.Terminate();
+    else EndProgramNow();
+    return finish(BuildOutcome::Terminated);
+  }
+  walk.Entered = {};
+  if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
+
+  const qint64 count = static_cast<qint64>(files.size());
+  QFile database(settings.DatabasePath);
+  if (!database.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    files = {};
+    view.Hide();
+    prompt.ShowMessage(OpenFailedMessage());
+    if (settings.DiscardCache) settings.DiscardCache();
+    return BuildOutcome::OpenFailed;
+  }
+
+  view.SetCaption(TagCaption());
+  const QString suffix = TagLabelSuffix();
+  TrackBatch batch;
+  int filled = 0;
+  for (qint64 j = 0; j < count; ++j) {
+    FileEntry& entry = files[static_cast<std::size_t>(j)];
+    if (entry.Path.isEmpty()) continue;
+    view.SetLabel(entry.Path + suffix);
+    view.SetProgress(j + 1, count);
+    processEvents();
+    if (CancelFlag()) return finish(BuildOutcome::CancelledInTags);  // unwritten records drop
+    TrackRecord& slot = batch[static_cast<std::size_t>(filled)];
+    slot = MakeTrackRecord(entry);
+    slot.Path = std::move(entry.Path);
+    entry.Modified = QDateTime();
+    ++filled;
+    if (filled == kBatchSize) {
+      if (!WriteDbBatch(batch, database, prompt)) return finish(BuildOutcome::WriteFailed);
+      batch = TrackBatch{};
+      filled = 0;
+    }
+  }
+  // The final partial batch: its empty slots are skipped. A failure here is a failed build
+  // as much as one in the loop.
+  if (filled > 0 && !WriteDbBatch(batch, database, prompt)) {
+    return finish(BuildOutcome::WriteFailed);
+  }
+  return finish(BuildOutcome::Completed);
+}
+
+std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
+                                            const std::function<void(bool busy)>& setBusy,
+                                            const std::function<void()>& repaint) {
+  if (g_running) return BuildOutcome::AlreadyRunning;
+  if (setBusy) setBusy(true);
+  std::optional<BuildOutcome> outcome;
+  if (settings.Prompt->ShowMessage(BuildCommandQuestion(), BuildCommandTitle(),
+                                   PromptButtons::OkCancel) == PromptAnswer::Ok) {
+    if (repaint) repaint();
+    outcome = BuildDatabase(settings);
+  }
+  if (setBusy) setBusy(false);
+  return outcome;
+}
+
+}  // namespace norvik

@@ -1,0 +1,107 @@
+// The database build: walks a folder tree, reads the tags of every .mp3 file found and
+// rewrites mp3db.txt from scratch, in batches of ten, showing its progress and stopping on
+// Cancel. The window program and norvik-cli run the same code.
+//
+// How the main window uses it:
+//
+//   BuildSettings s;
+//   s.Folder = <Dir1's folder>;            s.SubFolders = <Check5's value, 0/1/2>;
+//   s.DatabasePath = DatabasePath();       s.View = &Form3::Instance();
+//   s.ProcessEvents = [] { QCoreApplication::processEvents(); };
+//   s.Prompt = &prompt;                    s.DiscardCache = [this] { <drop DbCache> };
+//   // menu command "データベース作成": asks, keeps the pointer busy, builds
+//   if (auto outcome = RunBuildCommand(s, [this](bool busy) { <busy pointer on/off> },
+//                                      [this] { repaint(); }))
+//     if (*outcome == BuildOutcome::Completed) rebuildPending_ = false;
+//   // from the search, without asking:
+//   if (BuildDatabase(s) == BuildOutcome::Completed) rebuildPending_ = false;
+//
+// While a build runs, pending events are processed once per folder and once per file, so
+// the main window handles input meanwhile. Every command that opens the database (search,
+// narrowing, another build, CSV export) must be refused then: IsBuildRunning() tells, and
+// BuildActivity::Instance() signals RunningChanged(bool) at the start and end of each build
+// so the window can disable those controls. A build asked for while one runs is refused
+// (BuildOutcome::AlreadyRunning) and changes nothing.
+//
+// Walk errors: by default the "Err_GetFileList" box asks Retry/Cancel through s.Prompt;
+// Cancel ends the program at once (std::_Exit) without writing the settings. Tests set
+// s.Terminate to record that instead; s.OnWalkError replaces the box (norvik-cli reports
+// and skips); s.Lister replaces the file system lister.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include "common/userprompt.h"
+#include "db/folderlister.h"
+#include "db/folderwalk.h"
+#include "db/progressview.h"
+
+namespace norvik {
+
+// The texts the build shows.
+QString WalkCaption();         // "フォルダの情報を取得中"
+QString TagCaption();          // "ID3タグ情報を取得中"
+QString TagLabelSuffix();      // "を調べています", behind the file's path
+QString OpenFailedMessage();   // the box when mp3db.txt cannot be opened for output
+QString BuildCommandTitle();   // "データベース作成"
+QString BuildCommandQuestion();
+
+// The extension the build looks for.
+inline QString TrackExtension() { return QStringLiteral(".mp3"); }
+
+enum class BuildOutcome {
+  Completed,        // every file found was handled; the caller clears RebuildPending
+  CancelledInWalk,  // mp3db.txt untouched
+  CancelledInTags,  // mp3db.txt holds the batches written before Cancel
+  OpenFailed,       // mp3db.txt could not be opened for output; the box was shown
+  WriteFailed,      // a batch write failed; WriteDbBatch showed its box
+  AlreadyRunning,   // another build was running; nothing was done
+  Terminated,       // the walk's error box was answered Cancel and Terminate returned
+};
+
+struct BuildSettings {
+  QString Folder;          // the folder tree to walk
+  int SubFolders = 1;      // the sub-folder check box: 0 clear, 1 ticked, 2 greyed
+  QString DatabasePath;    // where mp3db.txt is written
+  ProgressView* View = nullptr;         // null: nothing is shown
+  std::function<void()> ProcessEvents;  // lets pending events run once; may be null
+  UserPrompt* Prompt = nullptr;         // message boxes; required
+  std::function<void()> DiscardCache;   // drops the search's copy of the database
+  WalkErrorHandler OnWalkError;         // null: AskAboutWalkError through Prompt
+  std::function<void()> Terminate;      // null: ends the process at once
+  FolderLister* Lister = nullptr;       // null: the platform's lister
+};
+
+// Rebuilds the database as described at the top. Clears CancelFlag first.
+BuildOutcome BuildDatabase(const BuildSettings& settings);
+
+// The menu command "データベース作成": setBusy(true), asks "データベースを作成更新します。
+// よろしいですか?" (OK, Cancel); on OK repaint() and BuildDatabase; setBusy(false) in any
+// case. Returns the build's outcome, or nothing when the answer was Cancel. Either hook
+// may be null. While a build runs it does nothing and returns AlreadyRunning.
+std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
+                                            const std::function<void(bool busy)>& setBusy,
+                                            const std::function<void()>& repaint);
+
+// Whether a build is running now (it lets events run, so other commands can be reached).
+bool IsBuildRunning();
+
+// Signals the start and end of every build on the user-interface thread.
+class BuildActivity final : public QObject {
+  Q_OBJECT
+
+ public:
+  static BuildActivity& Instance();
+
+ signals:
+  void RunningChanged(bool running);
+
+ private:
+  BuildActivity() = default;
+};
+
+}  // namespace norvik
