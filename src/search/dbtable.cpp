@@ -99,9 +99,9 @@ std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint) {
     table->Reserve(textBytesHint / 100, textBytesHint);
   }
   DbLineReader reader(in);
-  QByteArray line;
+  QByteArrayView line;
   DbFieldsUtf8 fields;
-  while (reader.NextLine(line)) {
+  while (reader.NextLineView(line)) {
     if (!SplitDbFields(FileTextToUtf8(line), fields)) continue;
     if (!table->AppendRow(fields)) break;
   }

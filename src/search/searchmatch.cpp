@@ -131,19 +131,31 @@ void RowMatcher::MarkColumn(const DbTable::ColumnView& column,
   const auto m = static_cast<std::size_t>(needle_.size());
   const char* base = column.Text;
   const char* end = base + column.Offsets[column.Rows];
-  const DbTable::Offset* offsetsBegin = column.Offsets;
-  const DbTable::Offset* offsetsEnd = column.Offsets + column.Rows + 1;
+  const DbTable::Offset* offsets = column.Offsets;
+  const std::size_t rows = column.Rows;
+  std::size_t row = 0;  // offsets[row] <= every later hit
   const char* p = base;
   while (p < end) {
     const char* hit = finder_.Find(p, end);
     if (hit == end) break;
     const auto at = static_cast<DbTable::Offset>(hit - base);
-    // The field that holds the hit: the last one that starts at or before it.
-    const DbTable::Offset* next = std::upper_bound(offsetsBegin, offsetsEnd, at);
-    const auto row = static_cast<std::size_t>(next - offsetsBegin - 1);
-    if (at + m <= *next) {
+    // The field that holds the hit ends at the first offset past it. Hits come in order,
+    // so gallop forward from the last field instead of searching all offsets each time.
+    std::size_t lo = row + 1;
+    std::size_t hi = lo;
+    std::size_t step = 1;
+    while (hi < rows && offsets[hi] <= at) {
+      lo = hi + 1;
+      hi = std::min(rows, hi + step);
+      step *= 2;
+    }
+    const auto next = static_cast<std::size_t>(
+        std::upper_bound(offsets + lo, offsets + hi + 1, at) - offsets);
+    row = next - 1;
+    if (at + m <= offsets[next]) {
       mark(row);
-      p = base + *next;
+      row = next;
+      p = base + offsets[next];
     } else {
       p = hit + 1;
     }

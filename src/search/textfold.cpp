@@ -93,6 +93,13 @@ void AppendUtf8(char32_t cp, std::string& out) {
   }
 }
 
+// Katakana, CJK punctuation but the ideographic space, and the CJK ideographs: no case,
+// width or kana form to fold, and the bulk of Japanese text.
+bool IsUnchangedByFolding(char32_t cp) {
+  return (cp >= 0x3001 && cp <= 0x303F) || (cp >= 0x30A0 && cp <= 0x30FF) ||
+         (cp >= 0x3100 && cp <= 0x9FFF);
+}
+
 char32_t FoldCaseAndKana(char32_t cp) {
   cp = QChar::toCaseFolded(cp);
   if ((cp >= 0x3041 && cp <= 0x3096) || cp == 0x309D || cp == 0x309E) cp += 0x60;
@@ -108,9 +115,17 @@ void AppendFoldedUtf8(QByteArrayView utf8, std::string& out) {
   while (i < n) {
     const unsigned char c = p[i];
     if (c < 0x80) {
-      // Most of a collection's text is ASCII: fold it without decoding.
-      out.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
-      ++i;
+      // Much of a collection's text is ASCII: fold a whole run without decoding.
+      qsizetype j = i + 1;
+      while (j < n && p[j] < 0x80) ++j;
+      const std::size_t at = out.size();
+      out.resize(at + static_cast<std::size_t>(j - i));
+      char* d = out.data() + at;
+      for (qsizetype k = i; k < j; ++k) {
+        const unsigned char b = p[k];
+        *d++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b);
+      }
+      i = j;
       continue;
     }
     char32_t cp = 0;
@@ -118,6 +133,11 @@ void AppendFoldedUtf8(QByteArrayView utf8, std::string& out) {
     if (len == 0) {
       out.push_back(static_cast<char>(c));
       ++i;
+      continue;
+    }
+    if (IsUnchangedByFolding(cp)) {
+      out.append(reinterpret_cast<const char*>(p + i), static_cast<std::size_t>(len));
+      i += len;
       continue;
     }
     i += len;
