@@ -33,6 +33,17 @@ class RunningMark {
   RunningMark& operator=(const RunningMark&) = delete;
 };
 
+// Stands in when the caller gave no prompt: nothing is shown, walk errors are skipped.
+class NoPrompt final : public UserPrompt {
+ public:
+  PromptAnswer ShowMessage(const QString&, const QString&, PromptButtons buttons,
+                           PromptIcon) override {
+    return buttons == PromptButtons::RetryCancel ? PromptAnswer::Retry : PromptAnswer::Ok;
+  }
+  QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
+  QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+};
+
 [[noreturn]] void EndProgramNow() {
   std::fflush(nullptr);
   std::_Exit(EXIT_FAILURE);
@@ -78,7 +89,8 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
 
   NullProgressView noView;
   ProgressView& view = settings.View != nullptr ? *settings.View : noView;
-  UserPrompt& prompt = *settings.Prompt;
+  NoPrompt noPrompt;
+  UserPrompt& prompt = settings.Prompt != nullptr ? *settings.Prompt : noPrompt;
   std::unique_ptr<FolderLister> ownLister;
   FolderLister* lister = settings.Lister;
   if (lister == nullptr) {
@@ -164,8 +176,10 @@ std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
   if (g_running) return BuildOutcome::AlreadyRunning;
   if (setBusy) setBusy(true);
   std::optional<BuildOutcome> outcome;
-  if (settings.Prompt->ShowMessage(BuildCommandQuestion(), BuildCommandTitle(),
-                                   PromptButtons::OkCancel) == PromptAnswer::Ok) {
+  const bool ok = settings.Prompt == nullptr ||
+                  settings.Prompt->ShowMessage(BuildCommandQuestion(), BuildCommandTitle(),
+                                               PromptButtons::OkCancel) == PromptAnswer::Ok;
+  if (ok) {
     if (repaint) repaint();
     outcome = BuildDatabase(settings);
   }

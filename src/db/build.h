@@ -69,7 +69,7 @@ struct BuildSettings {
   QString DatabasePath;    // where mp3db.txt is written
   ProgressView* View = nullptr;         // null: nothing is shown
   std::function<void()> ProcessEvents;  // lets pending events run once; may be null
-  UserPrompt* Prompt = nullptr;         // message boxes; required
+  UserPrompt* Prompt = nullptr;         // message boxes; null shows nothing
   std::function<void()> DiscardCache;   // drops the search's copy of the database
   WalkErrorHandler OnWalkError;         // null: AskAboutWalkError through Prompt
   std::function<void()> Terminate;      // null: ends the process at once

@@ -173,16 +173,16 @@ TEST_F(CliBuild, CtrlCCancelsAndKeepsTheBatchesWritten) {
   clock.start();
   while (!CatchesInterrupt(p.processId()) && clock.elapsed() < 30000) QThread::msleep(1);
   ASSERT_TRUE(CatchesInterrupt(p.processId()));
+  // Wait for the tag phase (the database is created when it begins), then press Ctrl+C.
+  while (!QFile::exists(db_) && p.state() == QProcess::Running && clock.elapsed() < 30000)
+    QThread::msleep(1);
   ::kill(pid_t(p.processId()), SIGINT);
   ASSERT_TRUE(p.waitForFinished(60000));
   ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0);
   const QByteArray err = p.readAllStandardError();
   const QList<QByteArray> lines = Lines(db_);
-  if (lines.size() == 1 && lines[0] == "<missing>") {
-    // Cancelled during the walk: the database was never opened.
-    EXPECT_TRUE(err.contains("cancelled")) << err.constData();
-  } else {
+  {
     // Cancelled in the tag phase: whole batches only, every line complete. (A machine fast
     // enough to finish first gives every file.)
     EXPECT_EQ(lines.size() % 10 == 0 || lines.size() == kFiles, true) << lines.size();
