@@ -1,0 +1,678 @@
+// Tag detection, the ID3v1 trailer reader and the ID3v2 frame reader.
+//
+// The ID3v2 reader walks the frame area once, front to back. Frames it does not know are
+// stepped over without reading them (a picture can be megabytes); frames it knows are read
+// through the file's window, or into one reused buffer when they are larger or must be
+// resynchronised. Anything that does not add up (a size running past the tag or the file,
+// optional fields larger than the frame) ends the walk quietly with what was read so far.
+#include "tags/id3module.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/codepage.h"
+#include "tags/zlibmodule.h"
+
+namespace norvik {
+namespace {
+
+constexpr std::int64_t kHeaderSize = 10;
+constexpr std::int64_t kTrailerSize = 128;
+// Version 2.2 frames the reader knows may not be larger than this (the read ends there).
+constexpr std::int64_t kMaxV22FrameSize = 10240;
+
+enum class Field : std::uint8_t {
+  None,
+  ContentGroup,
+  Title,
+  Subtitle,
+  Artist,
+  Conductor,
+  Remixer,
+  Album,
+  Year,
+  Comment,
+  Track,
+  Genre,
+  Lyricist,
+  Composer,
+};
+
+struct FrameName {
+  const char* id;
+  Field field;
+};
+
+// The frames the reader knows. Where several feed one field, the last in the tag wins.
+constexpr FrameName kFrames4[] = {
+    {"TALB", Field::Album},        {"TCOM", Field::Composer}, {"TCON", Field::Genre},
+    {"TEXT", Field::Lyricist},     {"TOLY", Field::Lyricist}, {"TIT1", Field::ContentGroup},
+    {"TIT2", Field::Title},        {"TIT3", Field::Subtitle}, {"TPE1", Field::Artist},
+    {"TOPE", Field::Artist},       {"TPE2", Field::Composer}, {"TPE3", Field::Conductor},
+    {"TPE4", Field::Remixer},      {"TRCK", Field::Track},    {"TYER", Field::Year},
+    {"COMM", Field::Comment},
+};
+// Version 2.2 names. "TXT" is the lyricist frame of the 2.2 standard; "TEX" is accepted too.
+constexpr FrameName kFrames3[] = {
+    {"TAL", Field::Album},    {"TCM", Field::Composer}, {"TCO", Field::Genre},
+    {"TEX", Field::Lyricist}, {"TXT", Field::Lyricist}, {"TT1", Field::ContentGroup},
+    {"TT2", Field::Title},    {"TT3", Field::Subtitle}, {"TP1", Field::Artist},
+    {"TP2", Field::Composer}, {"TP3", Field::Conductor}, {"TP4", Field::Remixer},
+    {"TRK", Field::Track},    {"TYE", Field::Year},     {"COM", Field::Comment},
+};
+
+Field LookUp(const char* id, int length) {
+  if (length == 4) {
+    for (const FrameName& f : kFrames4) {
+      if (std::memcmp(f.id, id, 4) == 0) return f.field;
+    }
+  } else {
+    for (const FrameName& f : kFrames3) {
+      if (std::memcmp(f.id, id, 3) == 0) return f.field;
+    }
+  }
+  return Field::None;
+}
+
+QString* TextSlot(Id3v2Tag& tag, Field field) {
+  switch (field) {
+    case Field::ContentGroup: return &tag.ContentGroup;
+    case Field::Title: return &tag.Title;
+    case Field::Subtitle: return &tag.Subtitle;
+    case Field::Artist: return &tag.Artist;
+    case Field::Conductor: return &tag.Conductor;
+    case Field::Remixer: return &tag.Remixer;
+    case Field::Album: return &tag.Album;
+    case Field::Track: return &tag.Track;
+    case Field::Genre: return &tag.Genre;
+    case Field::Lyricist: return &tag.Lyricist;
+    case Field::Composer: return &tag.Composer;
+    case Field::None:
+    case Field::Year:
+    case Field::Comment: break;
+  }
+  return nullptr;
+}
+
+const unsigned char* Bytes(QByteArrayView v) {
+  return reinterpret_cast<const unsigned char*>(v.data());
+}
+
+std::int64_t BigEndian(const unsigned char* p, int n) {
+  std::int64_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Seven bits per byte, the top bit of each byte ignored.
+std::int64_t Syncsafe(const unsigned char* p, int n) {
+  std::int64_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 7) | (p[i] & 0x7F);
+  return v;
+}
+
+// The version 2.3 extended header's padding size and CRC: whole bytes, shifted by seven.
+std::int64_t Shifted7(const unsigned char* p) {
+  return ((static_cast<std::int64_t>(p[0]) * 128 + p[1]) * 128 + p[2]) * 128 + p[3];
+}
+
+bool IsFrameIdByte(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Units that are not part of a surrogate pair cannot be shown or stored: U+FFFD instead.
+void ReplaceLoneSurrogates(QString& text) {
+  const qsizetype n = text.size();
+  QChar* d = nullptr;
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text.at(i);
+    if (!c.isSurrogate()) continue;
+    if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    if (!d) d = text.data();
+    d[i] = QChar(QChar::ReplacementCharacter);
+  }
+}
+
+// 16-bit units from cursor up to a zero unit or the last whole pair of the body; the cursor
+// ends two bytes past where the collecting stopped.
+QString TakeUtf16(QByteArrayView body, std::int64_t& cursor, bool littleEndian,
+                  bool markOddByte) {
+  const unsigned char* p = Bytes(body);
+  const std::int64_t n = body.size();
+  std::int64_t pos = cursor;
+  while (pos + 2 <= n && (p[pos] != 0 || p[pos + 1] != 0)) pos += 2;
+  QString text(static_cast<qsizetype>((pos - cursor) / 2), Qt::Uninitialized);
+  QChar* out = text.data();
+  for (std::int64_t i = cursor; i < pos; i += 2) {
+    const char16_t unit = littleEndian ? static_cast<char16_t>(p[i] | (p[i + 1] << 8))
+                                       : static_cast<char16_t>((p[i] << 8) | p[i + 1]);
+    *out++ = QChar(unit);
+  }
+  ReplaceLoneSurrogates(text);
+  if (markOddByte && pos + 1 == n) text.append(QChar(QChar::ReplacementCharacter));
+  cursor = pos + 2;
+  return text;
+}
+
+// Consumes count bytes from offset with unsynchronisation undone, storing them at dst
+// unless it is null.
+bool ConsumeUnsynchronised(TagFile& file, std::int64_t& offset, std::int64_t count, char* dst) {
+  std::int64_t taken = 0;
+  bool afterFF = false;
+  while (taken < count) {
+    QByteArrayView view;
+    if (!file.ViewSome(offset, TagFile::kWindowSize, view)) return false;
+    const unsigned char* p = Bytes(view);
+    const std::int64_t n = view.size();
+    for (std::int64_t i = 0; i < n && taken < count; ++i) {
+      const unsigned char b = p[i];
+      ++offset;
+      if (afterFF && b == 0) {
+        afterFF = false;
+        continue;
+      }
+      if (dst) dst[taken] = static_cast<char>(b);
+      ++taken;
+      afterFF = b == 0xFF;
+    }
+  }
+  if (afterFF) {
+    char next = 1;
+    if (!file.ReadAt(offset, &next, 1)) return false;
+    if (next == 0) ++offset;
+  }
+  return true;
+}
+
+// Undoes unsynchronisation of a self-contained block (one version 2.4 frame) into out.
+void Resynchronise(QByteArrayView in, QByteArray& out) {
+  out.resize(in.size());
+  const unsigned char* p = Bytes(in);
+  char* d = out.data();
+  std::int64_t k = 0;
+  for (std::int64_t i = 0; i < in.size(); ++i) {
+    d[k++] = static_cast<char>(p[i]);
+    if (p[i] == 0xFF && i + 1 < in.size() && p[i + 1] == 0) ++i;
+  }
+  out.truncate(static_cast<qsizetype>(k));
+}
+
+class Id3v2Reader {
+ public:
+  explicit Id3v2Reader(TagFile& file) : file_(file) {}
+  TagResult<Id3v2Tag> Read();
+
+ private:
+  enum class Next { Go, Stop, Fail };
+
+  Next Fail(TagError error) {
+    error_ = error;
+    return Next::Fail;
+  }
+  Next ReadFailed() { return Fail(TagError::ReadFailed); }
+
+  void ReadExtendedHeaderV23();
+  void ReadExtendedHeaderV24();
+  Next ReadFrameV22(unsigned char& firstIdByte);
+  Next ReadFrameV23(unsigned char& firstIdByte);
+  Next ReadFrameV24(unsigned char& firstIdByte);
+  Next ReadBody(Field field, std::int64_t size, bool compressed, std::int64_t statedSize);
+  Next InflateBody(QByteArrayView& body, std::int64_t statedSize);
+  Next TakeField(Field field, QByteArrayView body);
+  bool IsPlausibleFrameStart(std::int64_t offset);
+  std::int64_t ChooseV24Size(const unsigned char* sizeBytes);
+
+  TagFile& file_;
+  Id3v2Tag tag_;
+  TagError error_ = TagError::None;
+  std::int64_t offset_ = kHeaderSize;  // where the next read starts
+  std::int64_t padding_ = 0;
+  std::int64_t tagEnd_ = kHeaderSize;  // 10 + TagSize
+  std::int64_t limit_ = kHeaderSize;   // no frame may run past this: the tag's or file's end
+  bool unsynchronisedReads_ = false;   // versions 2.2 and 2.3: every read but the frame IDs
+  QByteArray small_;                   // sizes, flags and optional fields
+  QByteArray body_;                    // a body that is not read in place
+  QByteArray inflated_;
+};
+
+TagResult<Id3v2Tag> Id3v2Reader::Read() {
+  TagResult<Id3v2Tag> result;
+  unsigned char h[kHeaderSize];
+  if (!file_.ReadAt(0, reinterpret_cast<char*>(h), kHeaderSize)) {
+    result.Error = TagError::ReadFailed;
+    return result;
+  }
+  tag_.MajorVersion = h[3];
+  tag_.Revision = h[4];
+  tag_.Unsynchronised = IsBitSet(h[5], 7);
+  tag_.HasExtendedHeader = IsBitSet(h[5], 6);
+  tag_.Experimental = IsBitSet(h[5], 5);
+  tag_.TagSize = static_cast<std::int32_t>(Syncsafe(h + 6, 4));
+  tagEnd_ = kHeaderSize + tag_.TagSize;
+  limit_ = std::min(tagEnd_, file_.Size());
+  const int major = tag_.MajorVersion;
+  unsynchronisedReads_ = tag_.Unsynchronised && major != 4;
+
+  if (major > 2 && tag_.HasExtendedHeader) {
+    if (major == 4) {
+      ReadExtendedHeaderV24();
+    } else {
+      ReadExtendedHeaderV23();
+    }
+  }
+  if (error_ == TagError::None) {
+    unsigned char firstIdByte = 0;
+    Next next = Next::Go;
+    do {
+      if (major <= 2) {
+        next = ReadFrameV22(firstIdByte);
+      } else if (major == 4) {
+        next = ReadFrameV24(firstIdByte);
+      } else {
+        next = ReadFrameV23(firstIdByte);
+      }
+    } while (next == Next::Go && offset_ < tagEnd_ - 1 - padding_ && firstIdByte != 0);
+  }
+  result.Value = std::move(tag_);
+  result.Error = error_;
+  return result;
+}
+
+void Id3v2Reader::ReadExtendedHeaderV23() {
+  // Size (not used), two flag bytes, the padding size, then the CRC when flagged.
+  if (!ReadTagBytes(file_, offset_, 10, unsynchronisedReads_, small_)) {
+    error_ = TagError::ReadFailed;
+    return;
+  }
+  const unsigned char* p = Bytes(small_);
+  tag_.HasCrc = IsBitSet(p[4], 7);
+  padding_ = Shifted7(p + 6);
+  if (tag_.HasCrc) {
+    if (!ReadTagBytes(file_, offset_, 4, unsynchronisedReads_, small_)) {
+      error_ = TagError::ReadFailed;
+      return;
+    }
+    tag_.Crc = static_cast<std::int32_t>(Shifted7(Bytes(small_)));
+  }
+}
+
+void Id3v2Reader::ReadExtendedHeaderV24() {
+  // A syncsafe size that counts itself, the number of flag bytes, the flags, then per set
+  // flag a length byte and its data (update: none, CRC: 5 bytes, restrictions: 1 byte).
+  // Some writers set the header flag without writing the extended header; a size that
+  // cannot be one means the frames start right after the tag header.
+  constexpr std::int64_t kWanted = 24;
+  unsigned char e[kWanted];
+  if (!file_.ReadAt(kHeaderSize, reinterpret_cast<char*>(e), kWanted)) {
+    error_ = TagError::ReadFailed;
+    return;
+  }
+  const bool syncsafe = ((e[0] | e[1] | e[2] | e[3]) & 0x80) == 0;
+  const std::int64_t size = Syncsafe(e, 4);
+  if (!syncsafe || size < 6 || kHeaderSize + size > tagEnd_) return;
+  const std::int64_t known = std::min(size, kWanted);
+  const int flagBytes = e[4];
+  const unsigned char flags = flagBytes >= 1 ? e[5] : 0;
+  tag_.HasCrc = IsBitSet(flags, 5);
+  std::int64_t pos = 5 + flagBytes;
+  if (IsBitSet(flags, 6) && pos < known) pos += 1 + e[pos];
+  if (tag_.HasCrc && pos + 6 <= known && e[pos] == 5) {
+    tag_.Crc = static_cast<std::int32_t>(static_cast<std::uint32_t>(Syncsafe(e + pos + 1, 5)));
+  }
+  offset_ = kHeaderSize + size;
+}
+
+Id3v2Reader::Next Id3v2Reader::ReadFrameV22(unsigned char& firstIdByte) {
+  char id[3];
+  if (!file_.ReadAt(offset_, id, 3)) return ReadFailed();
+  offset_ += 3;
+  firstIdByte = static_cast<unsigned char>(id[0]);
+  if (!ReadTagBytes(file_, offset_, 3, unsynchronisedReads_, small_)) return ReadFailed();
+  const std::int64_t size = BigEndian(Bytes(small_), 3);
+  const Field field = LookUp(id, 3);
+  if (field != Field::None && size > kMaxV22FrameSize) return Next::Stop;
+  return ReadBody(field, size, false, 0);
+}
+
+Id3v2Reader::Next Id3v2Reader::ReadFrameV23(unsigned char& firstIdByte) {
+  char id[4];
+  if (!file_.ReadAt(offset_, id, 4)) return ReadFailed();
+  offset_ += 4;
+  firstIdByte = static_cast<unsigned char>(id[0]);
+  // Size, status flags (not used), format flags.
+  if (!ReadTagBytes(file_, offset_, 6, unsynchronisedReads_, small_)) return ReadFailed();
+  const unsigned char* p = Bytes(small_);
+  if (p[0] & 0x80) return Fail(TagError::SizeTooLarge);
+  std::int64_t size = BigEndian(p, 4);
+  const unsigned char format = p[5];
+  const bool compressed = IsBitSet(format, 7);
+  std::int64_t statedSize = 0;
+  if (compressed) {
+    if (!ReadTagBytes(file_, offset_, 4, unsynchronisedReads_, small_)) return ReadFailed();
+    if (Bytes(small_)[0] & 0x80) return Fail(TagError::SizeTooLarge);
+    statedSize = BigEndian(Bytes(small_), 4);
+    size -= 4;
+  }
+  if (IsBitSet(format, 6)) {  // encryption method
+    if (!ReadTagBytes(file_, offset_, 1, unsynchronisedReads_, small_)) return ReadFailed();
+    size -= 1;
+  }
+  if (IsBitSet(format, 5)) {  // group identifier
+    if (!ReadTagBytes(file_, offset_, 1, unsynchronisedReads_, small_)) return ReadFailed();
+    size -= 1;
+  }
+  if (size < 0) return Next::Stop;
+  return ReadBody(LookUp(id, 4), size, compressed, statedSize);
+}
+
+Id3v2Reader::Next Id3v2Reader::ReadBody(Field field, std::int64_t size, bool compressed,
+                                        std::int64_t statedSize) {
+  if (offset_ + size > limit_) return Next::Stop;
+  if (field == Field::None) {
+    if (!unsynchronisedReads_) {
+      offset_ += size;
+      return Next::Go;
+    }
+    if (!ConsumeUnsynchronised(file_, offset_, size, nullptr)) return ReadFailed();
+    return offset_ > limit_ ? Next::Stop : Next::Go;
+  }
+  QByteArrayView body;
+  if (!unsynchronisedReads_ && size <= TagFile::kWindowSize) {
+    if (!file_.View(offset_, size, body)) return ReadFailed();
+    offset_ += size;
+  } else {
+    if (!ReadTagBytes(file_, offset_, size, unsynchronisedReads_, body_)) return ReadFailed();
+    if (offset_ > limit_) return Next::Stop;
+    body = body_;
+  }
+  if (compressed) {
+    const Next next = InflateBody(body, statedSize);
+    if (next != Next::Go) return next;
+  }
+  return TakeField(field, body);
+}
+
+Id3v2Reader::Next Id3v2Reader::InflateBody(QByteArrayView& body, std::int64_t statedSize) {
+  inflated_ = body.toByteArray();
+  const std::optional<std::int64_t> length = InflateFrame(inflated_, statedSize);
+  if (!length) return Fail(TagError::InflateFailed);
+  if (*length > kMaxInflatedFrameSize) return Next::Stop;
+  body = inflated_;
+  return Next::Go;
+}
+
+bool Id3v2Reader::IsPlausibleFrameStart(std::int64_t offset) {
+  if (offset == tagEnd_) return true;
+  if (offset > tagEnd_) return false;
+  unsigned char id[4];
+  if (!file_.ReadAt(offset, reinterpret_cast<char*>(id), 4)) return false;
+  if (id[0] == 0) return true;  // padding
+  return IsFrameIdByte(id[0]) && IsFrameIdByte(id[1]) && IsFrameIdByte(id[2]) &&
+         IsFrameIdByte(id[3]);
+}
+
+// Version 2.4 sizes are syncsafe, but some writers stored plain ones: the plain reading is
+// taken when only it lands on a frame, padding or the tag's end.
+std::int64_t Id3v2Reader::ChooseV24Size(const unsigned char* sizeBytes) {
+  const std::int64_t plain = BigEndian(sizeBytes, 4);
+  const bool syncsafe = ((sizeBytes[1] | sizeBytes[2] | sizeBytes[3]) & 0x80) == 0;
+  if (!syncsafe) return plain;
+  const std::int64_t safe = Syncsafe(sizeBytes, 4);
+  if (safe == plain || IsPlausibleFrameStart(offset_ + safe)) return safe;
+  return IsPlausibleFrameStart(offset_ + plain) ? plain : safe;
+}
+
+Id3v2Reader::Next Id3v2Reader::ReadFrameV24(unsigned char& firstIdByte) {
+  unsigned char h[10];
+  if (!file_.ReadAt(offset_, reinterpret_cast<char*>(h), 10)) return ReadFailed();
+  offset_ += 10;
+  firstIdByte = h[0];
+  if (h[4] & 0x80) return Fail(TagError::SizeTooLarge);
+  const std::int64_t size = ChooseV24Size(h + 4);
+  const unsigned char format = h[9];
+  const bool grouped = IsBitSet(format, 6);
+  const bool compressed = IsBitSet(format, 3);
+  const bool encrypted = IsBitSet(format, 2);
+  const bool unsynchronised = IsBitSet(format, 1) || tag_.Unsynchronised;
+  const bool hasDataLength = IsBitSet(format, 0);
+  // Group identifier, encryption method and data length lead the stored bytes.
+  const std::int64_t extra = (grouped ? 1 : 0) + (encrypted ? 1 : 0) + (hasDataLength ? 4 : 0);
+  if (size - extra < 0) return Next::Stop;
+  if (offset_ + size > limit_) return Next::Stop;
+  const Field field = LookUp(reinterpret_cast<const char*>(h), 4);
+  if (field == Field::None) {
+    offset_ += size;
+    return Next::Go;
+  }
+  QByteArrayView body;
+  if (size <= TagFile::kWindowSize) {
+    if (!file_.View(offset_, size, body)) return ReadFailed();
+  } else {
+    body_.resize(static_cast<qsizetype>(size));
+    if (!file_.ReadAt(offset_, body_.data(), size)) return ReadFailed();
+    body = body_;
+  }
+  offset_ += size;
+  if (unsynchronised) {
+    Resynchronise(body, small_);
+    body = small_;
+    if (body.size() < extra) return Next::Stop;
+  }
+  std::int64_t statedSize = kMaxInflatedFrameSize + 1;  // no data length: up to the limit
+  if (hasDataLength) {
+    const unsigned char* length = Bytes(body) + (extra - 4);
+    if (compressed && (length[0] & 0x80)) return Fail(TagError::SizeTooLarge);
+    statedSize = Syncsafe(length, 4);
+  }
+  body = body.sliced(static_cast<qsizetype>(extra));
+  if (compressed) {
+    const Next next = InflateBody(body, statedSize);
+    if (next != Next::Go) return next;
+  }
+  return TakeField(field, body);
+}
+
+Id3v2Reader::Next Id3v2Reader::TakeField(Field field, QByteArrayView body) {
+  if (body.isEmpty()) return Next::Go;  // an empty frame changes nothing
+  std::int64_t cursor = 0;
+  if (field == Field::Comment) {
+    const int encoding = static_cast<unsigned char>(body[0]);
+    cursor = 1;
+    if (!TakeBytes(body, cursor, 3)) return Fail(TagError::CommentTooShort);  // language
+    TagResult<QString> description = ReadFrameText(body, cursor, encoding);
+    if (!description.Ok()) return Fail(description.Error);
+    TagResult<QString> text = ReadFrameText(body, cursor, encoding);
+    if (!text.Ok()) return Fail(text.Error);
+    tag_.CommentDescription = std::move(description.Value);
+    tag_.Comment = std::move(text.Value);
+    return Next::Go;
+  }
+  TagResult<QString> text = ReadFrameText(body, cursor, kEncodingFromBody);
+  if (!text.Ok()) return Fail(text.Error);
+  if (field == Field::Year) {
+    const std::optional<std::int16_t> year = ParseYearNumber(text.Value);
+    if (!year) return Fail(TagError::YearOutOfRange);
+    tag_.Year = *year;
+    return Next::Go;
+  }
+  *TextSlot(tag_, field) = std::move(text.Value);
+  return Next::Go;
+}
+
+}  // namespace
+
+TagResult<std::uint8_t> DetectTags(TagFile& file) {
+  TagResult<std::uint8_t> result;
+  char head[3];
+  if (!file.ReadAt(0, head, 3)) {
+    result.Error = TagError::ReadFailed;
+    return result;
+  }
+  if (std::memcmp(head, "ID3", 3) == 0) result.Value |= kTagKindId3v2;
+  if (file.Size() >= kTrailerSize) {
+    char tail[3];
+    if (!file.ReadAt(file.Size() - kTrailerSize, tail, 3)) {
+      result.Error = TagError::ReadFailed;
+      return result;
+    }
+    if (std::memcmp(tail, "TAG", 3) == 0) result.Value |= kTagKindId3v1;
+  }
+  return result;
+}
+
+TagResult<std::uint8_t> DetectTags(const QString& path) {
+  TagFile file;
+  if (!file.Open(path)) return {0, TagError::CannotOpen};
+  return DetectTags(file);
+}
+
+TagResult<Id3v1Tag> ReadId3v1(TagFile& file) {
+  TagResult<Id3v1Tag> result;
+  if (file.Size() < kTrailerSize) {
+    result.Error = TagError::TooShort;
+    return result;
+  }
+  char t[kTrailerSize];
+  if (!file.ReadAt(file.Size() - kTrailerSize, t, kTrailerSize)) {
+    result.Error = TagError::ReadFailed;
+    return result;
+  }
+  Id3v1Tag& tag = result.Value;
+  tag.Title = ReadTagText(QByteArrayView(t + 3, 30), true);
+  tag.Artist = ReadTagText(QByteArrayView(t + 33, 30), true);
+  tag.Album = ReadTagText(QByteArrayView(t + 63, 30), true);
+  // Four year bytes always give a number that fits.
+  tag.Year = ParseYearNumber(ReadTagText(QByteArrayView(t + 93, 4), false)).value_or(0);
+  tag.Comment = ReadTagText(QByteArrayView(t + 97, 30), true);
+  tag.Genre = static_cast<std::uint8_t>(t[127]);
+  // ID3v1.1: a comment of at most 28 bytes, then a zero byte, then the track byte.
+  const void* zero = std::memchr(t + 97, 0, 30);
+  const std::int64_t commentLength = zero ? static_cast<const char*>(zero) - (t + 97) : 30;
+  if (commentLength < 29) {
+    tag.Track = static_cast<unsigned char>(t[126]);
+    tag.HasTrack = true;
+  }
+  return result;
+}
+
+TagResult<Id3v1Tag> ReadId3v1(const QString& path) {
+  TagFile file;
+  if (!file.Open(path)) return {{}, TagError::CannotOpen};
+  return ReadId3v1(file);
+}
+
+TagResult<Id3v2Tag> ReadId3v2(TagFile& file) { return Id3v2Reader(file).Read(); }
+
+TagResult<Id3v2Tag> ReadId3v2(const QString& path) {
+  TagFile file;
+  if (!file.Open(path)) return {{}, TagError::CannotOpen};
+  return ReadId3v2(file);
+}
+
+QString ReadTagText(QByteArrayView field, bool stopAtZero) {
+  if (stopAtZero) {
+    const qsizetype zero = field.indexOf('\0');
+    if (zero >= 0) field = field.first(zero);
+  }
+  return DecodeLegacyTagText(field);
+}
+
+TagResult<QString> ReadTagText(TagFile& file, std::int64_t offset, std::int64_t maxLength,
+                               bool stopAtZero) {
+  TagResult<QString> result;
+  if (maxLength <= 0) return result;
+  QByteArray bytes(static_cast<qsizetype>(maxLength), Qt::Uninitialized);
+  if (!file.ReadAt(offset, bytes.data(), maxLength)) {
+    result.Error = TagError::ReadFailed;
+    return result;
+  }
+  result.Value = ReadTagText(bytes, stopAtZero);
+  return result;
+}
+
+bool ReadTagBytes(TagFile& file, std::int64_t& offset, std::int64_t count,
+                  bool unsynchronised, QByteArray& out) {
+  if (count < 0) return false;
+  out.resize(static_cast<qsizetype>(count));
+  if (unsynchronised) return ConsumeUnsynchronised(file, offset, count, out.data());
+  if (!file.ReadAt(offset, out.data(), count)) return false;
+  offset += count;
+  return true;
+}
+
+std::optional<QByteArrayView> TakeBytes(QByteArrayView body, std::int64_t& cursor,
+                                        std::int64_t count) {
+  if (cursor < 0 || count < 0 || cursor > body.size() || count > body.size() - cursor) {
+    return std::nullopt;
+  }
+  const QByteArrayView taken = body.sliced(static_cast<qsizetype>(cursor),
+                                           static_cast<qsizetype>(count));
+  cursor += count;
+  return taken;
+}
+
+TagResult<QString> ReadFrameText(QByteArrayView body, std::int64_t& cursor, int encoding) {
+  TagResult<QString> result;
+  const std::int64_t n = body.size();
+  if (encoding == kEncodingFromBody) {
+    if (cursor < 0 || cursor >= n) return result;
+    encoding = static_cast<unsigned char>(body[static_cast<qsizetype>(cursor)]);
+    ++cursor;
+  }
+  if (cursor < 0 || cursor >= n) return result;
+  switch (encoding) {
+    case 0:
+    case 3: {
+      const QByteArrayView rest = body.sliced(static_cast<qsizetype>(cursor));
+      const qsizetype zero = rest.indexOf('\0');
+      const QByteArrayView bytes = zero >= 0 ? rest.first(zero) : rest;
+      cursor += bytes.size() + 1;  // past the zero byte, or one past the end
+      result.Value = encoding == 0 ? DecodeLegacyTagText(bytes) : QString::fromUtf8(bytes);
+      return result;
+    }
+    case 1: {
+      const std::optional<QByteArrayView> mark = TakeBytes(body, cursor, 2);
+      // A zero unit is no byte-order mark but the terminator of an empty string written
+      // without one (iTunes does so for empty comment descriptions).
+      if (mark && (*mark)[0] == '\0' && (*mark)[1] == '\0') return result;
+      if (!mark || n - cursor < 2) {
+        result.Error = TagError::Utf16Truncated;
+        return result;
+      }
+      const bool littleEndian = static_cast<unsigned char>((*mark)[0]) == 0xFF;
+      result.Value = TakeUtf16(body, cursor, littleEndian, false);
+      return result;
+    }
+    case 2:
+      result.Value = TakeUtf16(body, cursor, false, true);
+      return result;
+    default:
+      return result;  // an encoding this reader does not know: empty, nothing consumed
+  }
+}
+
+std::optional<std::int16_t> ParseYearNumber(QStringView text) {
+  const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; };
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n && isBlank(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+    negative = text[i] == u'-';
+    ++i;
+  }
+  std::int64_t value = 0;
+  for (; i < n; ++i) {
+    const QChar c = text[i];
+    if (isBlank(c)) continue;
+    if (c < u'0' || c > u'9') break;
+    value = value * 10 + (c.unicode() - u'0');
+    if (value > 32768) return std::nullopt;  // no further digit can bring it back
+  }
+  if (negative) value = -value;
+  if (value > 32767) return std::nullopt;
+  return static_cast<std::int16_t>(value);
+}
+
+}  // namespace norvik

@@ -1,0 +1,81 @@
+// TagFile: reads at an offset through the window and the trailer cache, zero bytes past the
+// end, files that cannot be opened.
+#include <QByteArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "support/tagbuilder.h"
+#include "tags/tagfile.h"
+
+namespace norvik {
+namespace {
+
+QByteArray Pattern(qsizetype size) {
+  QByteArray bytes(size, '\0');
+  for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return bytes;
+}
+
+class TagFileTest : public ::testing::Test {
+ protected:
+  QString Write(const QByteArray& bytes) {
+    return testing::WriteTestFile(dir_.path(), QStringLiteral("f%1.mp3").arg(count_++), bytes);
+  }
+  QTemporaryDir dir_;
+  int count_ = 0;
+};
+
+TEST_F(TagFileTest, ReadsGiveTheFileBytesWhereverTheyLie) {
+  // Sizes around the window and the trailer cache, reads that cross their edges.
+  for (const qsizetype size : {0, 1, 127, 128, 129, 8191, 8192, 8193, 40000}) {
+    const QByteArray content = Pattern(size);
+    TagFile file;
+    ASSERT_TRUE(file.Open(Write(content)));
+    EXPECT_EQ(file.Size(), size);
+    struct Read { qint64 offset; qint64 count; };
+    const Read reads[] = {{0, 3},        {size - 128, 3}, {size - 128, 128}, {0, 10},
+                          {size - 3, 10}, {8190, 4},      {8192, 8192},      {100, 20000},
+                          {size + 5, 7},  {0, size + 16}, {4000, 4000},      {size - 1, 1}};
+    for (const Read& r : reads) {
+      if (r.offset < 0) continue;
+      QByteArray got(static_cast<qsizetype>(r.count), '\x55');
+      ASSERT_TRUE(file.ReadAt(r.offset, got.data(), r.count));
+      QByteArray expected = r.offset < size ? content.mid(r.offset, r.count) : QByteArray();
+      expected.append(QByteArray(r.count - expected.size(), '\0'));  // zero bytes past the end
+      EXPECT_EQ(got, expected) << "size " << size << " offset " << r.offset << " count " << r.count;
+    }
+  }
+}
+
+TEST_F(TagFileTest, ViewsMatchReads) {
+  const QByteArray content = Pattern(30000);
+  TagFile file;
+  ASSERT_TRUE(file.Open(Write(content)));
+  QByteArrayView view;
+  ASSERT_TRUE(file.View(8000, 500, view));
+  EXPECT_EQ(view.toByteArray(), content.mid(8000, 500));
+  ASSERT_TRUE(file.View(29990, 20, view));  // the last 10 bytes, then zeros
+  EXPECT_EQ(view.toByteArray(), content.mid(29990).append(QByteArray(10, '\0')));
+  EXPECT_FALSE(file.View(0, TagFile::kWindowSize + 1, view));
+  ASSERT_TRUE(file.ViewSome(8000, 1000000, view));  // what the window holds from there
+  EXPECT_GE(view.size(), 1);
+  EXPECT_LE(view.size(), TagFile::kWindowSize);
+  EXPECT_EQ(view.toByteArray(), content.mid(8000, view.size()));
+}
+
+TEST_F(TagFileTest, MissingFilesAndFoldersDoNotOpen) {
+  TagFile file;
+  EXPECT_FALSE(file.Open(dir_.path() + QStringLiteral("/missing.mp3")));
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_FALSE(file.Open(dir_.path()));
+  char byte = 0;
+  EXPECT_FALSE(file.ReadAt(0, &byte, 1));
+  ASSERT_TRUE(file.Open(Write("abc")));
+  EXPECT_TRUE(file.IsOpen());
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+}
+
+}  // namespace
+}  // namespace norvik
