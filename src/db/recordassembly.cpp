@@ -1,0 +1,99 @@
+// One file's tags become one TrackRecord. The file is opened once; the tag detection, the
+// ID3v1 trailer and the ID3v2 tag are read through that one TagFile.
+#include "db/recordassembly.h"
+
+#include "tags/id3module.h"
+#include "tags/tagfile.h"
+
+namespace norvik {
+namespace {
+
+// What is put between the artist and the lyricist or composer taken from an ID3v2 tag.
+const QString kLyricistSeparator = QStringLiteral("/作詞: ");
+const QString kComposerSeparator = QStringLiteral("/作曲:");
+
+bool IsTrimmedSpace(QChar c) { return c == u' ' || c == u'\u3000'; }
+
+// Without leading and trailing spaces, half-width and full-width (ideographic).
+QString Trimmed(const QString& text) {
+  qsizetype begin = 0;
+  qsizetype end = text.size();
+  while (begin < end && IsTrimmedSpace(text.at(begin))) ++begin;
+  while (end > begin && IsTrimmedSpace(text.at(end - 1))) --end;
+  if (begin == 0 && end == text.size()) return text;
+  return text.sliced(begin, end - begin);
+}
+
+// A CR becomes one space, and a LF right behind it goes with it; a LF alone stays.
+void PutOnOneLine(QString& text) {
+  if (!text.contains(u'\r')) return;
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c != u'\r') {
+      out.append(c);
+      continue;
+    }
+    out.append(u' ');
+    if (i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+  }
+  text = std::move(out);
+}
+
+void TakeId3v1(TrackRecord& record, const Id3v1Tag& tag) {
+  record.Title = Trimmed(tag.Title);
+  record.Artist = Trimmed(tag.Artist);
+  record.Album = Trimmed(tag.Album);
+  record.Track = QString::number(tag.Track);
+  record.Year = QString::number(tag.Year);
+  record.Comment = Trimmed(tag.Comment);
+}
+
+void TakeId3v2(TrackRecord& record, const Id3v2Tag& tag) {
+  if (QString title = Trimmed(tag.Title); !title.isEmpty()) record.Title = std::move(title);
+  if (QString artist = Trimmed(tag.Artist); !artist.isEmpty()) record.Artist = std::move(artist);
+  if (const QString lyricist = Trimmed(tag.Lyricist); !lyricist.isEmpty()) {
+    record.Artist += kLyricistSeparator + lyricist;
+  }
+  if (const QString composer = Trimmed(tag.Composer); !composer.isEmpty()) {
+    record.Artist += kComposerSeparator + composer;
+  }
+  if (QString album = Trimmed(tag.Album); !album.isEmpty()) record.Album = std::move(album);
+  if (QString track = Trimmed(tag.Track); !track.isEmpty() && track != u"/") {
+    record.Track = std::move(track);
+  }
+  record.Year = QString::number(tag.Year);
+  if (QString description = Trimmed(tag.CommentDescription); !description.isEmpty()) {
+    record.Comment = std::move(description);
+  }
+  record.Comment += tag.Comment;
+  PutOnOneLine(record.Comment);
+}
+
+}  // namespace
+
+TrackRecord MakeTrackRecord(const FileEntry& entry) {
+  TrackRecord record;
+  TagFile file;
+  // A file that cannot be opened or read still gets its record (it can be found by its
+  // path), with no tag fields.
+  if (!file.Open(entry.Path)) return record;
+  const TagResult<std::uint8_t> kinds = DetectTags(file);
+  if (!kinds.Ok()) return record;
+  if (kinds.Value & kTagKindId3v1) {
+    const TagResult<Id3v1Tag> v1 = ReadId3v1(file);
+    if (!v1.Ok()) return TrackRecord();
+    TakeId3v1(record, v1.Value);
+  }
+  record.TagKinds = kinds.Value;
+  if (kinds.Value & kTagKindId3v2) {
+    // A tag that cannot be read leaves the fields as the ID3v1 trailer gave them (or empty),
+    // so nothing of a failed read is applied.
+    const TagResult<Id3v2Tag> v2 = ReadId3v2(file);
+    if (v2.Ok()) TakeId3v2(record, v2.Value);
+  }
+  return record;
+}
+
+}  // namespace norvik

@@ -1,0 +1,121 @@
+// norvik-cli scan, run as a user runs it: one database line per file in the order given,
+// CR LF ended; a missing file is reported on standard error and makes the status 1.
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "support/tagbuilder.h"
+#include "support/testpaths.h"
+
+namespace norvik {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::Id3v2Builder;
+
+struct CliRun {
+  int status = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+CliRun RunCli(const QStringList& args, const QString& workingDir = QString()) {
+  QProcess p;
+  if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
+  p.start(testing::BinaryDir() + u"/bin/norvik-cli"_s, args);
+  CliRun run;
+  if (!p.waitForFinished(30000)) return run;
+  run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  run.out = p.readAllStandardOutput();
+  run.err = p.readAllStandardError();
+  return run;
+}
+
+class CliScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QByteArray comment = testing::CommentBody(0, "eng", QByteArray(1, '\0'),
+                                                    "line one\r\nline two");
+    tagged_ = testing::WriteTestFile(
+        dir_.path(), u"tagged.mp3"_s,
+        Id3v2Builder(3).Text("TIT2", "Ti\ttle").Text("TPE1", "Artist").Text("TALB", "Album")
+                .Frame("COMM", comment).Build() +
+            QByteArray(100, 'U'));
+    testing::Id3v1Fields v1;
+    v1.title = "v1 title";
+    v1.artist = "v1 artist  ";
+    untagged_ = testing::WriteTestFile(dir_.path(), u"v1.mp3"_s,
+                                       QByteArray(300, 'U') + testing::Id3v1Trailer(v1));
+  }
+  QTemporaryDir dir_;
+  QString tagged_;
+  QString untagged_;
+};
+
+TEST_F(CliScanTest, PrintsTheDatabaseLineOfEachFileInOrder) {
+  const CliRun run = RunCli({u"scan"_s, untagged_, tagged_});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
+  // A TAB inside a field is escaped; the comment's CR LF became one space.
+  const QByteArray expected = "v1 title\tv1 artist\t\t\t" +
+                              untagged_.toUtf8() + "\r\n" +
+                              "Ti\\\ttle\tArtist\tAlbum\tline one line two\t" + tagged_.toUtf8() +
+                              "\r\n";
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(CliScanTest, AMissingFileIsReportedAndTheOthersStillPrinted) {
+  const QString missing = dir_.path() + u"/missing.mp3"_s;
+  const CliRun run = RunCli({u"scan"_s, tagged_, missing, untagged_});
+  EXPECT_EQ(run.status, 1);
+  const QList<QByteArray> lines = run.out.split('\n');
+  ASSERT_EQ(lines.size(), 3);  // two lines and what follows the last LF
+  EXPECT_TRUE(lines[0].endsWith(QByteArray(tagged_.toUtf8() + '\r')));
+  EXPECT_TRUE(lines[1].endsWith(QByteArray(untagged_.toUtf8() + '\r')));
+  EXPECT_TRUE(lines[2].isEmpty());
+  EXPECT_EQ(run.err.count('\n'), 1);
+  EXPECT_TRUE(run.err.contains(missing.toUtf8())) << run.err.constData();
+}
+
+TEST_F(CliScanTest, ThePathIsTheArgumentAsGiven) {
+  const CliRun run = RunCli({u"scan"_s, u"tagged.mp3"_s, u"./v1.mp3"_s}, dir_.path());
+  EXPECT_EQ(run.status, 0);
+  const QList<QByteArray> lines = run.out.split('\n');
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_TRUE(lines[0].startsWith("Ti\\\ttle\t"));
+  EXPECT_TRUE(lines[0].endsWith("\ttagged.mp3\r"));
+  EXPECT_TRUE(lines[1].endsWith("\t./v1.mp3\r"));
+}
+
+#ifndef Q_OS_WIN
+TEST_F(CliScanTest, TextComesOutInTheProgramsCodePage) {
+  // UTF-8 here; the ID3v1 title is in CP932, the ID3v2 artist in UTF-16.
+  testing::Id3v1Fields v1;
+  v1.title = "\x83\x5E\x83\x43\x83\x67\x83\x8B";  // タイトル
+  const QString path = testing::WriteTestFile(
+      dir_.path(), u"jp.mp3"_s,
+      Id3v2Builder(3).Frame("TPE1", testing::TextBody(1, testing::Utf16Le(u"歌手", true))).Build() +
+          QByteArray(10, 'U') + testing::Id3v1Trailer(v1));
+  const CliRun run = RunCli({u"scan"_s, path});
+  EXPECT_EQ(run.out, u"タイトル\t歌手\t\t\t"_s.toUtf8() + path.toUtf8() + "\r\n");
+}
+#endif
+
+TEST_F(CliScanTest, AnEmptyFileGivesEmptyFields) {
+  const QString empty = testing::WriteTestFile(dir_.path(), u"empty.mp3"_s, QByteArray());
+  const CliRun run = RunCli({u"scan"_s, empty});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "\t\t\t\t" + empty.toUtf8() + "\r\n");
+}
+
+TEST_F(CliScanTest, WithoutFilesItSaysHowToUseIt) {
+  const CliRun run = RunCli({u"scan"_s});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.out.isEmpty());
+  EXPECT_TRUE(run.err.contains("FILE"));
+  EXPECT_TRUE(RunCli({u"--help"_s}).out.contains("scan FILE"));
+}
+
+}  // namespace
+}  // namespace norvik
