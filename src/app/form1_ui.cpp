@@ -1,0 +1,227 @@
+// The splash and About window.
+#include "app/form1_ui.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+#include "app/setrgn_ui.h"
+#include "app/twips.h"
+#include "common/appinfo.h"
+#include "common/uifont_ui.h"
+
+namespace norvik {
+
+namespace {
+
+constexpr TwipsRect kForm1{0, 0, 6150, 3375};
+constexpr TwipsRect kImage1{0, 0, 6000, 3285};
+constexpr TwipsRect kLabel1{4920, 2520, 735, 255};
+constexpr TwipsRect kLabel2{1920, 3000, 2295, 255};
+
+int& CloseDelayMs() {
+  static int delay = Form1::kCloseDelayMs;
+  return delay;
+}
+
+QPointer<Form1>& CurrentForm1() {
+  static QPointer<Form1> current;
+  return current;
+}
+
+// One eighth note: head, stem, flag.
+void DrawNote(QPainter& p, QPointF head, qreal size) {
+  p.save();
+  p.translate(head);
+  p.rotate(-20);
+  p.drawEllipse(QPointF(0, 0), size * 0.62, size * 0.45);
+  p.restore();
+  const QPointF stemTop(head.x() + size * 0.55, head.y() - size * 2.6);
+  p.drawRect(QRectF(head.x() + size * 0.45, stemTop.y(), size * 0.14, size * 2.6));
+  QPainterPath flag(QPointF(stemTop.x(), stemTop.y()));
+  flag.cubicTo(stemTop + QPointF(size * 0.2, size * 0.8), stemTop + QPointF(size * 1.1, size * 0.9),
+               stemTop + QPointF(size * 0.7, size * 2.0));
+  flag.cubicTo(stemTop + QPointF(size * 0.8, size * 1.2), stemTop + QPointF(size * 0.3, size * 1.0),
+               stemTop + QPointF(size * 0.05, size * 0.9));
+  p.drawPath(flag);
+}
+
+QImage DrawPicture() {
+  QImage image(Form1::kPictureWidth, Form1::kPictureHeight, QImage::Format_ARGB32_Premultiplied);
+  const QRectF all(0, 0, image.width(), image.height());
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+
+  QLinearGradient sky(all.topLeft(), all.bottomRight());
+  sky.setColorAt(0.0, QColor(18, 32, 78));
+  sky.setColorAt(0.55, QColor(52, 38, 112));
+  sky.setColorAt(1.0, QColor(112, 36, 96));
+  p.fillRect(all, sky);
+
+  QRadialGradient glow(QPointF(300, 70), 170);
+  glow.setColorAt(0.0, QColor(255, 200, 120, 90));
+  glow.setColorAt(1.0, QColor(255, 200, 120, 0));
+  p.fillRect(all, glow);
+
+  // A spectrum of bars along the bottom.
+  for (int i = 0; i < 40; ++i) {
+    const qreal h = 14 + 40 * std::abs(std::sin(i * 0.45) * std::cos(i * 0.17));
+    QColor c = QColor::fromHsvF(0.55 - i * 0.009, 0.6, 1.0, 0.35);
+    p.fillRect(QRectF(i * 10 + 1, all.height() - 26 - h, 8, h), c);
+  }
+
+  // A staff that sweeps across the picture, with notes on it.
+  p.setPen(QPen(QColor(255, 255, 255, 120), 1.2));
+  for (int line = 0; line < 5; ++line) {
+    QPainterPath staff(QPointF(0, 150 + line * 7));
+    staff.cubicTo(QPointF(120, 110 + line * 7), QPointF(260, 190 + line * 7),
+                  QPointF(400, 120 + line * 7));
+    p.drawPath(staff);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(255, 236, 180));
+  DrawNote(p, QPointF(250, 163), 7);
+  DrawNote(p, QPointF(285, 151), 7);
+  DrawNote(p, QPointF(330, 141), 7);
+  p.setBrush(QColor(255, 255, 255, 200));
+  DrawNote(p, QPointF(52, 137), 6);
+
+  // The name.
+  QFont title(QStringLiteral("Sans Serif"));
+  title.setPixelSize(64);
+  title.setBold(true);
+  title.setItalic(true);
+  p.setFont(title);
+  QPainterPath name;
+  name.addText(QPointF(28, 92), title, AppTitle());
+  p.setPen(QPen(QColor(20, 10, 40, 160), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  p.drawPath(name);
+  QLinearGradient ink(QPointF(0, 40), QPointF(0, 95));
+  ink.setColorAt(0.0, QColor(255, 255, 255));
+  ink.setColorAt(1.0, QColor(170, 215, 255));
+  p.setPen(Qt::NoPen);
+  p.setBrush(ink);
+  p.drawPath(name);
+
+  QFont sub(QStringLiteral("Sans Serif"));
+  sub.setPixelSize(13);
+  p.setFont(sub);
+  p.setPen(QColor(220, 225, 255));
+  p.drawText(QPointF(34, 114), QStringLiteral("MP3 tag search & playlist for your player"));
+  return image;
+}
+
+}  // namespace
+
+// Image1: the picture; a click on it closes the window.
+class SplashPicture final : public QWidget {
+ public:
+  explicit SplashPicture(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Image1"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(rect(), Form1::Picture());
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    event->accept();
+    window()->close();
+  }
+};
+
+const QImage& Form1::Picture() {
+  static const QImage picture = DrawPicture();
+  return picture;
+}
+
+QString Form1::CreditText() { return QStringLiteral("Programmed by the Norvik team"); }
+
+Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("Form1"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(AppTitle());
+  QFont designFont = font();
+  designFont.setPointSize(9);
+  setFont(designFont);
+  const TwipsScale scale = TwipsScale::ForScreen();
+  resize(scale.ToPixels(kForm1.Width, kForm1.Height));
+
+  image1_ = new SplashPicture(this);
+  image1_->setGeometry(scale.ToPixels(kImage1));
+
+  auto makeLabel = [&](const QString& name, const TwipsRect& r, Qt::Alignment align) {
+    auto* label = new QLabel(this);
+    label->setObjectName(name);
+    label->setGeometry(scale.ToPixels(r));
+    label->setAlignment(align | Qt::AlignVCenter);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // A click on a label is a click on the picture below it.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+  };
+  label1_ = makeLabel(QStringLiteral("Label1"), kLabel1, Qt::AlignRight);
+  label2_ = makeLabel(QStringLiteral("Label2"), kLabel2, Qt::AlignHCenter);
+  label2_->setText(CreditText());
+  ApplyFont(this);
+}
+
+QWidget* Form1::Image1() const { return image1_; }
+
+Form1* Form1::Current() { return CurrentForm1().data(); }
+
+void Form1::SetCloseDelayForTesting(int milliseconds) {
+  CloseDelayMs() = milliseconds > 0 ? milliseconds : kCloseDelayMs;
+}
+
+Form1* Form1::ShowForm1() {
+  Form1* form = CurrentForm1().data();
+  if (form == nullptr) {
+    form = new Form1();
+    CurrentForm1() = form;
+  }
+  ShapeWindow(form);
+  form->label1_->setText(VersionText());
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen != nullptr) {
+    const QRect s = screen->geometry();
+    form->move(s.x() + (s.width() - form->width()) / 2, s.y() + (s.height() - form->height()) / 2);
+  }
+  form->show();
+  form->raise();
+  form->activateWindow();
+  return form;
+}
+
+void Form1::StartCloseWait() {
+  // Each start of the wait closes the window when it ends; a wait ending after the window
+  // was closed ends with it (the timer belongs to the window).
+  QTimer::singleShot(CloseDelayMs(), Qt::PreciseTimer, this, &QWidget::close);
+}
+
+void Form1::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) StartCloseWait();
+  QWidget::changeEvent(event);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+  // The window manager may keep the splash from becoming active (the main window is shown
+  // after it); it must close all the same.
+  if (!event->spontaneous()) StartCloseWait();
+  QWidget::showEvent(event);
+}
+
+}  // namespace norvik
