@@ -140,6 +140,11 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return BuildOutcome::OpenFailed;
   }
 
+  // The file is closed before the window is hidden, whatever ends the tag phase.
+  const auto endTags = [&](BuildOutcome outcome) {
+    database.close();
+    return finish(outcome);
+  };
   view.SetCaption(TagCaption());
   const QString suffix = TagLabelSuffix();
   TrackBatch batch;
@@ -150,14 +155,14 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     view.SetLabel(entry.Path + suffix);
     view.SetProgress(j + 1, count);
     processEvents();
-    if (CancelFlag()) return finish(BuildOutcome::CancelledInTags);  // unwritten records drop
+    if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     TrackRecord& slot = batch[static_cast<std::size_t>(filled)];
     slot = MakeTrackRecord(entry);
     slot.Path = std::move(entry.Path);
     entry.Modified = QDateTime();
     ++filled;
     if (filled == kBatchSize) {
-      if (!WriteDbBatch(batch, database, prompt)) return finish(BuildOutcome::WriteFailed);
+      if (!WriteDbBatch(batch, database, prompt)) return endTags(BuildOutcome::WriteFailed);
       batch = TrackBatch{};
       filled = 0;
     }
@@ -165,9 +170,9 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   // The final partial batch: its empty slots are skipped. A failure here is a failed build
   // as much as one in the loop.
   if (filled > 0 && !WriteDbBatch(batch, database, prompt)) {
-    return finish(BuildOutcome::WriteFailed);
+    return endTags(BuildOutcome::WriteFailed);
   }
-  return finish(BuildOutcome::Completed);
+  return endTags(BuildOutcome::Completed);
 }
 
 std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
