@@ -125,13 +125,15 @@ int RunSearch(const QStringList& args) {
   }
 
   // Fields are written as the database holds them (a TAB inside a field after a
-  // backslash), so every output line splits back into the same five fields.
+  // backslash, a line break as a space), so every output line is one row and splits back
+  // into the same five fields.
   QString chunk;
   for (int row = 0; row < results.RowCount(); ++row) {
     DbFields fields = results.Fields(row);
     for (int k = 0; k < kDbFieldCount; ++k) {
       if (k > 0) chunk += QLatin1Char('\t');
-      chunk += CleanField(fields[k]);
+      QString field = ReplaceLineBreaks(fields[k]);
+      chunk += CleanField(field);
     }
     chunk += QLatin1Char('\n');
     if (chunk.size() >= 1 << 16) {

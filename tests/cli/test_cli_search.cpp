@@ -39,6 +39,7 @@ class CliSearchTest : public ::testing::Test {
     f.write("Blue Sky\tAlpha\tFirst\t\t/music/alpha/Blue Sky.mp3\r\n"
             "Red\\\tRain\tBeta\tSecond\tblue note\t/music/beta/red.mp3\r\n"
             "broken line\r\n"
+            "Lines\tDelta\t\tone\ntwo\t/music/delta/l.mp3\r\n"
             "\xef\xbd\xb6\xef\xbe\x9e\xef\xbd\xaf\xef\xbe\x82\tGamma\t\t\t/music/gamma/g.mp3\r\n");
   }
   QStringList WithDb(QStringList args) const { return args << QStringLiteral("--db") << db_; }
@@ -54,6 +55,12 @@ TEST_F(CliSearchTest, DefaultsArePartialTextComparisonFirstFourFields) {
                               "Red\\\tRain\tBeta\tSecond\tblue note\t/music/beta/red.mp3\n"));
 }
 
+TEST_F(CliSearchTest, ALineBreakInAFieldDoesNotSplitTheOutputRow) {
+  const CliRun r = Cli(WithDb({QStringLiteral("lines")}));
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(r.out, QByteArray("Lines\tDelta\t\tone two\t/music/delta/l.mp3\n"));
+}
+
 TEST_F(CliSearchTest, ModesFieldsAndExactComparison) {
   struct Case {
     QStringList args;
@@ -65,10 +72,10 @@ TEST_F(CliSearchTest, ModesFieldsAndExactComparison) {
         QStringLiteral("--exact-compare")}, 0},
       {{QStringLiteral("blue"), QStringLiteral("--exact-compare")}, 1},
       {{QStringLiteral("blue"), QStringLiteral("--fields"), QStringLiteral("title")}, 1},
-      {{QStringLiteral("/music/"), QStringLiteral("--fields=file")}, 3},
+      {{QStringLiteral("/music/"), QStringLiteral("--fields=file")}, 4},
       {{QStringLiteral("sky.mp3"), QStringLiteral("--mode=suffix"), QStringLiteral("--fields"),
         QStringLiteral("title,file")}, 1},
-      {{QStringLiteral(""), QStringLiteral("--mode"), QStringLiteral("prefix")}, 3},
+      {{QStringLiteral(""), QStringLiteral("--mode"), QStringLiteral("prefix")}, 4},
       {{QStringLiteral(""), QStringLiteral("--mode"), QStringLiteral("exact"),
         QStringLiteral("--fields"), QStringLiteral("comment")}, 2},
   };
