@@ -139,7 +139,7 @@ DbGenResult GenerateDb(const QString& path, const DbGenOptions& options) {
     if (rare) ++result.RareRows;
     if (row % commonEvery == 0) ++result.CommonRows;
 
-    char number[8];
+    char number[16];
     std::snprintf(number, sizeof number, "%02d", trackNo);
     block += title + '\t' + artist + '\t' + album + '\t' + comment + '\t';
     block += "/home/user/Music/" + artist + '/' + album + '/' + number + ' ' + title + ".mp3\r\n";
