@@ -7,15 +7,9 @@
 #include <csignal>
 #include <cstdio>
 
-#ifdef Q_OS_WIN
-#include <io.h>
-#define NORVIK_ISATTY(f) _isatty(_fileno(f))
-#else
-#include <unistd.h>
-#define NORVIK_ISATTY(f) isatty(fileno(f))
-#endif
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "db/build.h"
 #include "db/cancelflag.h"
 #include "common/programfolder.h"
@@ -158,7 +152,7 @@ int RunBuild(const QStringList& args) {
   settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
   settings.SubFolders = subFolders ? 1 : 0;
   settings.DatabasePath = database.isEmpty() ? DatabasePath() : database;
-  settings.View = NORVIK_ISATTY(stderr) ? static_cast<ProgressView*>(&terminal) : &silent;
+  settings.View = StderrIsTerminal() ? static_cast<ProgressView*>(&terminal) : &silent;
   settings.Prompt = &prompt;
   // No one can answer Retry or Cancel here: report the error and go on.
   settings.OnWalkError = [](const WalkError& error) {

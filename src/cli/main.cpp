@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "cli/console.h"
 #include "common/codepage.h"
 
 namespace norvik::cli {
@@ -40,6 +41,7 @@ QString HelpText() {
 }  // namespace norvik::cli
 
 int main(int argc, char** argv) {
+  norvik::cli::PrepareConsole();
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("norvik"));
   QStringList args = QCoreApplication::arguments().mid(1);

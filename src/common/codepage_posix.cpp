@@ -66,7 +66,9 @@ bool EndsInsideCp932Character(QByteArrayView bytes) {
 
 QString DecodeLegacyTagText(QByteArrayView bytes) {
   if (IsValidUtf8(bytes)) return QString::fromUtf8(bytes);
-  QStringDecoder decoder("CP932", QStringDecoder::Flag::Stateless);
+  // Stateless, so one decoder per thread serves every call (making one costs about a
+  // microsecond, which shows in a build of 100,000 files with Shift-JIS tags).
+  thread_local QStringDecoder decoder("CP932", QStringDecoder::Flag::Stateless);
   if (!decoder.isValid()) return QString::fromUtf8(bytes);
   QString text = decoder.decode(bytes);
   // ICU marks illegal bytes with U+001A (SUB) and drops a lead byte cut off at the end;
