@@ -1,0 +1,131 @@
+// Twips conversion, the main window's resize rules and list columns, and the drive list's
+// order and lookup.
+#include <gtest/gtest.h>
+
+#include "app/drives.h"
+#include "app/mainlayout.h"
+#include "app/twips.h"
+
+namespace norvik {
+namespace {
+
+using namespace mainlayout;
+
+TEST(Twips, ConvertsAtTheScreensResolution) {
+  const TwipsScale at96(96, 96);
+  EXPECT_EQ(at96.ToPixelsX(1440), 96);
+  EXPECT_EQ(at96.ToPixelsY(4530), 302);
+  EXPECT_EQ(at96.ToTwipsX(720), 10800);
+  const TwipsScale at144(144, 120);
+  EXPECT_EQ(at144.ToPixelsX(1440), 144);
+  EXPECT_EQ(at144.ToPixelsY(1440), 120);
+  EXPECT_EQ(at144.ToTwipsY(12), 144);
+  // Rounded to the nearest pixel: 1000 twips are 66.7 pixels at 96 dpi.
+  EXPECT_EQ(at96.ToPixelsX(1000), 67);
+  // No resolution known: 96 dpi.
+  EXPECT_EQ(TwipsScale(0, -1).ToPixelsX(1440), 96);
+}
+
+TEST(Twips, NeighbouringRectanglesStayNeighbours) {
+  // Edges are rounded, not sizes: a control ending where the next begins still touches it.
+  const TwipsScale scale(120, 120);  // 12 twips per pixel
+  const QRect a = scale.ToPixels(TwipsRect{10, 10, 1000, 250});
+  const QRect b = scale.ToPixels(TwipsRect{1010, 10, 500, 250});
+  EXPECT_EQ(a.right() + 1, b.left());
+  EXPECT_EQ(scale.ToTwips(QRect(10, 20, 30, 40)), (TwipsRect{120, 240, 360, 480}));
+}
+
+TEST(MainLayout, MinimumSizeGivesTheDesignLayout) {
+  const ResizedControls r = LayoutForOuterSize(kMinOuterWidth, kMinOuterHeight);
+  EXPECT_EQ(r.ListView1Width, kListView1.Width);
+  EXPECT_EQ(r.ListView1Height, kMinOuterHeight - 3285);
+  EXPECT_EQ(r.Command1Left, kCommand1.Left);
+  EXPECT_EQ(r.Command1Left, kCommand5.Left);
+  EXPECT_EQ(r.ListView2Width, kListView2.Width);
+}
+
+TEST(MainLayout, SmallerThanTheMinimumIsTakenAsTheMinimum) {
+  EXPECT_EQ(ClampOuterWidth(5000), kMinOuterWidth);
+  EXPECT_EQ(ClampOuterHeight(100), kMinOuterHeight);
+  EXPECT_EQ(ClampOuterWidth(20000), 20000);
+  const ResizedControls small = LayoutForOuterSize(0, 0);
+  const ResizedControls design = LayoutForOuterSize(kMinOuterWidth, kMinOuterHeight);
+  EXPECT_EQ(small.ListView1Width, design.ListView1Width);
+  EXPECT_EQ(small.ListView1Height, design.ListView1Height);
+}
+
+TEST(MainLayout, GrowingMovesAndWidensTheRightControls) {
+  const ResizedControls base = LayoutForOuterSize(kMinOuterWidth, kMinOuterHeight);
+  const ResizedControls wider = LayoutForOuterSize(kMinOuterWidth + 1000, kMinOuterHeight + 700);
+  EXPECT_EQ(wider.ListView1Width - base.ListView1Width, 1000);
+  EXPECT_EQ(wider.ListView2Width - base.ListView2Width, 1000);
+  EXPECT_EQ(wider.Command1Left - base.Command1Left, 1000);
+  EXPECT_EQ(wider.ListView1Height - base.ListView1Height, 700);
+}
+
+TEST(MainLayout, ColumnWidthsAndKeys) {
+  // 20 % of the design width is 2115 twips; the Path column is as wide as the list.
+  const auto widths = ResultColumnWidths(kListView1.Width);
+  EXPECT_EQ(widths, (std::array<int, 6>{kDefaultColumnWidth, 2115, 2115, 2115,
+                                        kDefaultColumnWidth, 10575}));
+  for (int w : PlaylistColumnWidths()) EXPECT_EQ(w, 2800);
+  EXPECT_EQ(ResultColumnKeys().at(4), QStringLiteral("Comment"));
+  EXPECT_EQ(PlaylistColumnKeys().at(4), QStringLiteral("Commment"));
+  QStringList others = ResultColumnKeys();
+  others.removeAt(4);
+  QStringList playlistOthers = PlaylistColumnKeys();
+  playlistOthers.removeAt(4);
+  EXPECT_EQ(others, playlistOthers);
+}
+
+TEST(MainLayout, ControlsDoNotOverlapInTheKeywordRow) {
+  // The keyword row lies on Shape1; the buttons beside it must not cover the box.
+  EXPECT_LE(kCombo1.Left + kCombo1.Width, kCommand3.Left);
+  EXPECT_LE(kCommand3.Left + kCommand3.Width, kCommand4.Left);
+  EXPECT_LE(kCommand4.Left + kCommand4.Width, kShape1.Left + kShape1.Width);
+  for (int i = 1; i <= 5; ++i)
+    EXPECT_LE(Check1Rect(i).Left + Check1Rect(i).Width, kFieldFrame.Width) << i;
+  EXPECT_LE(Option1Rect(4).Top + Option1Rect(4).Height, kModePanel.Height);
+}
+
+TEST(Drives, TextOfADriveLetterAndOfAMountPoint) {
+  EXPECT_EQ(DriveText(QStringLiteral("C:\\"), QStringLiteral("SYSTEM")), QStringLiteral("c: [SYSTEM]"));
+  EXPECT_EQ(DriveText(QStringLiteral("D:\\"), QString()), QStringLiteral("d:"));
+  EXPECT_EQ(DriveText(QStringLiteral("/media/usb/"), QStringLiteral("USB")),
+            QStringLiteral("/media/usb/"));
+}
+
+TEST(Drives, RootFirstThenByRootWithoutDuplicates) {
+  const QList<DriveEntry> in{{QStringLiteral("/mnt/b/"), QStringLiteral("b")},
+                             {QStringLiteral("/"), QStringLiteral("/")},
+                             {QStringLiteral("/home/"), QStringLiteral("h")},
+                             {QStringLiteral("/mnt/b/"), QStringLiteral("b again")}};
+  const QList<DriveEntry> out = OrderDrives(in, QStringLiteral("/"));
+  ASSERT_EQ(out.size(), 3);
+  EXPECT_EQ(out[0].Root, QStringLiteral("/"));
+  EXPECT_EQ(out[1].Root, QStringLiteral("/home/"));
+  EXPECT_EQ(out[2].Root, QStringLiteral("/mnt/b/"));
+}
+
+TEST(Drives, FolderBelongsToTheLongestMatchingRoot) {
+  const QList<DriveEntry> drives{{QStringLiteral("/"), QString()},
+                                 {QStringLiteral("/home/"), QString()},
+                                 {QStringLiteral("/home/user/music/"), QString()}};
+  EXPECT_EQ(DriveIndexForFolder(drives, QStringLiteral("/home/user/music/rock")), 2);
+  EXPECT_EQ(DriveIndexForFolder(drives, QStringLiteral("/home/user/music")), 2);
+  EXPECT_EQ(DriveIndexForFolder(drives, QStringLiteral("/home/user/musicals")), 1);
+  EXPECT_EQ(DriveIndexForFolder(drives, QStringLiteral("/etc")), 0);
+  EXPECT_EQ(DriveIndexForFolder({{QStringLiteral("/home/"), QString()}}, QStringLiteral("/etc")), -1);
+}
+
+TEST(Drives, TheSystemListsAtLeastTheRoot) {
+  const QList<DriveEntry> drives = ListDrives();
+  ASSERT_FALSE(drives.isEmpty());
+#ifndef Q_OS_WIN
+  EXPECT_EQ(drives.front().Root, QStringLiteral("/"));
+#endif
+  for (const DriveEntry& d : drives) EXPECT_FALSE(d.Text.isEmpty());
+}
+
+}  // namespace
+}  // namespace norvik

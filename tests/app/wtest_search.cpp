@@ -1,0 +1,321 @@
+// Searching from the main window by simulated input over a generated folder of tagged files:
+// Enter and the search button, narrowing, the text comparison switch, the database reused
+// or rebuilt (Check5, a new folder), the keyword history and the typing completion.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include "app/mainform_ui.h"
+#include "common/codepage.h"
+#include "common/programfolder.h"
+#include "db/filecontrol.h"
+#include "search/resultlistmodel.h"
+#include "support/scriptedprompt.h"
+#include "support/tagbuilder.h"
+
+namespace norvik {
+namespace {
+
+using testing::ScriptedPrompt;
+
+class WindowSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    QDir root(tmp_.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("prog")));
+    ASSERT_TRUE(root.mkpath(QStringLiteral("music/sub")));
+    Track(QStringLiteral("music"), QStringLiteral("a.mp3"), "Hello World", "Alpha", "First");
+    Track(QStringLiteral("music/sub"), QStringLiteral("c.mp3"), "hello", "Gamma", "Second");
+    Track(QStringLiteral("music/sub"), QStringLiteral("d.mp3"), "Zebra", "World Band", "Third");
+    SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
+    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
+    form_ = std::make_unique<MainForm>(&prompt_);
+    form_->SetShowSplash(false);
+    form_->SetEndProgramForTesting([] {});
+    form_->Start();
+    ASSERT_TRUE(form_->SetDir1Folder(tmp_.filePath(QStringLiteral("music"))));
+    prompt_.messages.clear();
+  }
+  void TearDown() override {
+    form_.reset();
+    SetProgramFolderForTesting(QString());
+  }
+
+  void Track(const QString& folder, const QString& name, const char* title, const char* artist,
+             const char* album) {
+    testing::Id3v1Fields tag;
+    tag.title = title;
+    tag.artist = artist;
+    tag.album = album;
+    testing::WriteTestFile(tmp_.filePath(folder), name,
+                           QByteArray(512, '\x55') + testing::Id3v1Trailer(tag));
+  }
+
+  QLineEdit* Edit() const { return form_->Combo1()->lineEdit(); }
+  // Types text into the empty keyword box as a user does, then presses Enter.
+  void TypeAndEnter(const QString& text) {
+    Edit()->selectAll();
+    QTest::keyClick(Edit(), Qt::Key_Backspace);
+    QTest::keyClicks(Edit(), text);
+    QTest::keyClick(Edit(), Qt::Key_Return);
+  }
+  // Sets the keyword without the completion and starts a search or narrow by its button.
+  void Search(const QString& text, bool narrow = false) {
+    Edit()->setText(text);
+    QTest::mouseClick(narrow ? form_->Command4() : form_->Command3(), Qt::LeftButton);
+  }
+  QStringList ResultFiles() const {
+    QStringList files;
+    for (int r = 0; r < form_->Results()->RowCount(); ++r)
+      files.append(form_->Results()->Text(r, kColumnFile));
+    return files;
+  }
+  // The file names of the database's lines, in file order.
+  QStringList DatabaseFiles() const {
+    QFile f(DatabasePath());
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList files;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+      const QString text = FromFileText(line).trimmed();
+      if (!text.isEmpty()) files.append(FileNameOfPath(text.section(QLatin1Char('\t'), 4)));
+    }
+    return files;
+  }
+  QStringList InDatabaseOrder(const QStringList& names) const {
+    QStringList ordered;
+    for (const QString& n : DatabaseFiles())
+      if (names.contains(n)) ordered.append(n);
+    return ordered;
+  }
+
+  QTemporaryDir tmp_;
+  ScriptedPrompt prompt_;
+  std::unique_ptr<MainForm> form_;
+};
+
+TEST_F(WindowSearch, EnterSearchesThenNarrowKeepsTheRowsOrder) {
+  MainForm& f = *form_;
+  ASSERT_TRUE(f.RebuildPending());
+  TypeAndEnter(QStringLiteral("hello"));
+  // The first search built the database for the folder chosen.
+  EXPECT_FALSE(f.RebuildPending());
+  ASSERT_TRUE(QFile::exists(DatabasePath()));
+  EXPECT_EQ(DatabaseFiles().size(), 3);
+  const QStringList found = ResultFiles();
+  EXPECT_EQ(found, InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
+  EXPECT_TRUE(f.Command4()->isVisible());
+  EXPECT_TRUE(f.ListView1()->isVisible());
+  EXPECT_FALSE(f.ListView1()->selectionModel()->hasSelection());
+  EXPECT_EQ(f.KeywordHistory(), QStringList{QStringLiteral("hello")});
+  EXPECT_TRUE(prompt_.messages.empty());
+  EXPECT_EQ(f.Results()->Text(0, kColumnPath).endsWith(found[0]), true);
+
+  // Narrowing tests the rows shown, in their order, and adds its keyword too.
+  Search(QStringLiteral("world"), true);
+  EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
+  EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("world"), QStringLiteral("hello")}));
+  Search(QStringLiteral("nothing like it"), true);
+  EXPECT_TRUE(ResultFiles().isEmpty());
+  EXPECT_FALSE(f.Command4()->isVisible());
+}
+
+TEST_F(WindowSearch, ExactComparisonWhenCheck6IsOff) {
+  MainForm& f = *form_;
+  QTest::mouseClick(f.Check6(), Qt::LeftButton);
+  ASSERT_FALSE(f.Check6()->isChecked());
+  Search(QStringLiteral("hello"));
+  EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
+  QTest::mouseClick(f.Check6(), Qt::LeftButton);
+  Search(QStringLiteral("HELLO"));
+  EXPECT_EQ(ResultFiles().size(), 2);
+}
+
+TEST_F(WindowSearch, ModesAndFieldsFromTheControls) {
+  MainForm& f = *form_;
+  Search(QStringLiteral("world"));  // partial: a title and an artist
+  EXPECT_EQ(ResultFiles().size(), 2);
+  QTest::mouseClick(f.Check1(2), Qt::LeftButton);  // Artist off
+  Search(QStringLiteral("world"));
+  EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
+  QTest::mouseClick(f.Option1(2), Qt::LeftButton);  // prefix
+  Search(QStringLiteral("world"));
+  EXPECT_TRUE(ResultFiles().isEmpty());
+  QTest::mouseClick(f.Option1(3), Qt::LeftButton);  // suffix
+  Search(QStringLiteral("world"));
+  EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
+  QTest::mouseClick(f.Option1(1), Qt::LeftButton);  // exact
+  Search(QStringLiteral("hello"));
+  EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
+  // The File box searches the full path, folders included.
+  QTest::mouseClick(f.Option1(4), Qt::LeftButton);
+  for (int i = 1; i <= 4; ++i) f.Check1(i)->setChecked(false);
+  f.Check1(5)->setChecked(true);
+  Search(QDir::separator() + QStringLiteral("sub") + QDir::separator());
+  EXPECT_EQ(ResultFiles().size(), 2);
+}
+
+TEST_F(WindowSearch, LaterSearchesReadTheCache) {
+  Search(QStringLiteral("hello"));
+  ASSERT_EQ(ResultFiles().size(), 2);
+  // A line added to the file behind the program's back is not seen: the rows come from
+  // the copy read by the first search.
+  QFile db(DatabasePath());
+  ASSERT_TRUE(db.open(QIODevice::Append));
+  db.write(ToFileText(QStringLiteral("hello again\t\t\t\t/x/e.mp3\r\n")));
+  db.close();
+  Search(QStringLiteral("hello"));
+  EXPECT_EQ(ResultFiles().size(), 2);
+  // A missing database is rebuilt.
+  ASSERT_TRUE(QFile::remove(DatabasePath()));
+  Search(QStringLiteral("hello"));
+  EXPECT_TRUE(QFile::exists(DatabasePath()));
+  EXPECT_EQ(ResultFiles().size(), 2);
+}
+
+TEST_F(WindowSearch, Check5ClickRebuildsWithoutSubFolders) {
+  MainForm& f = *form_;
+  Search(QStringLiteral("hello"));
+  ASSERT_EQ(ResultFiles().size(), 2);
+  QTest::mouseClick(f.Check5(), Qt::LeftButton);
+  EXPECT_TRUE(f.RebuildPending());
+  EXPECT_TRUE(f.Command4()->isVisible());  // the rows shown stay until the next search
+  Search(QStringLiteral("hello"));
+  EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
+  EXPECT_EQ(DatabaseFiles(), QStringList{QStringLiteral("a.mp3")});
+  EXPECT_FALSE(f.RebuildPending());
+}
+
+TEST_F(WindowSearch, NarrowAfterCheck5RebuildsButKeepsTheRowsShown) {
+  MainForm& f = *form_;
+  Search(QStringLiteral("hello"));
+  ASSERT_EQ(ResultFiles().size(), 2);
+  QTest::mouseClick(f.Check5(), Qt::LeftButton);
+  Search(QStringLiteral("hello"), true);
+  EXPECT_EQ(DatabaseFiles(), QStringList{QStringLiteral("a.mp3")});
+  EXPECT_EQ(ResultFiles().size(), 2);  // narrowed, not refilled
+}
+
+TEST_F(WindowSearch, AnotherFolderHidesNarrowAndRebuildsForIt) {
+  MainForm& f = *form_;
+  Search(QStringLiteral("hello"));
+  ASSERT_TRUE(f.Command4()->isVisible());
+  const QModelIndex sub = f.Dir1Model()->index(tmp_.filePath(QStringLiteral("music/sub")));
+  f.Dir1()->setCurrentIndex(sub);  // as a click in the tree
+  EXPECT_FALSE(f.Command4()->isVisible());
+  EXPECT_EQ(ResultFiles().size(), 2);  // the old rows stay until the next search
+  Search(QStringLiteral("hello"));
+  EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
+}
+
+TEST_F(WindowSearch, EmptyKeywordSearchesButIsNotRemembered) {
+  Search(QString());
+  EXPECT_EQ(ResultFiles().size(), 3);  // partial mode: every non-empty field matches
+  EXPECT_TRUE(form_->KeywordHistory().isEmpty());
+}
+
+TEST_F(WindowSearch, HistoryKeepsTheFiftyMostRecentAndSkipsTheTopEntry) {
+  MainForm& f = *form_;
+  Search(QStringLiteral("first"));
+  for (int i = 1; i <= 50; ++i) Search(QStringLiteral("keyword %1").arg(i));
+  QStringList history = f.KeywordHistory();
+  ASSERT_EQ(history.size(), 50);
+  EXPECT_EQ(history.first(), QStringLiteral("keyword 50"));
+  EXPECT_EQ(history.last(), QStringLiteral("keyword 1"));
+  EXPECT_FALSE(history.contains(QStringLiteral("first")));
+  // The top entry again: not added.
+  Search(QStringLiteral("keyword 50"));
+  EXPECT_EQ(f.KeywordHistory(), history);
+  // An older entry typed (not picked): added again at the top, the older one stays.
+  Search(QStringLiteral("keyword 7"));
+  history = f.KeywordHistory();
+  EXPECT_EQ(history.first(), QStringLiteral("keyword 7"));
+  EXPECT_EQ(history.count(QStringLiteral("keyword 7")), 2);
+  EXPECT_EQ(history.size(), 50);
+}
+
+TEST_F(WindowSearch, PickedEntryIsNotAddedAgain) {
+  MainForm& f = *form_;
+  Search(QStringLiteral("alpha"));
+  Search(QStringLiteral("gamma"));
+  // Pick "alpha" from the drop-down list: it is the box's current entry.
+  f.Combo1()->setCurrentIndex(1);
+  emit f.Combo1()->activated(1);
+  ASSERT_EQ(Edit()->text(), QStringLiteral("alpha"));
+  QTest::mouseClick(f.Command3(), Qt::LeftButton);
+  EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("gamma"), QStringLiteral("alpha")}));
+  EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
+}
+
+TEST_F(WindowSearch, CompletionWhileTyping) {
+  MainForm& f = *form_;
+  Search(QStringLiteral("Hello Kitty"));
+  Search(QStringLiteral("world"));
+  Edit()->clear();
+  // Typed letters that begin an entry (in any case) show the whole entry, the rest selected.
+  QTest::keyClicks(Edit(), QStringLiteral("he"));
+  EXPECT_EQ(Edit()->text(), QStringLiteral("Hello Kitty"));
+  EXPECT_EQ(Edit()->selectedText(), QStringLiteral("llo Kitty"));
+  EXPECT_EQ(Edit()->cursorPosition(), 2);
+  EXPECT_EQ(f.Completer().CurrentEntry(), 1);
+  // A letter that still fits replaces the selection and keeps the completion.
+  QTest::keyClicks(Edit(), QStringLiteral("L"));
+  EXPECT_EQ(Edit()->text(), QStringLiteral("Hello Kitty"));
+  EXPECT_EQ(Edit()->selectedText(), QStringLiteral("lo Kitty"));
+  // Backspace removes the selected tail without a new completion; what is left is the
+  // entry's own text up to the caret.
+  QTest::keyClick(Edit(), Qt::Key_Backspace);
+  EXPECT_EQ(Edit()->text(), QStringLiteral("Hel"));
+  EXPECT_EQ(f.Completer().CurrentEntry(), -1);
+  // Enter now searches for what was typed and remembers it.
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  EXPECT_EQ(f.KeywordHistory().first(), QStringLiteral("Hel"));
+  EXPECT_EQ(ResultFiles().size(), 2);
+}
+
+TEST_F(WindowSearch, CompletedEntryIsTheCurrentEntry) {
+  MainForm& f = *form_;
+  Search(QStringLiteral("Zebra"));
+  Search(QStringLiteral("gamma"));
+  Edit()->clear();
+  QTest::keyClicks(Edit(), QStringLiteral("ze"));
+  ASSERT_EQ(Edit()->text(), QStringLiteral("Zebra"));
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  // Completed from the history: searched, not added again.
+  EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("gamma"), QStringLiteral("Zebra")}));
+  EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("d.mp3")});
+}
+
+TEST_F(WindowSearch, TypingInTheMiddleWithoutAMatchDropsTheRest) {
+  Search(QStringLiteral("unrelated"));
+  Edit()->clear();
+  QTest::keyClicks(Edit(), QStringLiteral("abcdef"));
+  ASSERT_EQ(Edit()->text(), QStringLiteral("abcdef"));
+  Edit()->setCursorPosition(2);
+  QTest::keyClicks(Edit(), QStringLiteral("Z"));
+  EXPECT_EQ(Edit()->text(), QStringLiteral("abZ"));
+  EXPECT_EQ(Edit()->cursorPosition(), 3);
+}
+
+TEST_F(WindowSearch, EnterElsewhereInTheWindowPressesSearch) {
+  MainForm& f = *form_;
+  Edit()->setText(QStringLiteral("zebra"));
+  f.show();
+  f.Check6()->setFocus();
+  QTest::keyClick(f.Check6(), Qt::Key_Return);
+  EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("d.mp3")});
+}
+
+}  // namespace
+}  // namespace norvik
