@@ -30,4 +30,8 @@ QString DecodeLegacyTagText(QByteArrayView bytes);
 // Whether bytes form valid UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(QByteArrayView bytes);
 
+// Decodes the multi-byte UTF-8 sequence at p[i] (n bytes in all; p[i] >= 0x80) into cp.
+// Returns its length in bytes, or 0 when the bytes there are not a valid sequence.
+int DecodeUtf8Sequence(const unsigned char* p, qsizetype n, qsizetype i, char32_t& cp);
+
 }  // namespace norvik

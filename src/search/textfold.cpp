@@ -1,6 +1,8 @@
 // Case, width and kana folding on UTF-8.
 #include "search/textfold.h"
 
+#include "common/codepage.h"
+
 #include <QChar>
 
 #include <array>
@@ -43,36 +45,6 @@ char32_t Voiced(char32_t base) {
 char32_t SemiVoiced(char32_t base) {
   if (base >= 0x30CF && base <= 0x30DB && (base - 0x30CF) % 3 == 0) return base + 2;
   return 0;
-}
-
-// Decodes the code point at p[i] (n bytes in all). Returns its length in bytes, or 0 when
-// the bytes there are not a valid UTF-8 sequence.
-int DecodeUtf8(const unsigned char* p, qsizetype n, qsizetype i, char32_t& cp) {
-  const unsigned char c = p[i];
-  int extra = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    extra = 1;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    extra = 2;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    extra = 3;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (n - i <= extra) return 0;
-  for (int k = 1; k <= extra; ++k) {
-    const unsigned char t = p[i + k];
-    if ((t & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (t & 0x3F);
-  }
-  if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-      (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return 0;
-  }
-  return extra + 1;
 }
 
 void AppendUtf8(char32_t cp, std::string& out) {
@@ -129,7 +101,7 @@ void AppendFoldedUtf8(QByteArrayView utf8, std::string& out) {
       continue;
     }
     char32_t cp = 0;
-    const int len = DecodeUtf8(p, n, i, cp);
+    const int len = DecodeUtf8Sequence(p, n, i, cp);
     if (len == 0) {
       out.push_back(static_cast<char>(c));
       ++i;
@@ -149,7 +121,7 @@ void AppendFoldedUtf8(QByteArrayView utf8, std::string& out) {
       const bool letter = cp >= 0xFF66 && cp <= 0xFF9D;
       cp = kHalfWidthKana[cp - 0xFF61];
       char32_t mark = 0;
-      if (letter && i < n && DecodeUtf8(p, n, i, mark) == 3 &&
+      if (letter && i < n && DecodeUtf8Sequence(p, n, i, mark) == 3 &&
           (mark == kHalfVoiced || mark == kHalfSemiVoiced)) {
         const char32_t composed = mark == kHalfVoiced ? Voiced(cp) : SemiVoiced(cp);
         if (composed != 0) {

@@ -14,6 +14,7 @@
 #include <sys/types.h>
 #endif
 
+#include "support/clirun.h"
 #include "support/testpaths.h"
 
 // Readable failure messages.
@@ -22,23 +23,11 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace norvik {
 namespace {
 
-QString CliPath() { return norvik::testing::BinaryDir() + QStringLiteral("/bin/norvik-cli"); }
-
-struct CliRun {
-  int exitCode = -1;
-  QByteArray out;
-  QByteArray err;
-};
+using testing::CliPath;
+using testing::CliRun;
 
 CliRun RunCli(const QStringList& args, const QString& program = CliPath()) {
-  QProcess p;
-  p.start(program, QStringList{QStringLiteral("build")} + args);
-  CliRun r;
-  if (!p.waitForFinished(120000)) return r;
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput();
-  r.err = p.readAllStandardError();
-  return r;
+  return testing::RunCli(QStringList{QStringLiteral("build")} + args, QString(), program);
 }
 
 // A track with an ID3v2.3 title.

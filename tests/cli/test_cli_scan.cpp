@@ -6,31 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "support/tagbuilder.h"
+#include "support/clirun.h"
 #include "support/testpaths.h"
 
 namespace norvik {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::CliRun;
 using testing::Id3v2Builder;
-
-struct CliRun {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
-CliRun RunCli(const QStringList& args, const QString& workingDir = QString()) {
-  QProcess p;
-  if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
-  p.start(testing::BinaryDir() + u"/bin/norvik-cli"_s, args);
-  CliRun run;
-  if (!p.waitForFinished(30000)) return run;
-  run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  run.out = p.readAllStandardOutput();
-  run.err = p.readAllStandardError();
-  return run;
-}
+using testing::RunCli;
 
 class CliScanTest : public ::testing::Test {
  protected:
@@ -55,7 +40,7 @@ class CliScanTest : public ::testing::Test {
 
 TEST_F(CliScanTest, PrintsTheDatabaseLineOfEachFileInOrder) {
   const CliRun run = RunCli({u"scan"_s, untagged_, tagged_});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
   // A TAB inside a field is escaped; the comment's CR LF became one space.
   const QByteArray expected = "v1 title\tv1 artist\t\t\t" +
@@ -68,7 +53,7 @@ TEST_F(CliScanTest, PrintsTheDatabaseLineOfEachFileInOrder) {
 TEST_F(CliScanTest, AMissingFileIsReportedAndTheOthersStillPrinted) {
   const QString missing = dir_.path() + u"/missing.mp3"_s;
   const CliRun run = RunCli({u"scan"_s, tagged_, missing, untagged_});
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.exitCode, 1);
   const QList<QByteArray> lines = run.out.split('\n');
   ASSERT_EQ(lines.size(), 3);  // two lines and what follows the last LF
   EXPECT_TRUE(lines[0].endsWith(QByteArray(tagged_.toUtf8() + '\r')));
@@ -80,7 +65,7 @@ TEST_F(CliScanTest, AMissingFileIsReportedAndTheOthersStillPrinted) {
 
 TEST_F(CliScanTest, ThePathIsTheArgumentAsGiven) {
   const CliRun run = RunCli({u"scan"_s, u"tagged.mp3"_s, u"./v1.mp3"_s}, dir_.path());
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.exitCode, 0);
   const QList<QByteArray> lines = run.out.split('\n');
   ASSERT_GE(lines.size(), 2);
   EXPECT_TRUE(lines[0].startsWith("Ti\\\ttle\t"));
@@ -105,13 +90,13 @@ TEST_F(CliScanTest, TextComesOutInTheProgramsCodePage) {
 TEST_F(CliScanTest, AnEmptyFileGivesEmptyFields) {
   const QString empty = testing::WriteTestFile(dir_.path(), u"empty.mp3"_s, QByteArray());
   const CliRun run = RunCli({u"scan"_s, empty});
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "\t\t\t\t" + empty.toUtf8() + "\r\n");
 }
 
 TEST_F(CliScanTest, WithoutFilesItSaysHowToUseIt) {
   const CliRun run = RunCli({u"scan"_s});
-  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_TRUE(run.out.isEmpty());
   EXPECT_TRUE(run.err.contains("FILE"));
   EXPECT_TRUE(RunCli({u"--help"_s}).out.contains("scan FILE"));

@@ -6,27 +6,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/clirun.h"
 #include "support/testpaths.h"
 
 namespace norvik {
 namespace {
 
-struct CliRun {
-  int exitCode = -1;
-  QByteArray out;
-  QByteArray err;
-};
+using testing::CliRun;
 
 CliRun Cli(const QStringList& args) {
-  QProcess p;
-  p.start(norvik::testing::BinaryDir() + QStringLiteral("/bin/norvik-cli"),
-          QStringList{QStringLiteral("search")} + args);
-  CliRun r;
-  if (!p.waitForFinished(60000)) return r;
-  r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  r.out = p.readAllStandardOutput();
-  r.err = p.readAllStandardError();
-  return r;
+  return testing::RunCli(QStringList{QStringLiteral("search")} + args);
 }
 
 class CliSearchTest : public ::testing::Test {

@@ -1,0 +1,22 @@
+// Runs bin/norvik-cli as a user would, for the command-line tests.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace norvik::testing {
+
+struct CliRun {
+  int exitCode = -1;  // -1 when it crashed or did not finish in time
+  QByteArray out;
+  QByteArray err;
+};
+
+// The norvik-cli of this build tree.
+QString CliPath();
+
+CliRun RunCli(const QStringList& args, const QString& workingDir = QString(),
+              const QString& program = CliPath());
+
+}  // namespace norvik::testing
