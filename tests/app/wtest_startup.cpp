@@ -1,0 +1,307 @@
+// The main window's start: the first start without a settings file (question, locator,
+// placement, defaults), the settings saved at closing and restored at the next start, the
+// database reused or not, the saved window state, a settings file that stops loading, and a
+// second start of the program while one runs.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/apptexts.h"
+#include "app/form1_ui.h"
+#include "app/mainform_ui.h"
+#include "app/mainlayout.h"
+#include "app/singleinstance.h"
+#include "common/codepage.h"
+#include "common/programfolder.h"
+#include "db/filecontrol.h"
+#include "support/scriptedprompt.h"
+#include "support/testpaths.h"
+
+namespace norvik {
+namespace {
+
+using namespace mainlayout;
+using testing::ScriptedPrompt;
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    QDir root(tmp_.path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("prog")));
+    ASSERT_TRUE(root.mkpath(QStringLiteral("music/rock")));
+    SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
+  }
+  void TearDown() override {
+    if (Form1* splash = Form1::Current()) splash->close();
+    SetProgramFolderForTesting(QString());
+  }
+
+  // A new window started as the program starts it (without the splash unless asked).
+  std::unique_ptr<MainForm> StartWindow(ScriptedPrompt& prompt, bool splash = false) {
+    auto form = std::make_unique<MainForm>(&prompt);
+    form->SetShowSplash(splash);
+    form->SetEndProgramForTesting([] {});
+    form->Start();
+    return form;
+  }
+  void WriteSettings(const QStringList& lines) const {
+    QFile f(SettingsFilePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (const QString& line : lines) f.write(ToFileText(line) + QByteArray("\r\n"));
+  }
+  void WriteDatabase(const QString& firstPath) const {
+    QFile f(DatabasePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ToFileText(QString(QStringLiteral("t\ta\tb\tc\t") + firstPath)) + QByteArray("\r\n"));
+  }
+  QString Music(const QString& sub = QString()) const {
+    return QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("music")) +
+                                    (sub.isEmpty() ? QString() : QLatin1Char('/') + sub));
+  }
+
+  QTemporaryDir tmp_;
+};
+
+TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
+  ScriptedPrompt prompt;  // the file dialog is cancelled
+  auto form = StartWindow(prompt, /*splash=*/true);
+  // The splash is up, in front of the window.
+  ASSERT_NE(Form1::Current(), nullptr);
+  EXPECT_TRUE(Form1::Current()->isVisible());
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->PositionTwips(), QPoint(0, 0));
+  EXPECT_EQ(form->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
+
+  ASSERT_EQ(prompt.messages.size(), 2u);
+  EXPECT_EQ(prompt.messages[0].text,
+            QStringLiteral("初期設定をします。WINAMP の実行ファイルの場所を指定してください"));
+  EXPECT_EQ(prompt.messages[0].title, QStringLiteral("初期設定"));
+  EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::Ok);
+  ASSERT_EQ(prompt.fileDialogTitles.size(), 1);
+  EXPECT_EQ(prompt.fileDialogTitles[0], QStringLiteral("WINAMP.exeのある場所を設定してください"));
+#ifdef Q_OS_WIN
+  EXPECT_EQ(prompt.fileDialogFilters[0], QStringLiteral("winamp.exe (winamp.exe)"));
+#else
+  EXPECT_EQ(prompt.fileDialogFilters[0], QStringLiteral("audacious (audacious)"));
+#endif
+  EXPECT_EQ(prompt.messages[1].text,
+            QStringLiteral("WINAMPは設定されていません。後で設定するには設定メニューを利用してください"));
+  EXPECT_TRUE(form->WinampPath().isEmpty());
+
+  // The defaults of a first start.
+  EXPECT_TRUE(form->KeywordHistory().isEmpty());
+  EXPECT_TRUE(form->Option1(4)->isChecked());
+  EXPECT_TRUE(form->Check5()->isChecked());
+  EXPECT_TRUE(form->Check6()->isChecked());
+  EXPECT_TRUE(form->RebuildPending());
+  EXPECT_FALSE(form->Command4()->isVisible());
+  EXPECT_EQ(form->Dir1Folder(), QDir::toNativeSeparators(QDir::currentPath()));
+  EXPECT_TRUE(form->Csv().FileName.isEmpty());
+  EXPECT_EQ(form->Csv().ItemNames, QStringList{QString()});
+
+  // Closing saves; the next start asks again, since no player was chosen.
+  form->close();
+  ASSERT_TRUE(QFile::exists(SettingsFilePath()));
+  ScriptedPrompt again;
+  again.files.push_back(QStringLiteral("/usr/bin/audacious"));
+  auto second = StartWindow(again);
+  ASSERT_EQ(again.messages.size(), 1u);  // the question; a player was chosen this time
+  EXPECT_EQ(again.messages[0].title, apptexts::FirstStartTitle());
+  EXPECT_EQ(second->WinampPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
+  second->close();
+  ScriptedPrompt third;
+  auto last = StartWindow(third);
+  EXPECT_TRUE(third.messages.empty());
+  EXPECT_TRUE(third.fileDialogTitles.isEmpty());
+  EXPECT_EQ(last->WinampPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
+}
+
+TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
+  ScriptedPrompt prompt;
+  prompt.files.push_back(QStringLiteral("/opt/player/audacious"));
+  auto form = StartWindow(prompt);
+  ASSERT_TRUE(form->SetDir1Folder(Music(QStringLiteral("rock"))));
+  form->Check5()->setChecked(false);
+  form->Check6()->setChecked(false);
+  form->Option1(2)->setChecked(true);
+  form->Check1(1)->setChecked(false);
+  form->Check1(3)->setCheckState(Qt::PartiallyChecked);
+  form->Check1(5)->setChecked(true);
+  QStringList history;
+  for (int i = 1; i <= 50; ++i) history.append(QStringLiteral("word %1").arg(i));
+  history[3] = QStringLiteral("a > b <KeyWd>c");
+  for (int i = 49; i >= 0; --i) {
+    form->Combo1()->lineEdit()->setText(history[i]);
+    form->RunSearch(SearchMode::Narrow);  // an empty list: only the history changes
+  }
+  ASSERT_EQ(form->KeywordHistory(), history);
+  CsvSettings csv;
+  csv.FileName = tmp_.filePath(QStringLiteral("out.csv"));
+  csv.Separator = 1;
+  csv.Quote = 1;
+  csv.ItemNames = {QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("Album"),
+                   QStringLiteral("Comment"), QStringLiteral("File"), QStringLiteral("Path")};
+  csv.ItemChecks = {1, 0, 1, 0, 1, 1};
+  form->SetCsv(csv);
+  form->SetOuterGeometryTwips(1500, 900, 12600, 6600);
+  form->close();
+
+  ScriptedPrompt next;
+  auto restored = StartWindow(next);
+  EXPECT_TRUE(next.messages.empty());
+  EXPECT_EQ(restored->WinampPath(), QDir::toNativeSeparators(QStringLiteral("/opt/player/audacious")));
+  EXPECT_EQ(restored->Dir1Folder(), Music(QStringLiteral("rock")));
+  EXPECT_EQ(restored->Drive1()->currentIndex(),
+            DriveIndexForFolder(restored->Drives(), Music(QStringLiteral("rock"))));
+  EXPECT_FALSE(restored->Check5()->isChecked());
+  EXPECT_FALSE(restored->Check6()->isChecked());
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(restored->Option1(i)->isChecked(), i == 2) << i;
+  EXPECT_EQ(restored->Check1(1)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(restored->Check1(2)->checkState(), Qt::Checked);
+  EXPECT_EQ(restored->Check1(3)->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(restored->Check1(4)->checkState(), Qt::Checked);
+  EXPECT_EQ(restored->Check1(5)->checkState(), Qt::Checked);
+  EXPECT_EQ(restored->KeywordHistory(), history);
+  EXPECT_TRUE(restored->Combo1()->lineEdit()->text().isEmpty());
+  EXPECT_EQ(restored->Csv(), csv);
+  EXPECT_EQ(restored->PositionTwips(), QPoint(1500, 900));
+  EXPECT_NEAR(restored->OuterSizeTwips().width(), 12600, 15);
+  EXPECT_NEAR(restored->OuterSizeTwips().height(), 6600, 15);
+  EXPECT_FALSE(restored->isMaximized());
+  // The narrows above built an empty database: no first line ties it to the folder.
+  EXPECT_TRUE(restored->RebuildPending());
+}
+
+TEST_F(Startup, DatabaseOfTheSavedFolderIsReused) {
+  WriteSettings({QStringLiteral("<Application>/usr/bin/audacious"),
+                 QStringLiteral("<SerchPath>") + Music()});
+  WriteDatabase(Music(QStringLiteral("rock")) + QDir::separator() + QStringLiteral("x.mp3"));
+  ScriptedPrompt prompt;
+  auto form = StartWindow(prompt);
+  EXPECT_EQ(form->Dir1Folder(), Music());
+  EXPECT_FALSE(form->RebuildPending());
+}
+
+TEST_F(Startup, DatabaseOfAnotherFolderIsRebuilt) {
+  WriteSettings({QStringLiteral("<Application>/usr/bin/audacious"),
+                 QStringLiteral("<SerchPath>") + Music(QStringLiteral("rock"))});
+  WriteDatabase(Music() + QDir::separator() + QStringLiteral("x.mp3"));
+  ScriptedPrompt prompt;
+  auto form = StartWindow(prompt);
+  EXPECT_EQ(form->Dir1Folder(), Music(QStringLiteral("rock")));
+  EXPECT_TRUE(form->RebuildPending());
+}
+
+TEST_F(Startup, MissingSavedFolderStopsLoadingThere) {
+  const QString start = QDir::toNativeSeparators(QDir::currentPath());
+  WriteSettings({QStringLiteral("<Application>/usr/bin/audacious"),
+                 QStringLiteral("<SerchPath>") + Music(QStringLiteral("gone")),
+                 QStringLiteral("<KeyWd>kept\t")});
+  WriteDatabase(start + QDir::separator() + QStringLiteral("x.mp3"));  // would fit the start folder
+  ScriptedPrompt prompt;
+  auto form = StartWindow(prompt);
+  EXPECT_EQ(form->KeywordHistory(), QStringList{QStringLiteral("kept")});
+  EXPECT_EQ(form->Drive1()->currentIndex(),
+            DriveIndexForFolder(form->Drives(), Music(QStringLiteral("gone"))));
+  EXPECT_NE(form->Dir1Folder(), Music(QStringLiteral("gone")));
+  EXPECT_TRUE(form->RebuildPending());
+  EXPECT_TRUE(prompt.messages.empty());
+}
+
+TEST_F(Startup, ValueThatCannotBeReadStopsLoadingSilently) {
+  WriteSettings({QStringLiteral("<Application>/usr/bin/audacious"),
+                 QStringLiteral("<SerchPath>") + Music(),
+                 QStringLiteral("<Recursive>0"),
+                 QStringLiteral("<CkValue6>not a number"),
+                 QStringLiteral("<KeyWd>lost\t")});
+  WriteDatabase(Music() + QDir::separator() + QStringLiteral("x.mp3"));
+  ScriptedPrompt prompt;
+  auto form = StartWindow(prompt);
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_FALSE(form->Check5()->isChecked());   // read before the bad line
+  EXPECT_TRUE(form->KeywordHistory().isEmpty());  // after it
+  EXPECT_NE(form->Dir1Folder(), Music());      // the folder restore is skipped
+  EXPECT_TRUE(form->RebuildPending());
+}
+
+TEST_F(Startup, SavedWindowState) {
+  {
+    WriteSettings({QStringLiteral("<Application>/a"), QStringLiteral("<Width>20000"),
+                   QStringLiteral("<Height>9000"), QStringLiteral("<X>300"), QStringLiteral("<Y>300"),
+                   QStringLiteral("<WState>2")});
+    ScriptedPrompt prompt;
+    auto form = StartWindow(prompt);
+    EXPECT_TRUE(form->isMaximized());
+  }
+  {
+    // Closed while minimized: the design size, not the saved one.
+    WriteSettings({QStringLiteral("<Application>/a"), QStringLiteral("<Width>20000"),
+                   QStringLiteral("<Height>9000"), QStringLiteral("<X>300"), QStringLiteral("<Y>300"),
+                   QStringLiteral("<WState>1")});
+    ScriptedPrompt prompt;
+    auto form = StartWindow(prompt);
+    EXPECT_FALSE(form->isMinimized());
+    EXPECT_FALSE(form->isMaximized());
+    EXPECT_EQ(form->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
+  }
+  {
+    // A saved size below the minimum opens at the minimum.
+    WriteSettings({QStringLiteral("<Application>/a"), QStringLiteral("<Width>2000"),
+                   QStringLiteral("<Height>900"), QStringLiteral("<X>450"), QStringLiteral("<Y>150"),
+                   QStringLiteral("<WState>0")});
+    ScriptedPrompt prompt;
+    auto form = StartWindow(prompt);
+    EXPECT_EQ(form->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
+    EXPECT_EQ(form->PositionTwips(), QPoint(450, 150));
+  }
+}
+
+TEST_F(Startup, SecondStartEndsSilentlyAndTouchesNothing) {
+  const QString exe = testing::BinaryDir() + QStringLiteral("/bin/norvik");
+  if (!QFileInfo::exists(exe))
+    GTEST_SKIP() << "the norvik executable is not built in this tree (build all targets)";
+  const QString canonical = QFileInfo(exe).canonicalFilePath();
+  const QString ini = QFileInfo(canonical).absolutePath() + QStringLiteral("/norvik.ini");
+  const auto stamp = [&ini] {
+    const QFileInfo info(ini);
+    return info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+  };
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+  const qint64 before = stamp();
+  {
+    SingleInstance running(InstanceLockPath(canonical, QDir::homePath()));
+    ASSERT_TRUE(running.TryAcquire());
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(exe, {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(stamp(), before);
+  }
+  // Without a running instance the program does start (and keeps running until closed).
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(exe, {});
+  ASSERT_TRUE(first.waitForStarted(10000));
+  EXPECT_FALSE(first.waitForFinished(1500));
+  first.kill();
+  first.waitForFinished(10000);
+}
+
+}  // namespace
+}  // namespace norvik
