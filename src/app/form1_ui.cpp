@@ -24,8 +24,11 @@ namespace {
 
 constexpr TwipsRect kForm1{0, 0, 6150, 3375};
 constexpr TwipsRect kImage1{0, 0, 6000, 3285};
-constexpr TwipsRect kLabel1{4920, 2520, 735, 255};
-constexpr TwipsRect kLabel2{1920, 3000, 2295, 255};
+// The labels keep their right edge (version) and centre (credit) but are wider than the
+// classic 735 and 2295 twips: the fonts found on other systems run wider. Both stay inside
+// the picture, so the window's shape is unchanged.
+constexpr TwipsRect kLabel1{4320, 2520, 1335, 255};
+constexpr TwipsRect kLabel2{1320, 3000, 3495, 255};
 
 int& CloseDelayMs() {
   static int delay = Form1::kCloseDelayMs;
