@@ -1,6 +1,7 @@
 // Norvik: the window program.
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 #include "app/mainform_ui.h"
 #include "app/singleinstance.h"
@@ -16,7 +17,9 @@ int main(int argc, char** argv) {
       QCoreApplication::applicationFilePath(), QDir::homePath()));
   if (!instance.TryAcquire()) return 0;
 
+  // The start runs inside the event loop, so that closing the window at any moment, even
+  // while the first-start question is open, ends the program.
   norvik::MainForm window;
-  window.Start();
+  QTimer::singleShot(0, &window, [&window] { window.Start(); });
   return app.exec();
 }

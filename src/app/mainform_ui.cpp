@@ -208,7 +208,7 @@ MainForm::MainForm(UserPrompt* prompt)
   QFont designFont = font();
   designFont.setPointSize(9);
   setFont(designFont);
-  endProgram_ = [] { QCoreApplication::quit(); };
+  endProgram_ = [] { QCoreApplication::exit(0); };  // ends nested loops (dialogs) as well
   openDocument_ = [](const QString& path) { return OpenDocument(path); };
 
   BuildControls();

@@ -136,7 +136,7 @@ class MainForm final : public QMainWindow {
   Qt::SortOrder SortOrder() const { return sortOrder_; }
   bool SortingOn() const { return sortingOn_; }
 
-  // Hooks for tests: what ends the program (default: quit the event loop), what opens the
+  // Hooks for tests: what ends the program (default: leave every event loop), what opens the
   // manual (default: OpenDocument), the drive list (default: ListDrives()).
   void SetEndProgramForTesting(std::function<void()> end) { endProgram_ = std::move(end); }
   void SetOpenDocumentForTesting(std::function<bool(const QString&)> open) {
