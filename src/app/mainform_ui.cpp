@@ -739,7 +739,7 @@ void MainForm::SetBusy(bool busy) {
   }
 }
 
-void MainForm::RunBuild(bool /*fromSearch*/, bool* completed) {
+BuildSettings MainForm::MakeBuildSettings() {
   BuildSettings s;
   s.Folder = dir1Folder_;
   s.SubFolders = ValueOf(check5_);
@@ -749,9 +749,11 @@ void MainForm::RunBuild(bool /*fromSearch*/, bool* completed) {
   s.Prompt = prompt_;
   s.DiscardCache = [this] { cache_.Discard(); };
   form3Used_ = true;
-  const BuildOutcome outcome = BuildDatabase(s);
-  if (outcome == BuildOutcome::Completed) rebuildPending_ = false;
-  if (completed != nullptr) *completed = outcome == BuildOutcome::Completed;
+  return s;
+}
+
+void MainForm::RunBuild() {
+  if (BuildDatabase(MakeBuildSettings()) == BuildOutcome::Completed) rebuildPending_ = false;
 }
 
 void MainForm::RunSearch(SearchMode mode) {
@@ -773,7 +775,7 @@ void MainForm::RunSearch(SearchMode mode) {
   SearchContext context;
   context.DatabasePath = DatabasePath();
   context.RebuildPending = rebuildPending_;
-  context.BuildDatabase = [this] { RunBuild(true, nullptr); };
+  context.BuildDatabase = [this] { RunBuild(); };
   context.Cache = &cache_;
   context.Results = results_;
   const SearchPassResult result = SearchDatabase(mode, criteria, context);
@@ -810,17 +812,8 @@ void MainForm::SetBuildRunning(bool running) {
 
 void MainForm::OnBuildDatabaseCommand() {
   if (IsBuildRunning()) return;
-  BuildSettings s;
-  s.Folder = dir1Folder_;
-  s.SubFolders = ValueOf(check5_);
-  s.DatabasePath = DatabasePath();
-  s.View = &Form3::Instance();
-  s.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  s.Prompt = prompt_;
-  s.DiscardCache = [this] { cache_.Discard(); };
-  form3Used_ = true;
-  const std::optional<BuildOutcome> outcome =
-      RunBuildCommand(s, [this](bool busy) { SetBusy(busy); }, [this] { repaint(); });
+  const std::optional<BuildOutcome> outcome = RunBuildCommand(
+      MakeBuildSettings(), [this](bool busy) { SetBusy(busy); }, [this] { repaint(); });
   if (outcome && *outcome == BuildOutcome::Completed) rebuildPending_ = false;
 }
 

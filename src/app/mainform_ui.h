@@ -17,6 +17,7 @@
 #include "app/drives.h"
 #include "app/settings.h"
 #include "app/twips.h"
+#include "db/build.h"
 #include "search/dbtable.h"
 #include "search/keywordhistory.h"
 #include "search/searchmatch.h"
@@ -179,7 +180,10 @@ class MainForm final : public QMainWindow {
   void ApplySettings(const Settings& s);
   void SetKeywordHistory(const QStringList& history);
   void SetBusy(bool busy);
-  void RunBuild(bool fromSearch, bool* completed);
+  // The build as the window runs it (folder, sub-folder box, Form3, the cache hook).
+  BuildSettings MakeBuildSettings();
+  // The build a search starts; clears RebuildPending when it completes.
+  void RunBuild();
 
   UserPrompt* prompt_ = nullptr;
   std::unique_ptr<UserPrompt> ownPrompt_;

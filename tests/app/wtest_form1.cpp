@@ -13,18 +13,12 @@
 #include "app/twips.h"
 #include "common/appinfo.h"
 
+#include "support/qtwait.h"
+
 namespace norvik {
 namespace {
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!cond()) {
-    if (clock.elapsed() > ms) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
+using testing::WaitFor;
 
 class Splash : public ::testing::Test {
  protected:

@@ -31,6 +31,7 @@
 #include "app/module1.h"
 #include "common/programfolder.h"
 #include "db/build.h"
+#include "support/qtwait.h"
 #include "support/scriptedprompt.h"
 #include "search/resultlistmodel.h"
 
@@ -40,16 +41,7 @@ namespace {
 using namespace mainlayout;
 using testing::ScriptedPrompt;
 
-// Lets events run until cond holds or the time is up.
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!cond()) {
-    if (clock.elapsed() > ms) return false;
-    QTest::qWait(10);
-  }
-  return true;
-}
+using testing::WaitFor;
 
 class MainWindow : public ::testing::Test {
  protected:
