@@ -460,8 +460,11 @@ void MainForm::ConnectHandlers() {
   connect(command3_, &QPushButton::clicked, this, [this] { RunSearch(SearchMode::NewSearch); });
   connect(command4_, &QPushButton::clicked, this, [this] { RunSearch(SearchMode::Narrow); });
   connect(combo1_->lineEdit(), &QLineEdit::textEdited, this, [this] { OnCombo1Edited(); });
-  connect(combo1_, &QComboBox::activated, this, [this](int i) { completer_.EntryPicked(i); });
+  connect(combo1_, &QComboBox::activated, this, [this](int i) {
+    if (!combo1LosingFocus_) completer_.EntryPicked(i);
+  });
   combo1_->lineEdit()->installEventFilter(this);
+  combo1_->installEventFilter(this);  // the combo box passes its focus-out to the line edit
   connect(command1_, &QPushButton::clicked, this, &QWidget::close);
   connect(actQuit_, &QAction::triggered, this, &QWidget::close);
   connect(actSetWinAmp_, &QAction::triggered, this, [this] { SetWinAmp(); });
@@ -506,6 +509,8 @@ void MainForm::Start() {
   CreateColumns();
   LoadSettings();
   PlaceWindow();
+  // Typing goes to the keyword box from the start.
+  combo1_->setFocus(Qt::OtherFocusReason);
   if (winampPath_.isEmpty()) {
     prompt_->ShowMessage(apptexts::FirstStartMessage(), apptexts::FirstStartTitle());
     SetWinAmp();
@@ -684,6 +689,15 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel ||
        event->type() == QEvent::KeyPress)) {
     revealDir1_ = false;  // the user moves around the tree now
+  }
+  if ((watched == combo1_ || watched == combo1_->lineEdit()) &&
+      event->type() == QEvent::FocusOut && !combo1LosingFocus_) {
+    // Leaving the box, QComboBox takes a text that equals an entry as that entry picked
+    // (activated); the user picked nothing, so the history rule must not see a current entry.
+    combo1LosingFocus_ = true;
+    QCoreApplication::sendEvent(watched, event);
+    combo1LosingFocus_ = false;
+    return true;
   }
   if (watched == combo1_->lineEdit() && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);

@@ -190,6 +190,7 @@ class MainForm final : public QMainWindow {
   TwipsScale scale_;
   bool showSplash_ = true;
   bool started_ = false;
+  bool combo1LosingFocus_ = false;  // inside the keyword box's focus-out
   bool closing_ = false;
 
   // MainForm state.

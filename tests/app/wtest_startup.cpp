@@ -107,6 +107,10 @@ TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
   EXPECT_TRUE(form->Check6()->isChecked());
   EXPECT_TRUE(form->RebuildPending());
   EXPECT_FALSE(form->Command4()->isVisible());
+  // Typing goes to the keyword box.
+  const QWidget* focus = form->focusWidget();
+  EXPECT_TRUE(focus == form->Combo1() || focus == form->Combo1()->lineEdit())
+      << (focus ? focus->metaObject()->className() : "none");
   EXPECT_EQ(form->Dir1Folder(), QDir::toNativeSeparators(QDir::currentPath()));
   EXPECT_TRUE(form->Csv().FileName.isEmpty());
   EXPECT_EQ(form->Csv().ItemNames, QStringList{QString()});
