@@ -640,7 +640,15 @@ TagResult<QString> ReadFrameText(QByteArrayView body, std::int64_t& cursor, int 
         result.Error = TagError::Utf16Truncated;
         return result;
       }
-      const bool littleEndian = static_cast<unsigned char>((*mark)[0]) == 0xFF;
+      const auto b0 = static_cast<unsigned char>((*mark)[0]);
+      const auto b1 = static_cast<unsigned char>((*mark)[1]);
+      bool littleEndian = b0 == 0xFF;
+      if (!((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF))) {
+        // No byte-order mark at all (some encoders write bare UTF-16): the two bytes are
+        // the first unit. Taking them as a mark would lose that letter and swap the rest.
+        cursor -= 2;
+        littleEndian = !(b0 == 0 && b1 != 0);
+      }
       result.Value = TakeUtf16(body, cursor, littleEndian, false);
       return result;
     }

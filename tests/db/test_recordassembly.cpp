@@ -252,10 +252,6 @@ constexpr char kLastWins[] = "repeated frames of one field: the last in the tag 
                              "merges them and shows the first)";
 constexpr char kTagPastFile[] = "the declared tag size runs past the end of the file: mutagen "
                                 "refuses the tag, Norvik reads the frames that are there";
-constexpr char kNoMark[] = "encoding 1 without a byte-order mark: the first two bytes are taken "
-                           "for the mark (big-endian, as it does not begin with FF), so the "
-                           "little-endian text is read byte-swapped without its first "
-                           "character; mutagen guesses little-endian";
 constexpr char kDataLength[] = "version 2.4 frames (TENC, WXXX, TCOP, TOPE) flag a 4-byte data "
                                "length but hold only 1 or 2 bytes: the size after the optional "
                                "fields is negative, which ends the read quietly at the first "
@@ -273,11 +269,6 @@ const Difference kDifferences[] = {
     {"ealvatag-test51.mp3", "TPE1", u"Barney", "as TIT2"},
     {"mp3agic-v1andv23tagswithalbumimage-utf16le.mp3", "TPE1",
      u"ORIGARTIST234567890123456789012", "TOPE after TPE1: the last of the two wins"},
-    {"music-metadata-issue-471.mp3", "TIT2", u"\u6500\u7400\u7700\u6500\u6500\u6e00\u2000"
-     u"\u5700\u6f00\u7200\u6c00\u6400\u7300", kNoMark},
-    {"music-metadata-issue-471.mp3", "TPE1", u"\u6f00\u6700\u6500\u7200\u2000"
-     u"\u5300\u7500\u6200\u6900\u7200\u6100\u6e00\u6100", kNoMark},
-    {"music-metadata-issue-471.mp3", "TALB", u"\u4900\u4900", kNoMark},
     {"music-metadata-null-separator.id3v2.3.mp3", "COMM_text_first", u"[All]", kLastWins},
     {"music-metadata-outofbounds.mp3", "v1_title", u"\uFF73\uFF8A\uFF80\uFF87 "
      u"\uFF7B\uFFFD\uFF80\uFF8F\uFF7F\uFF63",
@@ -287,9 +278,9 @@ const Difference kDifferences[] = {
     {"mutagen-id3v22-test.mp3", "COMM_text_first", u"3",
      "four COM frames: the last one (iTunes_CDDB_TrackNumber) wins"},
     {"mutagen-silence-44-s.mp3", "TPE1", u"jzig", kLastWins},
-    {"rust-id3-github-issue-156b.id3.mp3", "TIT2", u"\u0004",
+    {"rust-id3-github-issue-156b.id3.mp3", "TIT2", u"\u00FF\u0004",
      "corrupt tag (the byte-order mark overwritten with FF 00) whose size runs past the file: "
-     "mutagen refuses it; Norvik reads FF 00 as a little-endian mark and the unit 04 00"},
+     "mutagen refuses it; Norvik reads the text as UTF-16 without a mark (FF 00, 04 00)"},
     {"rust-id3-github-issue-91.id3.mp3", "COMM_text_first", u"这里再添点注释",
      "two COMM frames: the last one (UTF-16) wins"},
     {"taglib-broken-tenc.id3.mp3", "TIT2", u"", kDataLength},
