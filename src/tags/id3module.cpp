@@ -636,14 +636,20 @@ TagResult<QString> ReadFrameText(QByteArrayView body, std::int64_t& cursor, int 
       // A zero unit is no byte-order mark but the terminator of an empty string written
       // without one (iTunes does so for empty comment descriptions).
       if (mark && (*mark)[0] == '\0' && (*mark)[1] == '\0') return result;
-      if (!mark || n - cursor < 2) {
+      if (!mark) {
         result.Error = TagError::Utf16Truncated;
         return result;
       }
       const auto b0 = static_cast<unsigned char>((*mark)[0]);
       const auto b1 = static_cast<unsigned char>((*mark)[1]);
       bool littleEndian = b0 == 0xFF;
-      if (!((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF))) {
+      if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
+        // A mark followed by fewer than two bytes is a damaged string.
+        if (n - cursor < 2) {
+          result.Error = TagError::Utf16Truncated;
+          return result;
+        }
+      } else {
         // No byte-order mark at all (some encoders write bare UTF-16): the two bytes are
         // the first unit. Taking them as a mark would lose that letter and swap the rest.
         cursor -= 2;
