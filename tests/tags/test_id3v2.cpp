@@ -416,14 +416,18 @@ TEST_F(Id3v2Test, ExtendedHeaderOfVersion23) {
   EXPECT_TRUE(t.HasCrc);
   EXPECT_EQ(t.Crc, ((0x09 * 128 + 0x53) * 128 + 0xF7) * 128 + 0x40);
   EXPECT_EQ(t.Title, QStringLiteral("t"));
-  // The padding size shortens the frame area of the loop test: with 23 bytes of padding
-  // declared (the TPE1 frame and the real padding), the frame that starts within them is
-  // not read.
-  const QByteArray padded = Hex("00000006" "0000" "00000017");
-  t = ReadOk(Id3v2Builder(3).ExtendedHeader(padded).Text("TIT2", "t").Text("TPE1", "a")
-                 .Padding(10).Build());
-  EXPECT_EQ(t.Title, QStringLiteral("t"));
-  EXPECT_TRUE(t.Artist.isEmpty());
+  // The padding size shortens the frame area of the loop test: the loop goes on while the
+  // next frame starts before TagSize + 9 - padding. The TPE1 frame starts at 33 and the tag
+  // ends at 56, so 22 bytes of declared padding stop the loop before it and 21 do not.
+  struct PaddingCase { const char* padding; bool readsArtist; };
+  const PaddingCase paddings[] = {{"00000016", false}, {"00000015", true}, {"00000017", false}};
+  for (const PaddingCase& c : paddings) {
+    const QByteArray padded = Hex("00000006" "0000") + Hex(c.padding);
+    t = ReadOk(Id3v2Builder(3).ExtendedHeader(padded).Text("TIT2", "t").Text("TPE1", "a")
+                   .Padding(10).Build());
+    EXPECT_EQ(t.Title, QStringLiteral("t")) << c.padding;
+    EXPECT_EQ(t.Artist, c.readsArtist ? QStringLiteral("a") : QString()) << c.padding;
+  }
 }
 
 TEST_F(Id3v2Test, ExtendedHeaderOfVersion24) {
