@@ -270,6 +270,24 @@ TEST_F(Id3v2Test, NonsenseEndsTheReadQuietlyWithWhatWasRead) {
   }
 }
 
+TEST_F(Id3v2Test, FrameLimitsAtTheirExactBoundary) {
+  // 10240 bytes are read; one more ends the read (version 2.2 table frames, and compressed
+  // frames after inflation).
+  FrameOptions compressed;
+  compressed.compressed = true;
+  for (const qsizetype size : {qsizetype(10240), qsizetype(10241)}) {
+    const QByteArray body = TextBody(0, QByteArray(size - 1, 'a'));
+    const bool read = size <= 10240;
+    const Id3v2Tag v22 = ReadOk(Id3v2Builder(2).Frame("TT2", body).Text("TAL", "after").Build());
+    EXPECT_EQ(v22.Title.size(), read ? size - 1 : 0) << size;
+    EXPECT_EQ(v22.Album, read ? QStringLiteral("after") : QString()) << size;
+    const Id3v2Tag v23 =
+        ReadOk(Id3v2Builder(3).Frame("TIT2", body, compressed).Text("TALB", "after").Build());
+    EXPECT_EQ(v23.Title.size(), read ? size - 1 : 0) << size;
+    EXPECT_EQ(v23.Album, read ? QStringLiteral("after") : QString()) << size;
+  }
+}
+
 TEST_F(Id3v2Test, TheLoopEndsAtPaddingAndNearTheTagEnd) {
   const QByteArray title = QByteArray("TIT2") + Hex("000000030000") + Latin("t");  // 13 bytes
   const QByteArray artist = QByteArray("TPE1") + Hex("000000030000") + Latin("a");
