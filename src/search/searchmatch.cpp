@@ -15,18 +15,6 @@
 namespace norvik {
 namespace {
 
-#ifdef NORVIK_SEARCH_SSE2
-int LowestBit(unsigned mask) {
-#if defined(_MSC_VER) && !defined(__clang__)
-  unsigned long index = 0;
-  _BitScanForward(&index, mask);
-  return static_cast<int>(index);
-#else
-  return __builtin_ctz(mask);
-#endif
-}
-#endif
-
 bool StartsWith(QByteArrayView field, QByteArrayView needle) {
   return field.size() >= needle.size() &&
          std::memcmp(field.data(), needle.data(), static_cast<size_t>(needle.size())) == 0;
@@ -63,7 +51,7 @@ const char* SubstringFinder::Find(const char* begin, const char* end) const {
     auto mask = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
     while (mask != 0) {
-      const int bit = LowestBit(mask);
+      const int bit = std::countr_zero(mask);
       if (std::memcmp(p + bit + 1, n + 1, m - 2) == 0) return p + bit;
       mask &= mask - 1;
     }
