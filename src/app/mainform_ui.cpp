@@ -455,7 +455,7 @@ void MainForm::ConnectHandlers() {
           [this] { OnDir1CurrentChanged(); });
   connect(check5_, &QCheckBox::clicked, this, [this] {
     check5_->setTristate(false);  // a greyed box from the settings goes back to on/off
-    rebuildPending_ = true;
+    RequestRebuild();
   });
   connect(command3_, &QPushButton::clicked, this, [this] { RunSearch(SearchMode::NewSearch); });
   connect(command4_, &QPushButton::clicked, this, [this] { RunSearch(SearchMode::Narrow); });
@@ -640,7 +640,7 @@ void MainForm::OnDir1CurrentChanged() {
 
 void MainForm::OnDir1Changed() {
   // The rows shown belong to the old folder's database; the next search rebuilds.
-  rebuildPending_ = true;
+  RequestRebuild();
   command4_->hide();
 }
 
@@ -767,7 +767,18 @@ BuildSettings MainForm::MakeBuildSettings() {
 }
 
 void MainForm::RunBuild() {
-  if (BuildDatabase(MakeBuildSettings()) == BuildOutcome::Completed) rebuildPending_ = false;
+  const quint64 requests = rebuildRequests_;
+  BuildEnded(BuildDatabase(MakeBuildSettings()), requests);
+}
+
+void MainForm::RequestRebuild() {
+  rebuildPending_ = true;
+  ++rebuildRequests_;
+}
+
+void MainForm::BuildEnded(BuildOutcome outcome, quint64 requestsAtStart) {
+  if (outcome == BuildOutcome::Completed && rebuildRequests_ == requestsAtStart)
+    rebuildPending_ = false;
 }
 
 void MainForm::RunSearch(SearchMode mode) {
@@ -826,9 +837,10 @@ void MainForm::SetBuildRunning(bool running) {
 
 void MainForm::OnBuildDatabaseCommand() {
   if (IsBuildRunning()) return;
+  const quint64 requests = rebuildRequests_;
   const std::optional<BuildOutcome> outcome = RunBuildCommand(
       MakeBuildSettings(), [this](bool busy) { SetBusy(busy); }, [this] { repaint(); });
-  if (outcome && *outcome == BuildOutcome::Completed) rebuildPending_ = false;
+  if (outcome) BuildEnded(*outcome, requests);
 }
 
 // ---- settings ------------------------------------------------------------------------------

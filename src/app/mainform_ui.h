@@ -184,6 +184,11 @@ class MainForm final : public QMainWindow {
   BuildSettings MakeBuildSettings();
   // The build a search starts; clears RebuildPending when it completes.
   void RunBuild();
+  // A folder change or a click on Check5: the next search rebuilds.
+  void RequestRebuild();
+  // After a build: RebuildPending goes off when the build completed and nothing asked for
+  // another one while it let events run (the database then holds the old choice).
+  void BuildEnded(BuildOutcome outcome, quint64 requestsAtStart);
 
   UserPrompt* prompt_ = nullptr;
   std::unique_ptr<UserPrompt> ownPrompt_;
@@ -195,6 +200,7 @@ class MainForm final : public QMainWindow {
 
   // MainForm state.
   bool rebuildPending_ = false;
+  quint64 rebuildRequests_ = 0;  // RequestRebuild calls so far
   QString winampPath_;
   CsvSettings csv_;
   DbCache cache_;

@@ -12,13 +12,18 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "app/mainform_ui.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
+#include "db/build.h"
 #include "db/filecontrol.h"
 #include "search/resultlistmodel.h"
 #include "support/scriptedprompt.h"
@@ -217,6 +222,43 @@ TEST_F(WindowSearch, AnotherFolderHidesNarrowAndRebuildsForIt) {
   EXPECT_EQ(ResultFiles().size(), 2);  // the old rows stay until the next search
   Search(QStringLiteral("hello"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
+}
+
+// The build lets events run, so the folder or the sub-folder box can change while it walks
+// the old choice: the database it writes is then not the one the window asks for, and the
+// next search must build again.
+TEST_F(WindowSearch, AChoiceChangedDuringABuildIsBuiltByTheNextSearch) {
+  MainForm& f = *form_;
+  const QString sub = tmp_.filePath(QStringLiteral("music/sub"));
+  struct Change {
+    const char* what;
+    std::function<void()> change;
+    QStringList builtNext;  // the database the next search builds
+  };
+  const std::vector<Change> changes = {
+      {"folder", [&] { f.SetDir1Folder(sub); },
+       {QStringLiteral("c.mp3"), QStringLiteral("d.mp3")}},
+      {"sub-folder box", [&] { QTest::mouseClick(f.Check5(), Qt::LeftButton); },
+       {QStringLiteral("a.mp3")}},
+  };
+  for (const auto& [what, change, builtNext] : changes) {
+    ASSERT_TRUE(f.SetDir1Folder(tmp_.filePath(QStringLiteral("music"))));
+    f.Check5()->setChecked(true);
+    f.SetRebuildPending(true);
+    // Runs at the build's first event pass.
+    QTimer::singleShot(0, &f, [&] {
+      ASSERT_TRUE(IsBuildRunning()) << what;
+      change();
+    });
+    Search(QStringLiteral("hello"));
+    EXPECT_EQ(DatabaseFiles().size(), 3) << what;  // built for the choice at its start
+    EXPECT_TRUE(f.RebuildPending()) << what;
+    Search(QStringLiteral("hello"));
+    QStringList built = DatabaseFiles();
+    built.sort();
+    EXPECT_EQ(built, builtNext) << what;
+    EXPECT_FALSE(f.RebuildPending()) << what;
+  }
 }
 
 TEST_F(WindowSearch, EmptyKeywordSearchesButIsNotRemembered) {
