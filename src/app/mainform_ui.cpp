@@ -177,6 +177,12 @@ void SetCheckValue(QCheckBox* box, int value) {
   box->setCheckState(state);
 }
 
+// Whether a drive of the drive list can be read now (a drive without its medium cannot).
+bool DriveReady(const DriveEntry& drive) {
+  const QStorageInfo volume(drive.Root);
+  return QFileInfo(drive.Root).isDir() && volume.isValid() && volume.isReady();
+}
+
 QString NativeFolder(const QString& folder) {
   return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
 }
@@ -647,8 +653,7 @@ void MainForm::OnDir1Changed() {
 void MainForm::OnDrive1Changed(int index) {
   if (index < 0 || index >= drives_.size()) return;
   const DriveEntry& drive = drives_[index];
-  const QStorageInfo volume(drive.Root);
-  if (!QFileInfo(drive.Root).isDir() || !volume.isValid() || !volume.isReady()) {
+  if (!DriveReady(drive)) {
     prompt_->ShowMessage(drive.Text + apptexts::DriveNotReadySuffix());
     return;  // Dir1 stays; Drive1 keeps showing the drive that failed
   }
@@ -895,8 +900,10 @@ void MainForm::LoadSettings() {
 
   // The saved folder: its drive first, then the folder (both raise their change handlers).
   if (!s.SearchFolder.isEmpty()) {
+    // A drive that cannot be chosen stops the loading here, without the drive list's
+    // message: Drive1 keeps its drive.
     const int drive = DriveIndexForFolder(drives_, s.SearchFolder);
-    if (drive < 0) return;
+    if (drive < 0 || !DriveReady(drives_[drive])) return;
     drive1_->setCurrentIndex(drive);
     if (!SetDir1Folder(s.SearchFolder)) return;
   }

@@ -29,6 +29,7 @@
 #include "app/mainform_ui.h"
 #include "app/mainlayout.h"
 #include "app/module1.h"
+#include "common/codepage.h"
 #include "common/programfolder.h"
 #include "db/build.h"
 #include "support/qtwait.h"
@@ -331,6 +332,31 @@ TEST_F(MainWindow, DriveChangeMovesDir1OrSaysWhy) {
   EXPECT_EQ(prompt_.messages.size(), 1u);
   EXPECT_EQ(f.Dir1Folder(), Music(QStringLiteral("rock")));
   EXPECT_EQ(root, f.Drives().value(0).Root);
+}
+
+TEST_F(MainWindow, SavedFolderOnADriveThatIsNotReadyStopsLoadingSilently) {
+  MainForm& f = *form_;
+  ASSERT_TRUE(f.SetDir1Folder(Music(QStringLiteral("rock"))));
+  QList<DriveEntry> drives = f.Drives();
+  const QString missing = QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("gone"))) +
+                          QDir::separator();
+  drives.append(DriveEntry{missing, QStringLiteral("x:")});
+  f.SetDrivesForTesting(drives);
+  const int driveBefore = f.Drive1()->currentIndex();
+  QFile ini(SettingsFilePath());
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write(ToFileText(QString(QStringLiteral("<Application>/a\r\n<SerchPath>") + missing +
+                               QStringLiteral("music\r\n<KeyWd>kept\t\r\n"))));
+  ini.close();
+  f.SetRebuildPending(true);
+  prompt_.messages.clear();
+
+  f.LoadSettings();
+  EXPECT_TRUE(prompt_.messages.empty());
+  EXPECT_EQ(f.KeywordHistory(), QStringList{QStringLiteral("kept")});  // read before it
+  EXPECT_EQ(f.Drive1()->currentIndex(), driveBefore);
+  EXPECT_EQ(f.Dir1Folder(), Music(QStringLiteral("rock")));
+  EXPECT_TRUE(f.RebuildPending());
 }
 
 TEST_F(MainWindow, ColumnClicksSortAscendingThenAlternate) {
