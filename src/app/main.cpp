@@ -5,12 +5,12 @@
 
 #include "app/mainform_ui.h"
 #include "app/singleinstance.h"
-#include "common/appinfo.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  // No display name: Qt would append it to every window title ("初期設定 — Norvik"), and
+  // the captions are the program's own texts. The windows name the program themselves.
   QCoreApplication::setApplicationName(QStringLiteral("norvik"));
-  QGuiApplication::setApplicationDisplayName(norvik::AppTitle());
 
   // A second start ends here, before it shows or reads anything.
   norvik::SingleInstance instance(norvik::InstanceLockPath(
