@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStorageInfo>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -106,6 +107,28 @@ class RoundedShape final : public QWidget {
     p.setPen(QPen(QColor(70, 120, 190), border));
     p.setBrush(QColor(205, 230, 255));
     p.drawRoundedRect(r, 10, 10);
+  }
+};
+
+// The two lists take one row height from their first row (uniform heights, for 100,000
+// rows and more). Measured on that row's own text it would change from search to search:
+// Japanese text may come from a taller fallback font. Every row is as tall as one holding
+// both Latin and Japanese letters.
+class ListRowDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem sample = option;
+    initStyleOption(&sample, index);
+    sample.text = QStringLiteral("Ag漢字かｶﾞ");  // Ag漢字かｶﾞ
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    const QSize sampleSize =
+        style->sizeFromContents(QStyle::CT_ItemViewItem, &sample, QSize(), widget);
+    size.setHeight(qMax(size.height(), sampleSize.height()));
+    return size;
   }
 };
 
@@ -382,6 +405,7 @@ void MainForm::BuildControls() {
   listView1_->setDefaultDropAction(Qt::CopyAction);
 
   for (QTreeView* list : {listView1_, listView2_}) {
+    list->setItemDelegate(new ListRowDelegate(list));
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
     list->setUniformRowHeights(true);  // the result list may hold 100,000 rows and more

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/apptexts.h"
 #include "app/form1_ui.h"
 #include "app/mainform_ui.h"
@@ -357,6 +359,29 @@ TEST_F(MainWindow, SavedFolderOnADriveThatIsNotReadyStopsLoadingSilently) {
   EXPECT_EQ(f.Drive1()->currentIndex(), driveBefore);
   EXPECT_EQ(f.Dir1Folder(), Music(QStringLiteral("rock")));
   EXPECT_TRUE(f.RebuildPending());
+}
+
+// The lists take one row height from their first row: it must not depend on whether that
+// row holds Japanese text (drawn from a taller fallback font where the UI font has none).
+TEST_F(MainWindow, RowHeightDoesNotDependOnTheFirstRowsText) {
+  MainForm& f = *form_;
+  f.show();
+  const auto firstRowHeight = [&](QTreeView* list, ResultListModel* model, const char* title) {
+    model->Clear();
+    model->AppendRow(DbFields{QString::fromUtf8(title), QStringLiteral("Artist"), QString(),
+                              QString(), QStringLiteral("/m/a.mp3")});
+    model->AppendRow(DbFields{QStringLiteral("second"), QString(), QString(), QString(),
+                              QStringLiteral("/m/b.mp3")});
+    list->doItemsLayout();
+    return list->visualRect(model->index(0, 0)).height();
+  };
+  for (auto [list, model] : {std::pair{f.ListView1(), f.Results()},
+                             std::pair{f.ListView2(), f.Playlist()}}) {
+    const int latin = firstRowHeight(list, model, "plain title");
+    const int japanese = firstRowHeight(list, model, "\xE5\x90\x8D\xE5\x89\x8D\xEF\xBD\xB6\xEF\xBE\x9E");
+    EXPECT_EQ(latin, japanese) << list->objectName().toStdString();
+    EXPECT_GT(latin, 0);
+  }
 }
 
 TEST_F(MainWindow, ColumnClicksSortAscendingThenAlternate) {
