@@ -747,8 +747,9 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainForm::keyPressEvent(QKeyEvent* event) {
+  // The keypad's Enter comes with the keypad modifier.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-      event->modifiers() == Qt::NoModifier) {
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
     command3_->click();
     event->accept();
     return;

@@ -357,6 +357,10 @@ TEST_F(WindowSearch, EnterElsewhereInTheWindowPressesSearch) {
   f.Check6()->setFocus();
   QTest::keyClick(f.Check6(), Qt::Key_Return);
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("d.mp3")});
+  // The Enter of the numeric keypad too.
+  Edit()->setText(QStringLiteral("hello"));
+  QTest::keyClick(f.Check6(), Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(ResultFiles().size(), 2);
 }
 
 }  // namespace
