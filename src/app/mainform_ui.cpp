@@ -533,7 +533,15 @@ void MainForm::SetDrivesForTesting(const QList<DriveEntry>& drives) {
 
 void MainForm::Start() {
   started_ = true;
-  if (showSplash_) Form1::ShowForm1();
+  if (showSplash_) {
+    // The window goes behind the splash below; once the splash has gone it comes to the
+    // front again, instead of staying behind other programs' windows.
+    connect(Form1::ShowForm1(), &QObject::destroyed, this, [this] {
+      if (closing_) return;
+      raise();
+      activateWindow();
+    });
+  }
   ApplyFont(this);
   rebuildPending_ = true;
   CreateColumns();
