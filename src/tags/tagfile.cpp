@@ -6,6 +6,16 @@
 
 namespace norvik {
 
+void TagFile::Close() {
+  if (native_ != -1) {
+    CloseNative();
+    native_ = -1;
+  }
+  size_ = 0;
+  windowStart_ = -1;
+  tailLoaded_ = false;
+}
+
 bool TagFile::Fill(std::int64_t offset) {
   windowStart_ = -1;
   if (!ReadRaw(offset, window_, kWindowSize)) return false;

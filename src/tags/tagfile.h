@@ -46,6 +46,8 @@ class TagFile {
  private:
   // The raw read of the platform; fills dst from offset, zero bytes past the end.
   bool ReadRaw(std::int64_t offset, char* dst, std::int64_t count);
+  // Closes native_ (which is open) on the platform.
+  void CloseNative();
   bool Fill(std::int64_t offset);
 
   // The descriptor (POSIX) or HANDLE (Windows); -1 is "none" on both.

@@ -40,15 +40,7 @@ bool TagFile::Open(const QString& path) {
   return true;
 }
 
-void TagFile::Close() {
-  if (native_ != -1) {
-    ::CloseHandle(NativeHandle(native_));
-    native_ = -1;
-  }
-  size_ = 0;
-  windowStart_ = -1;
-  tailLoaded_ = false;
-}
+void TagFile::CloseNative() { ::CloseHandle(NativeHandle(native_)); }
 
 bool TagFile::ReadRaw(std::int64_t offset, char* dst, std::int64_t count) {
   std::int64_t done = 0;
