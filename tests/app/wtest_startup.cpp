@@ -274,8 +274,8 @@ TEST_F(Startup, SavedWindowState) {
 
 TEST_F(Startup, SecondStartEndsSilentlyAndTouchesNothing) {
   const QString exe = testing::BinaryDir() + QStringLiteral("/bin/norvik");
-  if (!QFileInfo::exists(exe))
-    GTEST_SKIP() << "the norvik executable is not built in this tree (build all targets)";
+  // The test target depends on the program, so it is always there.
+  ASSERT_TRUE(QFileInfo::exists(exe)) << qPrintable(exe);
   const QString canonical = QFileInfo(exe).canonicalFilePath();
   const QString ini = QFileInfo(canonical).absolutePath() + QStringLiteral("/norvik.ini");
   const auto stamp = [&ini] {
