@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "db/build.h"
-#include "db/form3_ui.h"
+#include "db/buildprogresswindow_ui.h"
 #include "support/corpus.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QTimer>
 
-#include "app/mainform_ui.h"
+#include "app/mainwindow_ui.h"
 #include "app/singleinstance.h"
 
 int main(int argc, char** argv) {

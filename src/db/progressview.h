@@ -1,6 +1,6 @@
 // What a database build shows while it runs: the progress window as the logic sees it.
 //
-// Form3 (form3_ui.h) is the window's implementation; norvik-cli draws a line on standard
+// Form3 (buildprogresswindow_ui.h) is the window's implementation; norvik-cli draws a line on standard
 // error; tests record the calls.
 #pragma once
 

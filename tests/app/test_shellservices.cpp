@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/module1.h"
+#include "app/shellservices.h"
 #include "app/singleinstance.h"
 
 namespace norvik {

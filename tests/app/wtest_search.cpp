@@ -20,7 +20,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/mainform_ui.h"
+#include "app/mainwindow_ui.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "db/build.h"

@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "app/apptexts.h"
-#include "app/form1_ui.h"
-#include "app/mainform_ui.h"
+#include "app/splashwindow_ui.h"
+#include "app/mainwindow_ui.h"
 #include "app/mainlayout.h"
 #include "app/singleinstance.h"
 #include "common/codepage.h"

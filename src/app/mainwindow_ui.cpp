@@ -1,5 +1,5 @@
 // The main window.
-#include "app/mainform_ui.h"
+#include "app/mainwindow_ui.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,16 +30,16 @@
 #include <QTreeView>
 
 #include "app/apptexts.h"
-#include "app/form1_ui.h"
+#include "app/splashwindow_ui.h"
 #include "app/mainlayout.h"
-#include "app/module1.h"
+#include "app/shellservices.h"
 #include "common/appinfo.h"
 #include "common/uifont_ui.h"
 #include "common/userprompt_ui.h"
 #include "db/build.h"
 #include "db/cancelflag.h"
 #include "db/filecontrol.h"
-#include "db/form3_ui.h"
+#include "db/buildprogresswindow_ui.h"
 #include "search/resultlistmodel.h"
 
 namespace norvik {

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/form1_ui.h"
-#include "app/setrgn_ui.h"
+#include "app/splashwindow_ui.h"
+#include "app/windowshape_ui.h"
 #include "app/twips.h"
 #include "common/appinfo.h"
 

@@ -27,10 +27,10 @@
 #include <utility>
 
 #include "app/apptexts.h"
-#include "app/form1_ui.h"
-#include "app/mainform_ui.h"
+#include "app/splashwindow_ui.h"
+#include "app/mainwindow_ui.h"
 #include "app/mainlayout.h"
-#include "app/module1.h"
+#include "app/shellservices.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "db/build.h"

@@ -1,5 +1,5 @@
 // Shell open and timed wait.
-#include "app/module1.h"
+#include "app/shellservices.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

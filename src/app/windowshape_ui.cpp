@@ -1,5 +1,5 @@
 // ShapeWindow: the window's mask is the union of its controls' rectangles.
-#include "app/setrgn_ui.h"
+#include "app/windowshape_ui.h"
 
 #include <QRegion>
 #include <QWidget>

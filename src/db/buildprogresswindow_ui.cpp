@@ -1,5 +1,5 @@
 // The progress window.
-#include "db/form3_ui.h"
+#include "db/buildprogresswindow_ui.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,5 +1,5 @@
 // The splash and About window.
-#include "app/form1_ui.h"
+#include "app/splashwindow_ui.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-#include "app/setrgn_ui.h"
+#include "app/windowshape_ui.h"
 #include "app/twips.h"
 #include "common/appinfo.h"
 #include "common/uifont_ui.h"

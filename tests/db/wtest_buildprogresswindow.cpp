@@ -14,7 +14,7 @@
 
 #include "db/build.h"
 #include "db/cancelflag.h"
-#include "db/form3_ui.h"
+#include "db/buildprogresswindow_ui.h"
 #include "support/scriptedprompt.h"
 
 #include "common/uifont.h"
