@@ -31,14 +31,16 @@ namespace {
 
 using namespace norvik;
 
-// Form3 exists and gets every call, but is never shown.
-class HiddenForm3 final : public ProgressView {
+// BuildProgressWindow exists and gets every call, but is never shown.
+class HiddenProgressWindow final : public ProgressView {
  public:
   void Show() override {}
-  void Hide() override { Form3::Instance().Hide(); }
-  void SetCaption(const QString& c) override { Form3::Instance().SetCaption(c); }
-  void SetLabel(const QString& t) override { Form3::Instance().SetLabel(t); }
-  void SetProgress(qint64 d, qint64 t) override { Form3::Instance().SetProgress(d, t); }
+  void Hide() override { BuildProgressWindow::Instance().Hide(); }
+  void SetCaption(const QString& c) override { BuildProgressWindow::Instance().SetCaption(c); }
+  void SetLabel(const QString& t) override { BuildProgressWindow::Instance().SetLabel(t); }
+  void SetProgress(qint64 d, qint64 t) override {
+    BuildProgressWindow::Instance().SetProgress(d, t);
+  }
 };
 
 class SilentPrompt final : public UserPrompt {
@@ -116,7 +118,7 @@ qint64 LineCount(const QString& path) {
 
 // The child: one build of root, then its peak resident memory.
 int PeakChild(const QString& root, const QString& db) {
-  HiddenForm3 view;
+  HiddenProgressWindow view;
   TimedBuild(root, db, view);
   struct rusage usage {};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -156,7 +158,7 @@ int main(int argc, char** argv) {
               info.Bytes / 1e6, clock.elapsed() / 1e3);
 
   const std::vector<QByteArray> paths = ListFiles(root);
-  HiddenForm3 hidden;
+  HiddenProgressWindow hidden;
   qint64 bytes = 0;
   BareLoop(paths, bytes);  // warm the cache
   TimedBuild(root, db, hidden);
@@ -171,8 +173,8 @@ int main(int argc, char** argv) {
               static_cast<long long>(LineCount(db)));
   std::printf("ratio:             %8.1f %%   (goal >= 60 %%)\n", 100.0 * bare / build);
   // For information: the same build with the window shown (offscreen here).
-  const double visible = TimedBuild(root, db, Form3::Instance());
-  std::printf("with Form3 shown:  %8.0f files/s\n", n / visible);
+  const double visible = TimedBuild(root, db, BuildProgressWindow::Instance());
+  std::printf("with BuildProgressWindow shown:  %8.0f files/s\n", n / visible);
 
   if (peakFiles > 0) {
     const QString peakRoot = temp.filePath(QStringLiteral("peak"));

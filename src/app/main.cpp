@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
 
   // The start runs inside the event loop, so that closing the window at any moment, even
   // while the first-start question is open, ends the program.
-  norvik::MainForm window;
+  norvik::MainWindow window;
   QTimer::singleShot(0, &window, [&window] { window.Start(); });
   return app.exec();
 }

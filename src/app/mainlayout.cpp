@@ -7,10 +7,10 @@ ResizedControls LayoutForOuterSize(int outerWidth, int outerHeight) {
   const int w = ClampOuterWidth(outerWidth);
   const int h = ClampOuterHeight(outerHeight);
   ResizedControls r;
-  r.ListView1Height = h - 3285;
-  r.ListView1Width = w - 345;
-  r.Command1Left = w - 1200;
-  r.ListView2Width = w - 8025;
+  r.ResultViewHeight = h - 3285;
+  r.ResultViewWidth = w - 345;
+  r.CloseButtonLeft = w - 1200;
+  r.PlaylistViewWidth = w - 8025;
   return r;
 }
 

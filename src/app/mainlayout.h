@@ -24,41 +24,42 @@ static_assert(kDesignClientWidth + kDesignFrameWidth == kMinOuterWidth);
 static_assert(kDesignClientHeight + kDesignFrameHeight == kMinOuterHeight);
 
 // Positions in the client area (frames and the option panel: in their parent).
-inline constexpr TwipsRect kDrive1{120, 10, 3255, 300};
-inline constexpr TwipsRect kDir1{120, 360, 3255, 1140};
-inline constexpr TwipsRect kCheck5{120, 1680, 1935, 255};
-inline constexpr TwipsRect kCheck6{120, 1920, 1695, 255};
+inline constexpr TwipsRect kDriveList{120, 10, 3255, 300};
+inline constexpr TwipsRect kFolderTree{120, 360, 3255, 1140};
+inline constexpr TwipsRect kSubfoldersCheck{120, 1680, 1935, 255};
+inline constexpr TwipsRect kFoldingCheck{120, 1920, 1695, 255};
 inline constexpr TwipsRect kFieldFrame{3480, 10, 1335, 1575};
-// Check1(1..5) inside the field frame: left 120, top 240 + 240 * (i - 1).
-inline constexpr std::array<int, 5> kCheck1Widths{1095, 1095, 1095, 1095, 1095};
-inline constexpr TwipsRect Check1Rect(int i) {  // i from 1
-  return TwipsRect{120, 240 + 240 * (i - 1), kCheck1Widths[static_cast<std::size_t>(i - 1)],
-                   255};
+// The field boxes inside the field frame, by DbField (from 0): left 120, top 240 + 240 * field.
+inline constexpr std::array<int, 5> kFieldCheckWidths{1095, 1095, 1095, 1095, 1095};
+inline constexpr TwipsRect FieldCheckRect(int field) {
+  return TwipsRect{120, 240 + 240 * field, kFieldCheckWidths[static_cast<std::size_t>(field)], 255};
 }
 inline constexpr TwipsRect kModeFrame{4920, 10, 1455, 1575};
 inline constexpr TwipsRect kModePanel{120, 240, 1215, 975};
-// Option1(1..4) on the panel: left 0, top 240 * (i - 1).
-inline constexpr TwipsRect Option1Rect(int i) { return TwipsRect{0, 240 * (i - 1), 1215, 255}; }
-inline constexpr TwipsRect kUpButton{6360, 240, 375, 495};
-inline constexpr TwipsRect kDownButton{6360, 720, 375, 495};
-inline constexpr TwipsRect kListView2{6720, 10, 2895, 1455};
-inline constexpr TwipsRect kCommand1{9720, 10, 975, 375};
-inline constexpr TwipsRect kCommand5{9720, 480, 975, 855};
-inline constexpr TwipsRect kCommand6{9720, 1440, 975, 855};
-inline constexpr TwipsRect kCommand2{8100, 1560, 1575, 735};
-inline constexpr TwipsRect kShape1{2160, 1680, 5895, 615};
-inline constexpr TwipsRect kLabel1{2280, 1800, 855, 255};
-inline constexpr TwipsRect kCombo1{3240, 1800, 2775, 300};
-inline constexpr TwipsRect kCommand3{6120, 1800, 855, 375};
-inline constexpr TwipsRect kCommand4{7080, 1800, 855, 375};
-inline constexpr TwipsRect kListView1{120, 2400, 10575, 2055};
+// The match-mode buttons on the panel, by MatchModeValue (from 1): left 0, top 240 * (mode - 1).
+inline constexpr TwipsRect ModeButtonRect(int mode) {
+  return TwipsRect{0, 240 * (mode - 1), 1215, 255};
+}
+inline constexpr TwipsRect kMoveUpButton{6360, 240, 375, 495};
+inline constexpr TwipsRect kMoveDownButton{6360, 720, 375, 495};
+inline constexpr TwipsRect kPlaylistView{6720, 10, 2895, 1455};
+inline constexpr TwipsRect kCloseButton{9720, 10, 975, 375};
+inline constexpr TwipsRect kSendToPlayerButton{9720, 480, 975, 855};
+inline constexpr TwipsRect kKaraokeButton{9720, 1440, 975, 855};
+inline constexpr TwipsRect kAddToPlaylistButton{8100, 1560, 1575, 735};
+inline constexpr TwipsRect kKeywordBackdrop{2160, 1680, 5895, 615};
+inline constexpr TwipsRect kKeywordLabel{2280, 1800, 855, 255};
+inline constexpr TwipsRect kKeywordBox{3240, 1800, 2775, 300};
+inline constexpr TwipsRect kSearchButton{6120, 1800, 855, 375};
+inline constexpr TwipsRect kNarrowButton{7080, 1800, 855, 375};
+inline constexpr TwipsRect kResultView{120, 2400, 10575, 2055};
 
 // What the resize rules set, for an outer size W x H (twips).
 struct ResizedControls {
-  int ListView1Width = 0;
-  int ListView1Height = 0;
-  int Command1Left = 0;  // Command5 shares it
-  int ListView2Width = 0;
+  int ResultViewWidth = 0;
+  int ResultViewHeight = 0;
+  int CloseButtonLeft = 0;  // the send-to-player button shares it
+  int PlaylistViewWidth = 0;
 };
 
 // The outer size after the minimum rule: each side raised to its minimum.
@@ -67,7 +68,7 @@ inline constexpr int ClampOuterHeight(int h) {
   return h < kMinOuterHeight ? kMinOuterHeight : h;
 }
 
-// ListView1 grows right and down, 閉 and WINAMPへ keep to the right edge, the playlist
+// The result list grows right and down, 閉 and WINAMPへ keep to the right edge, the playlist
 // grows right; everything else keeps its design place. W and H are taken after the
 // minimum rule.
 ResizedControls LayoutForOuterSize(int outerWidth, int outerHeight);

@@ -30,16 +30,16 @@
 #include <QTreeView>
 
 #include "app/apptexts.h"
-#include "app/splashwindow_ui.h"
 #include "app/mainlayout.h"
 #include "app/shellservices.h"
+#include "app/splashwindow_ui.h"
 #include "common/appinfo.h"
 #include "common/uifont_ui.h"
 #include "common/userprompt_ui.h"
 #include "db/build.h"
+#include "db/buildprogresswindow_ui.h"
 #include "db/cancelflag.h"
 #include "db/filecontrol.h"
-#include "db/buildprogresswindow_ui.h"
 #include "search/resultlistmodel.h"
 
 namespace norvik {
@@ -47,7 +47,7 @@ namespace norvik {
 using namespace mainlayout;
 
 // The client area: tells the window when its size changed, after the menu bar took its share.
-class MainForm::ClientWidget final : public QWidget {
+class MainWindow::ClientWidget final : public QWidget {
  public:
   ClientWidget(QWidget* parent, std::function<void()> resized)
       : QWidget(parent), resized_(std::move(resized)) {}
@@ -63,7 +63,7 @@ class MainForm::ClientWidget final : public QWidget {
 };
 
 // The keyword box as the completion sees it.
-class MainForm::ComboAdapter final : public CompletionBox {
+class MainWindow::ComboAdapter final : public CompletionBox {
  public:
   explicit ComboAdapter(QComboBox* box) : box_(box) {}
   QString Text() const override { return box_->lineEdit()->text(); }
@@ -91,7 +91,7 @@ class MainForm::ComboAdapter final : public CompletionBox {
 
 namespace {
 
-// Shape1: a rounded rectangle with a light-blue fill behind the keyword row.
+// The keyword backdrop: a rounded rectangle with a light-blue fill behind the keyword row.
 class RoundedShape final : public QWidget {
  public:
   explicit RoundedShape(QWidget* parent) : QWidget(parent) {
@@ -225,13 +225,13 @@ const QString& ColourStyle(bool red) {
 
 }  // namespace
 
-MainForm::MainForm(UserPrompt* prompt)
+MainWindow::MainWindow(UserPrompt* prompt)
     : QMainWindow(nullptr), prompt_(prompt), scale_(TwipsScale::ForScreen()) {
   if (prompt_ == nullptr) {
     ownPrompt_ = std::make_unique<QtUserPrompt>(this);
     prompt_ = ownPrompt_.get();
   }
-  setObjectName(QStringLiteral("MainForm"));
+  setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(AppTitle());
   // The controls are laid out for a 9-point font; the UI font changes only its family.
   QFont designFont = font();
@@ -249,21 +249,21 @@ MainForm::MainForm(UserPrompt* prompt)
   const QString start = NativeFolder(QDir::currentPath());
   const int drive = DriveIndexForFolder(drives_, start);
   if (drive >= 0) {
-    const QSignalBlocker blocker(drive1_);
-    drive1_->setCurrentIndex(drive);
+    const QSignalBlocker blocker(driveList_);
+    driveList_->setCurrentIndex(drive);
   }
-  SetDir1Folder(start);
+  SetSearchFolder(start);
 
   resize(scale_.ToPixels(kDesignClientWidth, kDesignClientHeight) +
          QSize(0, menuBar()->sizeHint().height()));
   LayoutControls();
 }
 
-MainForm::~MainForm() = default;
+MainWindow::~MainWindow() = default;
 
-QWidget* MainForm::ClientArea() const { return client_; }
+QWidget* MainWindow::ClientArea() const { return client_; }
 
-void MainForm::BuildControls() {
+void MainWindow::BuildControls() {
   client_ = new ClientWidget(this, [this] { LayoutControls(); });
   client_->setObjectName(QStringLiteral("ClientArea"));
   setCentralWidget(client_);
@@ -273,82 +273,86 @@ void MainForm::BuildControls() {
     w->setGeometry(scale_.ToPixels(r));
   };
 
-  drive1_ = new QComboBox(client_);
-  place(drive1_, kDrive1, QStringLiteral("Drive1"));
+  driveList_ = new QComboBox(client_);
+  place(driveList_, kDriveList, QStringLiteral("driveList"));
 
-  dirModel_ = new QFileSystemModel(this);
-  dirModel_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
-  dirModel_->setReadOnly(true);
-  dir1_ = new QTreeView(client_);
-  place(dir1_, kDir1, QStringLiteral("Dir1"));
-  dir1_->setModel(dirModel_);
-  dir1_->setHeaderHidden(true);
-  for (int c = 1; c < dirModel_->columnCount(); ++c) dir1_->hideColumn(c);
-  dir1_->setUniformRowHeights(true);
-  dir1_->setSelectionMode(QAbstractItemView::SingleSelection);
-  dir1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  folderModel_ = new QFileSystemModel(this);
+  folderModel_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
+  folderModel_->setReadOnly(true);
+  folderTree_ = new QTreeView(client_);
+  place(folderTree_, kFolderTree, QStringLiteral("folderTree"));
+  folderTree_->setModel(folderModel_);
+  folderTree_->setHeaderHidden(true);
+  for (int c = 1; c < folderModel_->columnCount(); ++c) folderTree_->hideColumn(c);
+  folderTree_->setUniformRowHeights(true);
+  folderTree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  folderTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   // The tree is read in the background: show the current folder once its parents are there.
   // Until the user works in the tree, every part that arrives (and the sort that follows)
   // may move the current folder: keep it in view.
-  connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this] {
-    if (revealDir1_) RevealDir1Current();
+  connect(folderModel_, &QFileSystemModel::directoryLoaded, this, [this] {
+    if (revealFolder_) RevealCurrentFolder();
   });
-  connect(dirModel_, &QAbstractItemModel::layoutChanged, this, [this] {
-    if (revealDir1_) RevealDir1Current();
+  connect(folderModel_, &QAbstractItemModel::layoutChanged, this, [this] {
+    if (revealFolder_) RevealCurrentFolder();
   });
-  dir1_->viewport()->installEventFilter(this);
-  dir1_->installEventFilter(this);
+  folderTree_->viewport()->installEventFilter(this);
+  folderTree_->installEventFilter(this);
 
-  check5_ = new QCheckBox(QStringLiteral("サブフォルダも検索"), client_);
-  place(check5_, kCheck5, QStringLiteral("Check5"));
-  check5_->setChecked(true);
-  check6_ = new QCheckBox(QStringLiteral("全半同一視"), client_);
-  place(check6_, kCheck6, QStringLiteral("Check6"));
-  check6_->setToolTip(QStringLiteral("全角半角を同一視して検索します"));
-  check6_->setChecked(true);
+  subfoldersCheck_ = new QCheckBox(QStringLiteral("サブフォルダも検索"), client_);
+  place(subfoldersCheck_, kSubfoldersCheck, QStringLiteral("subfoldersCheck"));
+  subfoldersCheck_->setChecked(true);
+  foldingCheck_ = new QCheckBox(QStringLiteral("全半同一視"), client_);
+  place(foldingCheck_, kFoldingCheck, QStringLiteral("foldingCheck"));
+  foldingCheck_->setToolTip(QStringLiteral("全角半角を同一視して検索します"));
+  foldingCheck_->setChecked(true);
 
   fieldFrame_ = new QGroupBox(QStringLiteral("選択項目"), client_);
-  place(fieldFrame_, kFieldFrame, QStringLiteral("Frame1"));
+  place(fieldFrame_, kFieldFrame, QStringLiteral("fieldFrame"));
   const std::array<QString, 5> fieldCaptions{QStringLiteral("Title"), QStringLiteral("Artist"),
                                              QStringLiteral("Album"), QStringLiteral("Comment"),
                                              QStringLiteral("File")};
-  for (int i = 1; i <= 5; ++i) {
-    auto* box = new QCheckBox(fieldCaptions[static_cast<std::size_t>(i - 1)], fieldFrame_);
-    place(box, Check1Rect(i), QStringLiteral("Check1(%1)").arg(i));
-    box->setChecked(i <= 4);
-    check1_[static_cast<std::size_t>(i - 1)] = box;
+  for (int field = 0; field < kDbFieldCount; ++field) {
+    const QString& caption = fieldCaptions[static_cast<std::size_t>(field)];
+    auto* box = new QCheckBox(caption, fieldFrame_);
+    place(box, FieldCheckRect(field), QStringLiteral("fieldChecks[%1]").arg(caption));
+    box->setChecked(field != kDbPath);
+    fieldChecks_[static_cast<std::size_t>(field)] = box;
   }
 
   modeFrame_ = new QGroupBox(QStringLiteral("検索条件"), client_);
-  place(modeFrame_, kModeFrame, QStringLiteral("Frame2"));
-  optionPanel_ = new QWidget(modeFrame_);
-  place(optionPanel_, kModePanel, QStringLiteral("Picture1"));
-  optionGroup_ = new QButtonGroup(this);
+  place(modeFrame_, kModeFrame, QStringLiteral("modeFrame"));
+  modePanel_ = new QWidget(modeFrame_);
+  place(modePanel_, kModePanel, QStringLiteral("modePanel"));
+  modeGroup_ = new QButtonGroup(this);
   const std::array<QString, 4> modeCaptions{QStringLiteral("完全一致"), QStringLiteral("前方一致"),
                                             QStringLiteral("後方一致"), QStringLiteral("部分一致")};
-  for (int i = 1; i <= 4; ++i) {
-    auto* button = new QRadioButton(modeCaptions[static_cast<std::size_t>(i - 1)], optionPanel_);
-    place(button, Option1Rect(i), QStringLiteral("Option1(%1)").arg(i));
-    optionGroup_->addButton(button, i);
-    option1_[static_cast<std::size_t>(i - 1)] = button;
+  const std::array<QLatin1String, 4> modeNames{QLatin1String("Exact"), QLatin1String("Prefix"),
+                                               QLatin1String("Suffix"), QLatin1String("Partial")};
+  for (int mode = kMatchExact; mode <= kMatchPartial; ++mode) {
+    const auto at = static_cast<std::size_t>(mode - kMatchExact);
+    auto* button = new QRadioButton(modeCaptions[at], modePanel_);
+    place(button, ModeButtonRect(mode), QStringLiteral("modeButtons[%1]").arg(modeNames[at]));
+    modeGroup_->addButton(button, mode);
+    modeButtons_[at] = button;
   }
-  option1_[3]->setChecked(true);
+  modeButtons(kMatchPartial)->setChecked(true);
 
-  upButton_ = new QPushButton(QStringLiteral("▲"), client_);
-  place(upButton_, kUpButton, QStringLiteral("UP_button"));
-  downButton_ = new QPushButton(QStringLiteral("▼"), client_);
-  place(downButton_, kDownButton, QStringLiteral("DOWN_button"));
+  moveUpButton_ = new QPushButton(QStringLiteral("▲"), client_);
+  place(moveUpButton_, kMoveUpButton, QStringLiteral("moveUpButton"));
+  moveDownButton_ = new QPushButton(QStringLiteral("▼"), client_);
+  place(moveDownButton_, kMoveDownButton, QStringLiteral("moveDownButton"));
 
   playlist_ = new ResultListModel(this);
-  listView2_ = new QTreeView(client_);
-  place(listView2_, kListView2, QStringLiteral("ListView2"));
-  listView2_->setModel(playlist_);
-  listView2_->setSelectionMode(QAbstractItemView::SingleSelection);
+  playlistView_ = new QTreeView(client_);
+  place(playlistView_, kPlaylistView, QStringLiteral("playlistView"));
+  playlistView_->setModel(playlist_);
+  playlistView_->setSelectionMode(QAbstractItemView::SingleSelection);
 
-  command1_ = new QPushButton(QStringLiteral("閉"), client_);
-  place(command1_, kCommand1, QStringLiteral("Command1"));
-  command1_->setToolTip(QStringLiteral("終了します"));
-  command1_->setStyleSheet(ColourStyle(true));
+  closeButton_ = new QPushButton(QStringLiteral("閉"), client_);
+  place(closeButton_, kCloseButton, QStringLiteral("closeButton"));
+  closeButton_->setToolTip(QStringLiteral("終了します"));
+  closeButton_->setStyleSheet(ColourStyle(true));
 
   const auto pictureButton = [&](const QString& caption, IconKind icon) {
     auto* button = new QToolButton(client_);
@@ -360,51 +364,53 @@ void MainForm::BuildControls() {
     button->setAutoRaise(false);
     return button;
   };
-  command5_ = pictureButton(QStringLiteral("WINAMPへ"), IconKind::SendToPlayer);
-  place(command5_, kCommand5, QStringLiteral("Command5"));
-  command5_->setToolTip(QStringLiteral("プレイリストの内容をＷｉｎａｍｐに送信します"));
-  command6_ = pictureButton(QString(), IconKind::Karaoke);
-  place(command6_, kCommand6, QStringLiteral("Command6"));
-  command6_->setToolTip(QStringLiteral("Quillo's Plug-in の カラオケモードで再生を開始"));
-  command2_ = pictureButton(QStringLiteral("プレイリストに追加"), IconKind::AddToPlaylist);
-  place(command2_, kCommand2, QStringLiteral("Command2"));
-  command2_->setToolTip(QStringLiteral("選択したファイルをプレイリストエディタに追加します"));
-  QFont smaller = command2_->font();  // its caption is long for the button's width
+  sendToPlayerButton_ = pictureButton(QStringLiteral("WINAMPへ"), IconKind::SendToPlayer);
+  place(sendToPlayerButton_, kSendToPlayerButton, QStringLiteral("sendToPlayerButton"));
+  sendToPlayerButton_->setToolTip(QStringLiteral("プレイリストの内容をＷｉｎａｍｐに送信します"));
+  karaokeButton_ = pictureButton(QString(), IconKind::Karaoke);
+  place(karaokeButton_, kKaraokeButton, QStringLiteral("karaokeButton"));
+  karaokeButton_->setToolTip(QStringLiteral("Quillo's Plug-in の カラオケモードで再生を開始"));
+  addToPlaylistButton_ =
+      pictureButton(QStringLiteral("プレイリストに追加"), IconKind::AddToPlaylist);
+  place(addToPlaylistButton_, kAddToPlaylistButton, QStringLiteral("addToPlaylistButton"));
+  addToPlaylistButton_->setToolTip(
+      QStringLiteral("選択したファイルをプレイリストエディタに追加します"));
+  QFont smaller = addToPlaylistButton_->font();  // its caption is long for the button's width
   smaller.setPointSize(8);
-  command2_->setFont(smaller);
+  addToPlaylistButton_->setFont(smaller);
 
   // The shape first, so the keyword row's controls lie above it.
-  shape1_ = new RoundedShape(client_);
-  place(shape1_, kShape1, QStringLiteral("Shape1"));
-  label1_ = new QLabel(QStringLiteral("キーワード"), client_);
-  place(label1_, kLabel1, QStringLiteral("Label1"));
-  label1_->setAttribute(Qt::WA_TranslucentBackground);
-  combo1_ = new QComboBox(client_);
-  place(combo1_, kCombo1, QStringLiteral("Combo1"));
-  combo1_->setEditable(true);
-  combo1_->setInsertPolicy(QComboBox::NoInsert);  // the history has rules of its own
-  combo1_->setCompleter(nullptr);                 // and so has the completion
-  combo1_->setMaxVisibleItems(20);
-  comboAdapter_ = std::make_unique<ComboAdapter>(combo1_);
-  command3_ = new QPushButton(QStringLiteral("検索"), client_);
-  place(command3_, kCommand3, QStringLiteral("Command3"));
-  command3_->setDefault(true);
-  command3_->setStyleSheet(ColourStyle(false));
-  command4_ = new QPushButton(QStringLiteral("絞り込み"), client_);
-  place(command4_, kCommand4, QStringLiteral("Command4"));
-  command4_->setStyleSheet(ColourStyle(false));
-  command4_->hide();
+  keywordBackdrop_ = new RoundedShape(client_);
+  place(keywordBackdrop_, kKeywordBackdrop, QStringLiteral("keywordBackdrop"));
+  keywordLabel_ = new QLabel(QStringLiteral("キーワード"), client_);
+  place(keywordLabel_, kKeywordLabel, QStringLiteral("keywordLabel"));
+  keywordLabel_->setAttribute(Qt::WA_TranslucentBackground);
+  keywordBox_ = new QComboBox(client_);
+  place(keywordBox_, kKeywordBox, QStringLiteral("keywordBox"));
+  keywordBox_->setEditable(true);
+  keywordBox_->setInsertPolicy(QComboBox::NoInsert);  // the history has rules of its own
+  keywordBox_->setCompleter(nullptr);                 // and so has the completion
+  keywordBox_->setMaxVisibleItems(20);
+  comboAdapter_ = std::make_unique<ComboAdapter>(keywordBox_);
+  searchButton_ = new QPushButton(QStringLiteral("検索"), client_);
+  place(searchButton_, kSearchButton, QStringLiteral("searchButton"));
+  searchButton_->setDefault(true);
+  searchButton_->setStyleSheet(ColourStyle(false));
+  narrowButton_ = new QPushButton(QStringLiteral("絞り込み"), client_);
+  place(narrowButton_, kNarrowButton, QStringLiteral("narrowButton"));
+  narrowButton_->setStyleSheet(ColourStyle(false));
+  narrowButton_->hide();
 
   results_ = new ResultListModel(this);
-  listView1_ = new QTreeView(client_);
-  place(listView1_, kListView1, QStringLiteral("ListView1"));
-  listView1_->setModel(results_);
-  listView1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  listView1_->setDragEnabled(true);
-  listView1_->setDragDropMode(QAbstractItemView::DragOnly);
-  listView1_->setDefaultDropAction(Qt::CopyAction);
+  resultView_ = new QTreeView(client_);
+  place(resultView_, kResultView, QStringLiteral("resultView"));
+  resultView_->setModel(results_);
+  resultView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  resultView_->setDragEnabled(true);
+  resultView_->setDragDropMode(QAbstractItemView::DragOnly);
+  resultView_->setDefaultDropAction(Qt::CopyAction);
 
-  for (QTreeView* list : {listView1_, listView2_}) {
+  for (QTreeView* list : {resultView_, playlistView_}) {
     list->setItemDelegate(new ListRowDelegate(list));
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
@@ -419,124 +425,136 @@ void MainForm::BuildControls() {
 
   // Buttons take Enter when they have the focus, as on the platform's dialogs; elsewhere
   // Enter goes to the default button, 検索.
-  for (QCheckBox* box : check1_) box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
-  for (QPushButton* b : {command1_, upButton_, downButton_, command4_}) b->setAutoDefault(true);
+  for (QCheckBox* box : fieldChecks_)
+    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
+  for (QPushButton* b : {closeButton_, moveUpButton_, moveDownButton_, narrowButton_})
+    b->setAutoDefault(true);
 }
 
-void MainForm::BuildMenus() {
+void MainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
   const auto item = [](QMenu* menu, const QString& text, const QString& name) {
     QAction* a = menu->addAction(text);
     a->setObjectName(name);
     return a;
   };
-  menuApplication_ = bar->addMenu(QStringLiteral("アプリケーション"));
-  menuApplication_->setObjectName(QStringLiteral("m1"));
-  actBuild_ = item(menuApplication_, QStringLiteral("データベース作成"), QStringLiteral("mMakeDb"));
-  actCsvExport_ = item(menuApplication_, QStringLiteral("CSV書き出し"), QStringLiteral("mCsvOut"));
-  actCsvImport_ = item(menuApplication_, QStringLiteral("CSV読み込み"), QStringLiteral("mCsvIn"));
-  actCsvImport_->setVisible(false);
-  menuApplication_->addSeparator();
-  actSetWinAmp_ = item(menuApplication_, QStringLiteral("WINAMPの指定"), QStringLiteral("setWinAmp"));
-  menuApplication_->addSeparator();
-  actQuit_ = item(menuApplication_, QStringLiteral("終了(&Q)"), QStringLiteral("m100"));
+  applicationMenu_ = bar->addMenu(QStringLiteral("アプリケーション"));
+  applicationMenu_->setObjectName(QStringLiteral("applicationMenu"));
+  buildDatabaseAction_ = item(applicationMenu_, QStringLiteral("データベース作成"),
+                              QStringLiteral("buildDatabaseAction"));
+  csvExportAction_ =
+      item(applicationMenu_, QStringLiteral("CSV書き出し"), QStringLiteral("csvExportAction"));
+  csvImportAction_ =
+      item(applicationMenu_, QStringLiteral("CSV読み込み"), QStringLiteral("csvImportAction"));
+  csvImportAction_->setVisible(false);
+  applicationMenu_->addSeparator();
+  choosePlayerAction_ =
+      item(applicationMenu_, QStringLiteral("WINAMPの指定"), QStringLiteral("choosePlayerAction"));
+  applicationMenu_->addSeparator();
+  quitAction_ = item(applicationMenu_, QStringLiteral("終了(&Q)"), QStringLiteral("quitAction"));
 
-  menuWinamp_ = bar->addMenu(QStringLiteral("WinAMP"));
-  menuWinamp_->setObjectName(QStringLiteral("mWinamp"));
-  for (const QString& t : {QStringLiteral("PLAY"), QStringLiteral("STOP"), QStringLiteral("PAUSE"),
-                           QStringLiteral("Prev Track"), QStringLiteral("Next Track")})
-    item(menuWinamp_, t, QStringLiteral("mWinamp") + QString(t).remove(QLatin1Char(' ')));
+  playerMenu_ = bar->addMenu(QStringLiteral("WinAMP"));
+  playerMenu_->setObjectName(QStringLiteral("playerMenu"));
+  item(playerMenu_, QStringLiteral("PLAY"), QStringLiteral("playAction"));
+  item(playerMenu_, QStringLiteral("STOP"), QStringLiteral("stopAction"));
+  item(playerMenu_, QStringLiteral("PAUSE"), QStringLiteral("pauseAction"));
+  item(playerMenu_, QStringLiteral("Prev Track"), QStringLiteral("previousTrackAction"));
+  item(playerMenu_, QStringLiteral("Next Track"), QStringLiteral("nextTrackAction"));
 
-  menuOther_ = bar->addMenu(QStringLiteral("その他"));
-  menuOther_->setObjectName(QStringLiteral("m2"));
-  actTest_ = item(menuOther_, QStringLiteral("test"), QStringLiteral("mTest"));
-  actTest_->setVisible(false);
-  actHelp_ = item(menuOther_, QStringLiteral("ヘルプ"), QStringLiteral("m21"));
-  actHelp_->setShortcut(QKeySequence(Qt::Key_F1));
-  actHelp_->setShortcutContext(Qt::ApplicationShortcut);
-  actAbout_ = item(menuOther_, QStringLiteral("About.."), QStringLiteral("m23"));
+  otherMenu_ = bar->addMenu(QStringLiteral("その他"));
+  otherMenu_->setObjectName(QStringLiteral("otherMenu"));
+  testAction_ = item(otherMenu_, QStringLiteral("test"), QStringLiteral("testAction"));
+  testAction_->setVisible(false);
+  helpAction_ = item(otherMenu_, QStringLiteral("ヘルプ"), QStringLiteral("helpAction"));
+  helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
+  helpAction_->setShortcutContext(Qt::ApplicationShortcut);
+  aboutAction_ = item(otherMenu_, QStringLiteral("About.."), QStringLiteral("aboutAction"));
 
   // The pop-up menus live in the menu bar, hidden, as their commands' home.
-  li1popup_ = bar->addMenu(QStringLiteral("ポップアップ"));
-  li1popup_->setObjectName(QStringLiteral("li1popup"));
-  item(li1popup_, QStringLiteral("ADD"), QStringLiteral("li1Add"));
-  item(li1popup_, QStringLiteral("NEW"), QStringLiteral("li1New"));
-  li1popup_->addSeparator();
-  item(li1popup_, QStringLiteral("ADD+カラオケ再生"), QStringLiteral("li1AddKaraoke"));
-  item(li1popup_, QStringLiteral("NEW+カラオケ再生"), QStringLiteral("li1NewKaraoke"));
-  li1popup_->addSeparator();
-  item(li1popup_, QStringLiteral("プレイリストに追加"), QStringLiteral("li1ToPlaylist"));
-  li1popup_->menuAction()->setVisible(false);
+  resultMenu_ = bar->addMenu(QStringLiteral("ポップアップ"));
+  resultMenu_->setObjectName(QStringLiteral("resultMenu"));
+  item(resultMenu_, QStringLiteral("ADD"), QStringLiteral("resultAddAction"));
+  item(resultMenu_, QStringLiteral("NEW"), QStringLiteral("resultNewAction"));
+  resultMenu_->addSeparator();
+  item(resultMenu_, QStringLiteral("ADD+カラオケ再生"), QStringLiteral("resultAddKaraokeAction"));
+  item(resultMenu_, QStringLiteral("NEW+カラオケ再生"), QStringLiteral("resultNewKaraokeAction"));
+  resultMenu_->addSeparator();
+  item(resultMenu_, QStringLiteral("プレイリストに追加"), QStringLiteral("resultToPlaylistAction"));
+  resultMenu_->menuAction()->setVisible(false);
 
-  li2popup_ = bar->addMenu(QStringLiteral("ポップアップ２"));
-  li2popup_->setObjectName(QStringLiteral("li2popup"));
-  item(li2popup_, QStringLiteral("ADD"), QStringLiteral("li2Add"));
-  item(li2popup_, QStringLiteral("NEW"), QStringLiteral("li2New"));
-  item(li2popup_, QStringLiteral("プレイリストをクリア"), QStringLiteral("li2Clear"));
-  li2popup_->addSeparator();
-  item(li2popup_, QStringLiteral("ADD+カラオケ再生"), QStringLiteral("li2AddKaraoke"));
-  item(li2popup_, QStringLiteral("NEW+カラオケ再生"), QStringLiteral("li2NewKaraoke"));
-  li2popup_->menuAction()->setVisible(false);
+  playlistMenu_ = bar->addMenu(QStringLiteral("ポップアップ２"));
+  playlistMenu_->setObjectName(QStringLiteral("playlistMenu"));
+  item(playlistMenu_, QStringLiteral("ADD"), QStringLiteral("playlistAddAction"));
+  item(playlistMenu_, QStringLiteral("NEW"), QStringLiteral("playlistNewAction"));
+  item(playlistMenu_, QStringLiteral("プレイリストをクリア"),
+       QStringLiteral("playlistClearAction"));
+  playlistMenu_->addSeparator();
+  item(playlistMenu_, QStringLiteral("ADD+カラオケ再生"),
+       QStringLiteral("playlistAddKaraokeAction"));
+  item(playlistMenu_, QStringLiteral("NEW+カラオケ再生"),
+       QStringLiteral("playlistNewKaraokeAction"));
+  playlistMenu_->menuAction()->setVisible(false);
 }
 
-void MainForm::ConnectHandlers() {
-  connect(drive1_, &QComboBox::currentIndexChanged, this, [this](int i) { OnDrive1Changed(i); });
-  connect(dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this] { OnDir1CurrentChanged(); });
-  connect(check5_, &QCheckBox::clicked, this, [this] {
-    check5_->setTristate(false);  // a greyed box from the settings goes back to on/off
+void MainWindow::ConnectHandlers() {
+  connect(driveList_, &QComboBox::currentIndexChanged, this,
+          [this](int i) { OnDriveListChanged(i); });
+  connect(folderTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this] { OnFolderTreeCurrentChanged(); });
+  connect(subfoldersCheck_, &QCheckBox::clicked, this, [this] {
+    subfoldersCheck_->setTristate(false);  // a greyed box from the settings goes back to on/off
     RequestRebuild();
   });
-  connect(command3_, &QPushButton::clicked, this, [this] { RunSearch(SearchMode::NewSearch); });
-  connect(command4_, &QPushButton::clicked, this, [this] { RunSearch(SearchMode::Narrow); });
-  connect(combo1_->lineEdit(), &QLineEdit::textEdited, this, [this] { OnCombo1Edited(); });
-  connect(combo1_, &QComboBox::activated, this, [this](int i) {
-    if (!combo1LosingFocus_) completer_.EntryPicked(i);
+  connect(searchButton_, &QPushButton::clicked, this, [this] { RunSearch(SearchMode::NewSearch); });
+  connect(narrowButton_, &QPushButton::clicked, this, [this] { RunSearch(SearchMode::Narrow); });
+  connect(keywordBox_->lineEdit(), &QLineEdit::textEdited, this, [this] { OnKeywordEdited(); });
+  connect(keywordBox_, &QComboBox::activated, this, [this](int i) {
+    if (!keywordBoxLosingFocus_) completer_.EntryPicked(i);
   });
-  combo1_->lineEdit()->installEventFilter(this);
-  combo1_->installEventFilter(this);  // the combo box passes its focus-out to the line edit
-  connect(command1_, &QPushButton::clicked, this, &QWidget::close);
-  connect(actQuit_, &QAction::triggered, this, &QWidget::close);
-  connect(actSetWinAmp_, &QAction::triggered, this, [this] { SetWinAmp(); });
-  connect(actBuild_, &QAction::triggered, this, [this] { OnBuildDatabaseCommand(); });
-  connect(actHelp_, &QAction::triggered, this, [this] { OnHelp(); });
-  connect(actAbout_, &QAction::triggered, this, [this] { OnAbout(); });
-  connect(listView1_->header(), &QHeaderView::sectionClicked, this,
+  keywordBox_->lineEdit()->installEventFilter(this);
+  keywordBox_->installEventFilter(this);  // the combo box passes its focus-out to the line edit
+  connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+  connect(quitAction_, &QAction::triggered, this, &QWidget::close);
+  connect(choosePlayerAction_, &QAction::triggered, this, [this] { ChoosePlayer(); });
+  connect(buildDatabaseAction_, &QAction::triggered, this, [this] { OnBuildDatabaseCommand(); });
+  connect(helpAction_, &QAction::triggered, this, [this] { OnHelp(); });
+  connect(aboutAction_, &QAction::triggered, this, [this] { OnAbout(); });
+  connect(resultView_->header(), &QHeaderView::sectionClicked, this,
           [this](int section) { OnColumnClicked(section); });
-  connect(listView1_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    li1popup_->popup(listView1_->viewport()->mapToGlobal(pos));
+  connect(resultView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    resultMenu_->popup(resultView_->viewport()->mapToGlobal(pos));
   });
-  connect(listView2_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    li2popup_->popup(listView2_->viewport()->mapToGlobal(pos));
+  connect(playlistView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    playlistMenu_->popup(playlistView_->viewport()->mapToGlobal(pos));
   });
   connect(&BuildActivity::Instance(), &BuildActivity::RunningChanged, this,
           [this](bool running) { SetBuildRunning(running); });
 }
 
-void MainForm::FillDriveList() {
+void MainWindow::FillDriveList() {
   drives_ = ListDrives();
-  const QSignalBlocker blocker(drive1_);
-  drive1_->clear();
-  for (const DriveEntry& d : drives_) drive1_->addItem(d.Text);
+  const QSignalBlocker blocker(driveList_);
+  driveList_->clear();
+  for (const DriveEntry& d : drives_) driveList_->addItem(d.Text);
 }
 
-void MainForm::SetDrivesForTesting(const QList<DriveEntry>& drives) {
+void MainWindow::SetDrivesForTesting(const QList<DriveEntry>& drives) {
   drives_ = drives;
-  const QSignalBlocker blocker(drive1_);
-  drive1_->clear();
-  for (const DriveEntry& d : drives_) drive1_->addItem(d.Text);
-  const int drive = DriveIndexForFolder(drives_, dir1Folder_);
-  drive1_->setCurrentIndex(drive);
+  const QSignalBlocker blocker(driveList_);
+  driveList_->clear();
+  for (const DriveEntry& d : drives_) driveList_->addItem(d.Text);
+  const int drive = DriveIndexForFolder(drives_, searchFolder_);
+  driveList_->setCurrentIndex(drive);
 }
 
 // ---- start -------------------------------------------------------------------------------
 
-void MainForm::Start() {
+void MainWindow::Start() {
   started_ = true;
   if (showSplash_) {
     // The window goes behind the splash below; once the splash has gone it comes to the
     // front again, instead of staying behind other programs' windows.
-    connect(Form1::ShowForm1(), &QObject::destroyed, this, [this] {
+    connect(SplashWindow::ShowSplash(), &QObject::destroyed, this, [this] {
       if (closing_) return;
       raise();
       activateWindow();
@@ -548,25 +566,25 @@ void MainForm::Start() {
   LoadSettings();
   PlaceWindow();
   // Typing goes to the keyword box from the start.
-  combo1_->setFocus(Qt::OtherFocusReason);
-  if (winampPath_.isEmpty()) {
+  keywordBox_->setFocus(Qt::OtherFocusReason);
+  if (playerPath_.isEmpty()) {
     prompt_->ShowMessage(apptexts::FirstStartMessage(), apptexts::FirstStartTitle());
-    SetWinAmp();
+    ChoosePlayer();
   }
 }
 
-void MainForm::CreateColumns() {
-  const auto widths = ResultColumnWidths(kListView1.Width);
-  QHeaderView* h1 = listView1_->header();
+void MainWindow::CreateColumns() {
+  const auto widths = ResultColumnWidths(kResultView.Width);
+  QHeaderView* h1 = resultView_->header();
   for (int c = 0; c < kResultColumnCount; ++c)
     h1->resizeSection(c, scale_.ToPixelsX(widths[static_cast<std::size_t>(c)]));
   const auto widths2 = PlaylistColumnWidths();
-  QHeaderView* h2 = listView2_->header();
+  QHeaderView* h2 = playlistView_->header();
   for (int c = 0; c < kResultColumnCount; ++c)
     h2->resizeSection(c, scale_.ToPixelsX(widths2[static_cast<std::size_t>(c)]));
 }
 
-void MainForm::PlaceWindow() {
+void MainWindow::PlaceWindow() {
   switch (savedState_) {
     case 2:  // maximized: the saved size and place are not used
       showMaximized();
@@ -591,18 +609,18 @@ void MainForm::PlaceWindow() {
 
 // ---- geometry ------------------------------------------------------------------------------
 
-QSize MainForm::OuterSizeTwips() const {
+QSize MainWindow::OuterSizeTwips() const {
   const int menuHeight = menuBar()->isVisibleTo(this) ? menuBar()->heightForWidth(width()) : 0;
   const int clientHeight = height() - (menuHeight > 0 ? menuHeight : 0);
   return QSize(scale_.ToTwipsX(width()) + kDesignFrameWidth,
                scale_.ToTwipsY(clientHeight) + kDesignFrameHeight);
 }
 
-QPoint MainForm::PositionTwips() const {
+QPoint MainWindow::PositionTwips() const {
   return QPoint(scale_.ToTwipsX(pos().x()), scale_.ToTwipsY(pos().y()));
 }
 
-void MainForm::SetOuterGeometryTwips(int left, int top, int width, int height) {
+void MainWindow::SetOuterGeometryTwips(int left, int top, int width, int height) {
   const QSize client = scale_.ToPixels(ClampOuterWidth(width) - kDesignFrameWidth,
                                        ClampOuterHeight(height) - kDesignFrameHeight);
   int menuHeight = menuBar()->heightForWidth(client.width());
@@ -611,87 +629,90 @@ void MainForm::SetOuterGeometryTwips(int left, int top, int width, int height) {
   move(scale_.ToPixelsX(left), scale_.ToPixelsY(top));
 }
 
-void MainForm::LayoutControls() {
+void MainWindow::LayoutControls() {
   if (isMinimized()) return;
   const int w = scale_.ToTwipsX(client_->width()) + kDesignFrameWidth;
   const int h = scale_.ToTwipsY(client_->height()) + kDesignFrameHeight;
   const ResizedControls r = LayoutForOuterSize(w, h);
-  listView1_->setGeometry(scale_.ToPixels(
-      TwipsRect{kListView1.Left, kListView1.Top, r.ListView1Width, r.ListView1Height}));
-  command1_->setGeometry(
-      scale_.ToPixels(TwipsRect{r.Command1Left, kCommand1.Top, kCommand1.Width, kCommand1.Height}));
-  command5_->setGeometry(
-      scale_.ToPixels(TwipsRect{r.Command1Left, kCommand5.Top, kCommand5.Width, kCommand5.Height}));
-  listView2_->setGeometry(
-      scale_.ToPixels(TwipsRect{kListView2.Left, kListView2.Top, r.ListView2Width, kListView2.Height}));
+  resultView_->setGeometry(scale_.ToPixels(
+      TwipsRect{kResultView.Left, kResultView.Top, r.ResultViewWidth, r.ResultViewHeight}));
+  closeButton_->setGeometry(scale_.ToPixels(
+      TwipsRect{r.CloseButtonLeft, kCloseButton.Top, kCloseButton.Width, kCloseButton.Height}));
+  sendToPlayerButton_->setGeometry(
+      scale_.ToPixels(TwipsRect{r.CloseButtonLeft, kSendToPlayerButton.Top,
+                                kSendToPlayerButton.Width, kSendToPlayerButton.Height}));
+  playlistView_->setGeometry(scale_.ToPixels(
+      TwipsRect{kPlaylistView.Left, kPlaylistView.Top, r.PlaylistViewWidth, kPlaylistView.Height}));
 }
 
 // ---- folders -------------------------------------------------------------------------------
 
-bool MainForm::SetDir1Folder(const QString& folder) {
+bool MainWindow::SetSearchFolder(const QString& folder) {
   if (folder.isEmpty()) return false;
   const QFileInfo info(folder);
   if (!info.isDir()) return false;
   const QString path = NativeFolder(folder);
   const int drive = DriveIndexForFolder(drives_, path);
-  const QString root = drive >= 0 ? drives_[drive].Root : QDir::toNativeSeparators(QDir::rootPath());
-  const bool changed = path != dir1Folder_;
-  settingDir1_ = true;
+  const QString root =
+      drive >= 0 ? drives_[drive].Root : QDir::toNativeSeparators(QDir::rootPath());
+  const bool changed = path != searchFolder_;
+  settingFolder_ = true;
   if (root != dirTreeRoot_) {
     dirTreeRoot_ = root;
-    dirModel_->setRootPath(QDir::fromNativeSeparators(root));
-    dir1_->setRootIndex(dirModel_->index(QDir::fromNativeSeparators(root)));
+    folderModel_->setRootPath(QDir::fromNativeSeparators(root));
+    folderTree_->setRootIndex(folderModel_->index(QDir::fromNativeSeparators(root)));
   }
-  const QModelIndex index = dirModel_->index(QDir::fromNativeSeparators(path));
+  const QModelIndex index = folderModel_->index(QDir::fromNativeSeparators(path));
   if (index.isValid()) {
-    dir1_->setCurrentIndex(index);
-    revealDir1_ = true;
-    RevealDir1Current();
+    folderTree_->setCurrentIndex(index);
+    revealFolder_ = true;
+    RevealCurrentFolder();
   } else {
-    dir1_->clearSelection();  // e.g. a hidden folder: held, though the tree does not show it
+    folderTree_->clearSelection();  // e.g. a hidden folder: held, though the tree does not show it
   }
-  settingDir1_ = false;
-  dir1Folder_ = path;
+  settingFolder_ = false;
+  searchFolder_ = path;
   driveFolders_.insert(root, path);
-  if (changed) OnDir1Changed();
+  if (changed) OnFolderChanged();
   return true;
 }
 
-void MainForm::RevealDir1Current() {
-  const QModelIndex current = dir1_->currentIndex();
+void MainWindow::RevealCurrentFolder() {
+  const QModelIndex current = folderTree_->currentIndex();
   if (!current.isValid()) return;
-  for (QModelIndex p = current.parent(); p.isValid() && p != dir1_->rootIndex(); p = p.parent())
-    dir1_->expand(p);
-  dir1_->scrollTo(current, QAbstractItemView::PositionAtCenter);
+  for (QModelIndex p = current.parent(); p.isValid() && p != folderTree_->rootIndex();
+       p = p.parent())
+    folderTree_->expand(p);
+  folderTree_->scrollTo(current, QAbstractItemView::PositionAtCenter);
 }
 
-void MainForm::OnDir1CurrentChanged() {
-  if (settingDir1_) return;
-  const QModelIndex current = dir1_->currentIndex();
+void MainWindow::OnFolderTreeCurrentChanged() {
+  if (settingFolder_) return;
+  const QModelIndex current = folderTree_->currentIndex();
   if (!current.isValid()) return;
-  const QString path = QDir::toNativeSeparators(dirModel_->filePath(current));
-  if (path.isEmpty() || path == dir1Folder_) return;
-  dir1Folder_ = path;
+  const QString path = QDir::toNativeSeparators(folderModel_->filePath(current));
+  if (path.isEmpty() || path == searchFolder_) return;
+  searchFolder_ = path;
   driveFolders_.insert(dirTreeRoot_, path);
-  OnDir1Changed();
+  OnFolderChanged();
 }
 
-void MainForm::OnDir1Changed() {
+void MainWindow::OnFolderChanged() {
   // The rows shown belong to the old folder's database; the next search rebuilds.
   RequestRebuild();
-  command4_->hide();
+  narrowButton_->hide();
 }
 
-void MainForm::OnDrive1Changed(int index) {
+void MainWindow::OnDriveListChanged(int index) {
   if (index < 0 || index >= drives_.size()) return;
   const DriveEntry& drive = drives_[index];
   if (!DriveReady(drive)) {
     prompt_->ShowMessage(drive.Text + apptexts::DriveNotReadySuffix());
-    return;  // Dir1 stays; Drive1 keeps showing the drive that failed
+    return;  // the folder tree stays; the drive list keeps showing the drive that failed
   }
   QString folder = driveFolders_.value(drive.Root, drive.Root);
   if (!QFileInfo(folder).isDir()) folder = drive.Root;
-  if (!SetDir1Folder(folder)) {
+  if (!SetSearchFolder(folder)) {
     prompt_->ShowMessage(apptexts::ErrorNumberMessage(apptexts::kPathNotFoundError,
                                                       apptexts::PathNotFoundDescription()));
   }
@@ -699,66 +720,63 @@ void MainForm::OnDrive1Changed(int index) {
 
 // ---- keyword box -------------------------------------------------------------------------
 
-QStringList MainForm::KeywordHistory() const {
+QStringList MainWindow::KeywordHistory() const {
   QStringList history;
-  history.reserve(combo1_->count());
-  for (int i = 0; i < combo1_->count(); ++i) history.append(combo1_->itemText(i));
+  history.reserve(keywordBox_->count());
+  for (int i = 0; i < keywordBox_->count(); ++i) history.append(keywordBox_->itemText(i));
   return history;
 }
 
-void MainForm::SetKeywordHistory(const QStringList& history) {
-  QLineEdit* edit = combo1_->lineEdit();
+void MainWindow::SetKeywordHistory(const QStringList& history) {
+  QLineEdit* edit = keywordBox_->lineEdit();
   const QString text = edit->text();
   const int caret = edit->cursorPosition();
-  const QSignalBlocker blocker(combo1_);
+  const QSignalBlocker blocker(keywordBox_);
   const QSignalBlocker editBlocker(edit);
-  combo1_->clear();
-  combo1_->addItems(history);
-  combo1_->setCurrentIndex(-1);
+  keywordBox_->clear();
+  keywordBox_->addItems(history);
+  keywordBox_->setCurrentIndex(-1);
   edit->setText(text);
   edit->setCursorPosition(caret);
 }
 
-void MainForm::OnCombo1Edited() { completer_.TextChanged(*comboAdapter_, KeywordHistory()); }
+void MainWindow::OnKeywordEdited() { completer_.TextChanged(*comboAdapter_, KeywordHistory()); }
 
-bool MainForm::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == dir1_ || watched == dir1_->viewport()) &&
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == folderTree_ || watched == folderTree_->viewport()) &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel ||
        event->type() == QEvent::KeyPress)) {
-    revealDir1_ = false;  // the user moves around the tree now
+    revealFolder_ = false;  // the user moves around the tree now
   }
-  if ((watched == combo1_ || watched == combo1_->lineEdit()) &&
-      event->type() == QEvent::FocusOut && !combo1LosingFocus_) {
+  if ((watched == keywordBox_ || watched == keywordBox_->lineEdit()) &&
+      event->type() == QEvent::FocusOut && !keywordBoxLosingFocus_) {
     // Leaving the box, QComboBox takes a text that equals an entry as that entry picked
     // (activated); the user picked nothing, so the history rule must not see a current entry.
-    combo1LosingFocus_ = true;
+    keywordBoxLosingFocus_ = true;
     QCoreApplication::sendEvent(watched, event);
-    combo1LosingFocus_ = false;
+    keywordBoxLosingFocus_ = false;
     return true;
   }
-  if (watched == combo1_->lineEdit() && event->type() == QEvent::KeyPress) {
+  if (watched == keywordBox_->lineEdit() && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
       case Qt::Key_Delete:
-      case Qt::Key_Backspace:
-        completer_.DeletionKeyPressed();
-        break;
+      case Qt::Key_Backspace: completer_.DeletionKeyPressed(); break;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        command3_->click();  // the default button
+        searchButton_->click();  // the default button
         return true;
-      default:
-        break;
+      default: break;
     }
   }
   return QMainWindow::eventFilter(watched, event);
 }
 
-void MainForm::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
   // The keypad's Enter comes with the keypad modifier.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    command3_->click();
+    searchButton_->click();
     event->accept();
     return;
   }
@@ -767,23 +785,23 @@ void MainForm::keyPressEvent(QKeyEvent* event) {
 
 // ---- search --------------------------------------------------------------------------------
 
-SearchCriteria MainForm::Criteria() const {
+SearchCriteria MainWindow::Criteria() const {
   SearchCriteria c;
-  for (std::size_t i = 0; i < check1_.size(); ++i)
-    c.Fields[i] = check1_[i]->checkState() == Qt::Checked;  // a greyed box counts as off
-  c.TextCompare = check6_->checkState() == Qt::Checked;
+  for (std::size_t i = 0; i < fieldChecks_.size(); ++i)
+    c.Fields[i] = fieldChecks_[i]->checkState() == Qt::Checked;  // a greyed box counts as off
+  c.TextCompare = foldingCheck_->checkState() == Qt::Checked;
   c.MatchMode = kMatchNone;
-  for (std::size_t i = 0; i < option1_.size(); ++i) {
-    if (option1_[i]->isChecked()) {
+  for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
+    if (modeButtons_[i]->isChecked()) {
       c.MatchMode = static_cast<int>(i) + 1;
       break;
     }
   }
-  c.Keyword = combo1_->lineEdit()->text();
+  c.Keyword = keywordBox_->lineEdit()->text();
   return c;
 }
 
-void MainForm::SetBusy(bool busy) {
+void MainWindow::SetBusy(bool busy) {
   if (busy) {
     setCursor(Qt::WaitCursor);
   } else {
@@ -791,47 +809,47 @@ void MainForm::SetBusy(bool busy) {
   }
 }
 
-BuildSettings MainForm::MakeBuildSettings() {
+BuildSettings MainWindow::MakeBuildSettings() {
   BuildSettings s;
-  s.Folder = dir1Folder_;
-  s.SubFolders = ValueOf(check5_);
+  s.Folder = searchFolder_;
+  s.SubFolders = ValueOf(subfoldersCheck_);
   s.DatabasePath = DatabasePath();
-  s.View = &Form3::Instance();
+  s.View = &BuildProgressWindow::Instance();
   s.ProcessEvents = [] { QCoreApplication::processEvents(); };
   s.Prompt = prompt_;
   s.DiscardCache = [this] { cache_.Discard(); };
-  form3Used_ = true;
+  progressWindowUsed_ = true;
   return s;
 }
 
-void MainForm::RunBuild() {
+void MainWindow::RunBuild() {
   const quint64 requests = rebuildRequests_;
   BuildEnded(BuildDatabase(MakeBuildSettings()), requests);
 }
 
-void MainForm::RequestRebuild() {
+void MainWindow::RequestRebuild() {
   rebuildPending_ = true;
   ++rebuildRequests_;
 }
 
-void MainForm::BuildEnded(BuildOutcome outcome, quint64 requestsAtStart) {
+void MainWindow::BuildEnded(BuildOutcome outcome, quint64 requestsAtStart) {
   if (outcome == BuildOutcome::Completed && rebuildRequests_ == requestsAtStart)
     rebuildPending_ = false;
 }
 
-void MainForm::RunSearch(SearchMode mode) {
+void MainWindow::RunSearch(SearchMode mode) {
   if (IsBuildRunning()) return;  // the database is being rewritten
   QStringList history = KeywordHistory();
-  if (AddToKeywordHistory(history, combo1_->lineEdit()->text(), completer_.CurrentEntry())) {
+  if (AddToKeywordHistory(history, keywordBox_->lineEdit()->text(), completer_.CurrentEntry())) {
     SetKeywordHistory(history);
     completer_.ResetCurrentEntry();
   }
 
   SetBusy(true);
   repaint();
-  listView1_->hide();
+  resultView_->hide();
   sortingOn_ = false;  // rows stay in the order they are added
-  listView1_->header()->setSortIndicatorShown(false);
+  resultView_->header()->setSortIndicatorShown(false);
   if (mode == SearchMode::NewSearch) results_->Clear();
 
   const SearchCriteria criteria = Criteria();
@@ -843,37 +861,37 @@ void MainForm::RunSearch(SearchMode mode) {
   context.Results = results_;
   const SearchPassResult result = SearchDatabase(mode, criteria, context);
   if (result.UnselectRows) {
-    listView1_->selectionModel()->clearSelection();
-    listView1_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    resultView_->selectionModel()->clearSelection();
+    resultView_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   }
 
-  if (form3Used_) Form3::Instance().Hide();
-  command4_->setVisible(results_->RowCount() > 0);
-  listView1_->show();
+  if (progressWindowUsed_) BuildProgressWindow::Instance().Hide();
+  narrowButton_->setVisible(results_->RowCount() > 0);
+  resultView_->show();
   SetBusy(false);
 }
 
-void MainForm::OnColumnClicked(int section) {
+void MainWindow::OnColumnClicked(int section) {
   const int old = sortColumn_;
   sortColumn_ = section;
   sortingOn_ = true;
   sortOrder_ = (old == section && sortOrder_ == Qt::AscendingOrder) ? Qt::DescendingOrder
-                                                                     : Qt::AscendingOrder;
+                                                                    : Qt::AscendingOrder;
   results_->sort(sortColumn_, sortOrder_);
-  QHeaderView* header = listView1_->header();
+  QHeaderView* header = resultView_->header();
   header->setSortIndicator(sortColumn_, sortOrder_);
   header->setSortIndicatorShown(true);
 }
 
-void MainForm::SetBuildRunning(bool running) {
+void MainWindow::SetBuildRunning(bool running) {
   // Every command that opens the database waits for the build.
-  for (QWidget* w : {static_cast<QWidget*>(command3_), static_cast<QWidget*>(command4_)})
+  for (QWidget* w : {static_cast<QWidget*>(searchButton_), static_cast<QWidget*>(narrowButton_)})
     w->setEnabled(!running);
-  actBuild_->setEnabled(!running);
-  actCsvExport_->setEnabled(!running);
+  buildDatabaseAction_->setEnabled(!running);
+  csvExportAction_->setEnabled(!running);
 }
 
-void MainForm::OnBuildDatabaseCommand() {
+void MainWindow::OnBuildDatabaseCommand() {
   if (IsBuildRunning()) return;
   const quint64 requests = rebuildRequests_;
   const std::optional<BuildOutcome> outcome = RunBuildCommand(
@@ -883,11 +901,11 @@ void MainForm::OnBuildDatabaseCommand() {
 
 // ---- settings ------------------------------------------------------------------------------
 
-Settings MainForm::CollectSettings() const {
+Settings MainWindow::CollectSettings() const {
   Settings s;
-  s.WinampPath = winampPath_;
-  s.SearchFolder = dir1Folder_;
-  s.Recursive = ValueOf(check5_);
+  s.PlayerPath = playerPath_;
+  s.SearchFolder = searchFolder_;
+  s.Recursive = ValueOf(subfoldersCheck_);
   const QSize outer = OuterSizeTwips();
   const QPoint position = PositionTwips();
   s.Width = outer.width();
@@ -895,33 +913,34 @@ Settings MainForm::CollectSettings() const {
   s.X = position.x();
   s.Y = position.y();
   s.WState = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
-  for (std::size_t i = 0; i < option1_.size(); ++i) s.OpValue[i] = option1_[i]->isChecked();
-  for (std::size_t i = 0; i < check1_.size(); ++i) s.CkValue[i] = ValueOf(check1_[i]);
-  s.CkValue6 = ValueOf(check6_);
+  for (std::size_t i = 0; i < modeButtons_.size(); ++i) s.OpValue[i] = modeButtons_[i]->isChecked();
+  for (std::size_t i = 0; i < fieldChecks_.size(); ++i) s.CkValue[i] = ValueOf(fieldChecks_[i]);
+  s.CkValue6 = ValueOf(foldingCheck_);
   s.KeywordHistory = KeywordHistory();
   s.Csv = csv_;
   return s;
 }
 
-void MainForm::ApplySettings(const Settings& s) {
-  winampPath_ = s.WinampPath;
-  SetCheckValue(check5_, s.Recursive);
+void MainWindow::ApplySettings(const Settings& s) {
+  playerPath_ = s.PlayerPath;
+  SetCheckValue(subfoldersCheck_, s.Recursive);
   savedWidth_ = s.Width;
   savedHeight_ = s.Height;
   savedX_ = s.X;
   savedY_ = s.Y;
   savedState_ = s.WState;
-  optionGroup_->setExclusive(false);  // the file may turn every button off
-  for (std::size_t i = 0; i < option1_.size(); ++i) option1_[i]->setChecked(s.OpValue[i]);
-  optionGroup_->setExclusive(true);
-  for (std::size_t i = 0; i < check1_.size(); ++i) SetCheckValue(check1_[i], s.CkValue[i]);
-  SetCheckValue(check6_, s.CkValue6);
+  modeGroup_->setExclusive(false);  // the file may turn every button off
+  for (std::size_t i = 0; i < modeButtons_.size(); ++i) modeButtons_[i]->setChecked(s.OpValue[i]);
+  modeGroup_->setExclusive(true);
+  for (std::size_t i = 0; i < fieldChecks_.size(); ++i)
+    SetCheckValue(fieldChecks_[i], s.CkValue[i]);
+  SetCheckValue(foldingCheck_, s.CkValue6);
   SetKeywordHistory(s.KeywordHistory);
   completer_.ResetCurrentEntry();
   csv_ = s.Csv;
 }
 
-void MainForm::LoadSettings() {
+void MainWindow::LoadSettings() {
   Settings s;
   const SettingsLoadResult result = ReadSettingsFile(SettingsFilePath(), s);
   if (!result.Opened) {
@@ -934,16 +953,16 @@ void MainForm::LoadSettings() {
   // The saved folder: its drive first, then the folder (both raise their change handlers).
   if (!s.SearchFolder.isEmpty()) {
     // A drive that cannot be chosen stops the loading here, without the drive list's
-    // message: Drive1 keeps its drive.
+    // message: the drive list keeps its drive.
     const int drive = DriveIndexForFolder(drives_, s.SearchFolder);
     if (drive < 0 || !DriveReady(drives_[drive])) return;
-    drive1_->setCurrentIndex(drive);
-    if (!SetDir1Folder(s.SearchFolder)) return;
+    driveList_->setCurrentIndex(drive);
+    if (!SetSearchFolder(s.SearchFolder)) return;
   }
-  rebuildPending_ = !DatabaseBelongsTo(dir1Folder_, DatabasePath());
+  rebuildPending_ = !DatabaseBelongsTo(searchFolder_, DatabasePath());
 }
 
-bool MainForm::SaveSettings() {
+bool MainWindow::SaveSettings() {
   const SettingsWriteResult result = WriteSettingsFile(SettingsFilePath(), CollectSettings());
   if (!result.Ok) prompt_->ShowMessage(result.Message());
   return result.Ok;
@@ -951,7 +970,7 @@ bool MainForm::SaveSettings() {
 
 // ---- player location, help, closing ------------------------------------------------------
 
-void MainForm::SetWinAmp() {
+void MainWindow::ChoosePlayer() {
   QString startFolder;
 #ifndef Q_OS_WIN
   if (QFileInfo(QStringLiteral("/usr/bin")).isDir()) startFolder = QStringLiteral("/usr/bin");
@@ -959,17 +978,17 @@ void MainForm::SetWinAmp() {
   const QString chosen =
       prompt_->ChooseOpenFile(apptexts::LocatorTitle(), apptexts::LocatorFilter(), startFolder);
   if (!chosen.isEmpty()) {
-    winampPath_ = QDir::toNativeSeparators(chosen);
-  } else if (winampPath_.isEmpty()) {
+    playerPath_ = QDir::toNativeSeparators(chosen);
+  } else if (playerPath_.isEmpty()) {
     prompt_->ShowMessage(apptexts::PlayerNotSetMessage());
   }
 }
 
-void MainForm::OnHelp() { openDocument_(ManualPath()); }
+void MainWindow::OnHelp() { openDocument_(ManualPath()); }
 
-void MainForm::OnAbout() { Form1::ShowForm1(); }
+void MainWindow::OnAbout() { SplashWindow::ShowSplash(); }
 
-void MainForm::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   if (closing_) return;
   closing_ = true;
@@ -978,8 +997,8 @@ void MainForm::closeEvent(QCloseEvent* event) {
   SaveSettings();
   results_->Clear();
   playlist_->Clear();
-  if (Form1* splash = Form1::Current()) splash->close();
-  if (form3Used_) Form3::Instance().Hide();
+  if (SplashWindow* splash = SplashWindow::Current()) splash->close();
+  if (progressWindowUsed_) BuildProgressWindow::Instance().Hide();
   endProgram_();
 }
 

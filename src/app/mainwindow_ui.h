@@ -1,8 +1,9 @@
-// MainForm: the program's main window. Its controls and menus, the folder lists, the search
+// MainWindow: the program's main window. Its controls and menus, the folder lists, the search
 // controls with the keyword history, the two lists, the start, layout and closing.
 //
 // The program runs while this window is open; closing it saves the settings and ends the
-// program. Controls are reached by their names (Combo1(), ListView1(), Check1(3), ...).
+// program. Controls are reached by their names (keywordBox(), resultView(),
+// fieldChecks(kDbAlbum), ...), which are also their object names.
 #pragma once
 
 #include <QHash>
@@ -42,11 +43,11 @@ class ResultListModel;
 class UserPrompt;
 
 // No Q_OBJECT: the folder's headers are also compiled into the widget-free logic library.
-class MainForm final : public QMainWindow {
+class MainWindow final : public QMainWindow {
  public:
   // prompt: message boxes and file dialogs (not owned); null: Qt's own boxes.
-  explicit MainForm(UserPrompt* prompt = nullptr);
-  ~MainForm() override;
+  explicit MainWindow(UserPrompt* prompt = nullptr);
+  ~MainWindow() override;
 
   // The start after the single-instance check: splash, font, RebuildPending, columns,
   // settings, placement, shown behind the splash, the first-start question.
@@ -58,20 +59,20 @@ class MainForm final : public QMainWindow {
   // False when the file could not be written (the box was shown).
   bool SaveSettings();
   // "WINAMPの指定": choose the player's executable.
-  void SetWinAmp();
+  void ChoosePlayer();
 
   // State the other parts read and set.
   bool RebuildPending() const { return rebuildPending_; }
   void SetRebuildPending(bool on) { rebuildPending_ = on; }
-  const QString& WinampPath() const { return winampPath_; }
-  void SetWinampPath(const QString& path) { winampPath_ = path; }
+  const QString& PlayerPath() const { return playerPath_; }
+  void SetPlayerPath(const QString& path) { playerPath_ = path; }
   const CsvSettings& Csv() const { return csv_; }
   void SetCsv(const CsvSettings& csv) { csv_ = csv; }
   DbCache& Cache() { return cache_; }
   // The folder whose tree the database holds (native separators).
-  const QString& Dir1Folder() const { return dir1Folder_; }
-  // Moves Dir1 to folder; false (nothing changed) when it is not an existing folder.
-  bool SetDir1Folder(const QString& folder);
+  const QString& SearchFolder() const { return searchFolder_; }
+  // Moves the folder tree to folder; false (nothing changed) when it is not an existing folder.
+  bool SetSearchFolder(const QString& folder);
   const QList<DriveEntry>& Drives() const { return drives_; }
   // The keyword history, most recent first.
   QStringList KeywordHistory() const;
@@ -88,49 +89,53 @@ class MainForm final : public QMainWindow {
   const TwipsScale& Scale() const { return scale_; }
 
   // Controls.
-  QComboBox* Drive1() const { return drive1_; }
-  QTreeView* Dir1() const { return dir1_; }
-  QFileSystemModel* Dir1Model() const { return dirModel_; }
-  QCheckBox* Check5() const { return check5_; }
-  QCheckBox* Check6() const { return check6_; }
-  QGroupBox* FieldFrame() const { return fieldFrame_; }
-  QCheckBox* Check1(int i) const { return check1_.at(static_cast<std::size_t>(i - 1)); }  // 1..5
-  QGroupBox* ModeFrame() const { return modeFrame_; }
-  QWidget* OptionPanel() const { return optionPanel_; }
-  QRadioButton* Option1(int i) const {  // 1..4
-    return option1_.at(static_cast<std::size_t>(i - 1));
+  QComboBox* driveList() const { return driveList_; }
+  QTreeView* folderTree() const { return folderTree_; }
+  QFileSystemModel* folderModel() const { return folderModel_; }
+  QCheckBox* subfoldersCheck() const { return subfoldersCheck_; }
+  QCheckBox* foldingCheck() const { return foldingCheck_; }
+  QGroupBox* fieldFrame() const { return fieldFrame_; }
+  // The 選択項目 boxes, one per searched field (kDbPath is the File box).
+  QCheckBox* fieldChecks(DbField field) const {
+    return fieldChecks_.at(static_cast<std::size_t>(field));
   }
-  QPushButton* UP_button() const { return upButton_; }
-  QPushButton* DOWN_button() const { return downButton_; }
-  QTreeView* ListView2() const { return listView2_; }
-  QPushButton* Command1() const { return command1_; }
-  QPushButton* Command3() const { return command3_; }
-  QPushButton* Command4() const { return command4_; }
-  QToolButton* Command2() const { return command2_; }
-  QToolButton* Command5() const { return command5_; }
-  QToolButton* Command6() const { return command6_; }
-  QWidget* Shape1() const { return shape1_; }
-  QLabel* Label1() const { return label1_; }
-  QComboBox* Combo1() const { return combo1_; }
-  QTreeView* ListView1() const { return listView1_; }
+  QGroupBox* modeFrame() const { return modeFrame_; }
+  QWidget* modePanel() const { return modePanel_; }
+  // The 検索条件 buttons, kMatchExact to kMatchPartial.
+  QRadioButton* modeButtons(MatchModeValue mode) const {
+    return modeButtons_.at(static_cast<std::size_t>(mode - kMatchExact));
+  }
+  QPushButton* moveUpButton() const { return moveUpButton_; }
+  QPushButton* moveDownButton() const { return moveDownButton_; }
+  QTreeView* playlistView() const { return playlistView_; }
+  QPushButton* closeButton() const { return closeButton_; }
+  QPushButton* searchButton() const { return searchButton_; }
+  QPushButton* narrowButton() const { return narrowButton_; }
+  QToolButton* addToPlaylistButton() const { return addToPlaylistButton_; }
+  QToolButton* sendToPlayerButton() const { return sendToPlayerButton_; }
+  QToolButton* karaokeButton() const { return karaokeButton_; }
+  QWidget* keywordBackdrop() const { return keywordBackdrop_; }
+  QLabel* keywordLabel() const { return keywordLabel_; }
+  QComboBox* keywordBox() const { return keywordBox_; }
+  QTreeView* resultView() const { return resultView_; }
   ResultListModel* Results() const { return results_; }
   ResultListModel* Playlist() const { return playlist_; }
   QWidget* ClientArea() const;
 
   // Menus and their items.
-  QMenu* ApplicationMenu() const { return menuApplication_; }
-  QMenu* WinampMenu() const { return menuWinamp_; }
-  QMenu* OtherMenu() const { return menuOther_; }
-  QMenu* Li1Popup() const { return li1popup_; }  // "ポップアップ": the result list's
-  QMenu* Li2Popup() const { return li2popup_; }  // "ポップアップ２": the playlist's
-  QAction* BuildDatabaseAction() const { return actBuild_; }
-  QAction* CsvExportAction() const { return actCsvExport_; }
-  QAction* CsvImportAction() const { return actCsvImport_; }
-  QAction* SetWinAmpAction() const { return actSetWinAmp_; }
-  QAction* M100() const { return actQuit_; }
-  QAction* TestAction() const { return actTest_; }
-  QAction* M21() const { return actHelp_; }
-  QAction* M23() const { return actAbout_; }
+  QMenu* applicationMenu() const { return applicationMenu_; }
+  QMenu* playerMenu() const { return playerMenu_; }
+  QMenu* otherMenu() const { return otherMenu_; }
+  QMenu* resultMenu() const { return resultMenu_; }      // "ポップアップ": the result list's
+  QMenu* playlistMenu() const { return playlistMenu_; }  // "ポップアップ２": the playlist's
+  QAction* buildDatabaseAction() const { return buildDatabaseAction_; }
+  QAction* csvExportAction() const { return csvExportAction_; }
+  QAction* csvImportAction() const { return csvImportAction_; }
+  QAction* choosePlayerAction() const { return choosePlayerAction_; }
+  QAction* quitAction() const { return quitAction_; }
+  QAction* testAction() const { return testAction_; }
+  QAction* helpAction() const { return helpAction_; }
+  QAction* aboutAction() const { return aboutAction_; }
 
   // Sort state of the result list, set by the column-header clicks.
   int SortColumn() const { return sortColumn_; }
@@ -166,11 +171,11 @@ class MainForm final : public QMainWindow {
   void SetBuildRunning(bool running);
 
   // Handlers.
-  void OnDrive1Changed(int index);
-  void RevealDir1Current();
-  void OnDir1CurrentChanged();
-  void OnDir1Changed();
-  void OnCombo1Edited();
+  void OnDriveListChanged(int index);
+  void RevealCurrentFolder();
+  void OnFolderTreeCurrentChanged();
+  void OnFolderChanged();
+  void OnKeywordEdited();
   void OnColumnClicked(int section);
   void OnBuildDatabaseCommand();
   void OnHelp();
@@ -180,11 +185,11 @@ class MainForm final : public QMainWindow {
   void ApplySettings(const Settings& s);
   void SetKeywordHistory(const QStringList& history);
   void SetBusy(bool busy);
-  // The build as the window runs it (folder, sub-folder box, Form3, the cache hook).
+  // The build as the window runs it (folder, sub-folder box, progress window, the cache hook).
   BuildSettings MakeBuildSettings();
   // The build a search starts; clears RebuildPending when it completes.
   void RunBuild();
-  // A folder change or a click on Check5: the next search rebuilds.
+  // A folder change or a click on サブフォルダも検索: the next search rebuilds.
   void RequestRebuild();
   // After a build: RebuildPending goes off when the build completed and nothing asked for
   // another one while it let events run (the database then holds the old choice).
@@ -195,24 +200,24 @@ class MainForm final : public QMainWindow {
   TwipsScale scale_;
   bool showSplash_ = true;
   bool started_ = false;
-  bool combo1LosingFocus_ = false;  // inside the keyword box's focus-out
+  bool keywordBoxLosingFocus_ = false;  // inside the keyword box's focus-out
   bool closing_ = false;
 
-  // MainForm state.
+  // MainWindow state.
   bool rebuildPending_ = false;
   quint64 rebuildRequests_ = 0;  // RequestRebuild calls so far
-  QString winampPath_;
+  QString playerPath_;
   CsvSettings csv_;
   DbCache cache_;
   KeywordCompleter completer_;
   std::unique_ptr<ComboAdapter> comboAdapter_;
-  QString dir1Folder_;
+  QString searchFolder_;
   QList<DriveEntry> drives_;
   QHash<QString, QString> driveFolders_;  // the last folder of each drive, by root
   QString dirTreeRoot_;
-  bool settingDir1_ = false;
-  bool revealDir1_ = false;
-  int drive1Index_ = -1;
+  bool settingFolder_ = false;
+  bool revealFolder_ = false;
+  int driveListIndex_ = -1;
   int savedWidth_ = 0;
   int savedHeight_ = 0;
   int savedX_ = 0;
@@ -221,54 +226,54 @@ class MainForm final : public QMainWindow {
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   bool sortingOn_ = false;
-  bool form3Used_ = false;
+  bool progressWindowUsed_ = false;
 
   std::function<void()> endProgram_;
   std::function<bool(const QString&)> openDocument_;
 
   // Controls.
   ClientWidget* client_ = nullptr;
-  QComboBox* drive1_ = nullptr;
-  QTreeView* dir1_ = nullptr;
-  QFileSystemModel* dirModel_ = nullptr;
-  QCheckBox* check5_ = nullptr;
-  QCheckBox* check6_ = nullptr;
+  QComboBox* driveList_ = nullptr;
+  QTreeView* folderTree_ = nullptr;
+  QFileSystemModel* folderModel_ = nullptr;
+  QCheckBox* subfoldersCheck_ = nullptr;
+  QCheckBox* foldingCheck_ = nullptr;
   QGroupBox* fieldFrame_ = nullptr;
-  std::array<QCheckBox*, 5> check1_{};
+  std::array<QCheckBox*, 5> fieldChecks_{};
   QGroupBox* modeFrame_ = nullptr;
-  QWidget* optionPanel_ = nullptr;
-  QButtonGroup* optionGroup_ = nullptr;
-  std::array<QRadioButton*, 4> option1_{};
-  QPushButton* upButton_ = nullptr;
-  QPushButton* downButton_ = nullptr;
-  QTreeView* listView2_ = nullptr;
-  QPushButton* command1_ = nullptr;
-  QToolButton* command5_ = nullptr;
-  QToolButton* command6_ = nullptr;
-  QToolButton* command2_ = nullptr;
-  QWidget* shape1_ = nullptr;
-  QLabel* label1_ = nullptr;
-  QComboBox* combo1_ = nullptr;
-  QPushButton* command3_ = nullptr;
-  QPushButton* command4_ = nullptr;
-  QTreeView* listView1_ = nullptr;
+  QWidget* modePanel_ = nullptr;
+  QButtonGroup* modeGroup_ = nullptr;
+  std::array<QRadioButton*, 4> modeButtons_{};
+  QPushButton* moveUpButton_ = nullptr;
+  QPushButton* moveDownButton_ = nullptr;
+  QTreeView* playlistView_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
+  QToolButton* sendToPlayerButton_ = nullptr;
+  QToolButton* karaokeButton_ = nullptr;
+  QToolButton* addToPlaylistButton_ = nullptr;
+  QWidget* keywordBackdrop_ = nullptr;
+  QLabel* keywordLabel_ = nullptr;
+  QComboBox* keywordBox_ = nullptr;
+  QPushButton* searchButton_ = nullptr;
+  QPushButton* narrowButton_ = nullptr;
+  QTreeView* resultView_ = nullptr;
   ResultListModel* results_ = nullptr;
   ResultListModel* playlist_ = nullptr;
 
   // Menus.
-  QMenu* menuApplication_ = nullptr;
-  QMenu* menuWinamp_ = nullptr;
-  QMenu* menuOther_ = nullptr;
-  QMenu* li1popup_ = nullptr;
-  QMenu* li2popup_ = nullptr;
-  QAction* actBuild_ = nullptr;
-  QAction* actCsvExport_ = nullptr;
-  QAction* actCsvImport_ = nullptr;
-  QAction* actSetWinAmp_ = nullptr;
-  QAction* actQuit_ = nullptr;
-  QAction* actTest_ = nullptr;
-  QAction* actHelp_ = nullptr;
-  QAction* actAbout_ = nullptr;
+  QMenu* applicationMenu_ = nullptr;
+  QMenu* playerMenu_ = nullptr;
+  QMenu* otherMenu_ = nullptr;
+  QMenu* resultMenu_ = nullptr;
+  QMenu* playlistMenu_ = nullptr;
+  QAction* buildDatabaseAction_ = nullptr;
+  QAction* csvExportAction_ = nullptr;
+  QAction* csvImportAction_ = nullptr;
+  QAction* choosePlayerAction_ = nullptr;
+  QAction* quitAction_ = nullptr;
+  QAction* testAction_ = nullptr;
+  QAction* helpAction_ = nullptr;
+  QAction* aboutAction_ = nullptr;
 };
 
 }  // namespace norvik

@@ -80,7 +80,7 @@ bool ApplyLine(const QString& line, Settings& data) {
   const QString value = line.mid(gt + 1);
 
   if (tag == keys::kApplication) {
-    data.WinampPath = value;
+    data.PlayerPath = value;
   } else if (tag == keys::kSerchPath) {
     data.SearchFolder = value;
   } else if (tag == keys::kRecursive) {
@@ -144,7 +144,7 @@ QString FormatSettings(const Settings& data) {
   auto line = [&](const QString& tag, const QString& value) { text += tag + value + crlf; };
   auto number = [&](const QString& tag, int value) { line(tag, QString::number(value)); };
 
-  line(keys::kApplication, OneLine(data.WinampPath));
+  line(keys::kApplication, OneLine(data.PlayerPath));
   line(keys::kSerchPath, OneLine(data.SearchFolder));
   number(keys::kRecursive, data.Recursive);
   number(keys::kWidth, data.Width);

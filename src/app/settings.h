@@ -38,8 +38,8 @@ inline constexpr QLatin1String kFalse{"False"};
 inline constexpr QLatin1String kFileExtension{".ini"};
 }  // namespace settingskeys
 
-inline constexpr int kMatchModeCount = 4;   // Option1(1..4)
-inline constexpr int kFieldBoxCount = 5;    // Check1(1..5)
+inline constexpr int kMatchModeCount = 4;  // the 検索条件 buttons
+inline constexpr int kFieldBoxCount = 5;   // the 選択項目 boxes
 
 // The remembered export settings. ItemNames and ItemChecks are parallel lists (positions
 // from the first); a settings file can leave them of different lengths.
@@ -54,19 +54,19 @@ struct CsvSettings {
 
 // Every value the settings file holds, with its first-start default.
 struct Settings {
-  QString WinampPath;    // <Application>; empty: the first-start question runs
+  QString PlayerPath;    // <Application>; empty: the first-start question runs
   QString SearchFolder;  // <SerchPath>; empty: no folder saved
-  int Recursive = 1;     // Check5 state: 0 off, 1 on, 2 greyed
+  int Recursive = 1;     // サブフォルダも検索 state: 0 off, 1 on, 2 greyed
   int Width = 0;         // outer size and position of the main window, twips
   int Height = 0;
   int X = 0;
   int Y = 0;
   int WState = 0;  // 0 normal, 1 minimized, 2 maximized
-  // Option1(1..4): exact, prefix, suffix, partial match. Loading keeps them exclusive the
+  // The 検索条件 buttons: exact, prefix, suffix, partial match. Loading keeps them exclusive the
   // way option buttons are: a "True" turns the others off.
   std::array<bool, kMatchModeCount> OpValue{false, false, false, true};
-  std::array<int, kFieldBoxCount> CkValue{1, 1, 1, 1, 0};  // Check1(1..5) states
-  int CkValue6 = 1;                                        // Check6 state
+  std::array<int, kFieldBoxCount> CkValue{1, 1, 1, 1, 0};  // the 選択項目 boxes' states
+  int CkValue6 = 1;                                        // 全半同一視 state
   QStringList KeywordHistory;                              // most recent first
   CsvSettings Csv;
   friend bool operator==(const Settings&, const Settings&) = default;

@@ -13,8 +13,8 @@
 
 #include <cmath>
 
-#include "app/windowshape_ui.h"
 #include "app/twips.h"
+#include "app/windowshape_ui.h"
 #include "common/appinfo.h"
 #include "common/uifont_ui.h"
 
@@ -22,21 +22,21 @@ namespace norvik {
 
 namespace {
 
-constexpr TwipsRect kForm1{0, 0, 6150, 3375};
-constexpr TwipsRect kImage1{0, 0, 6000, 3285};
+constexpr TwipsRect kWindow{0, 0, 6150, 3375};
+constexpr TwipsRect kPictureView{0, 0, 6000, 3285};
 // The labels keep their right edge (version) and centre (credit) but are wider than the
 // classic 735 and 2295 twips: the fonts found on other systems run wider. Both stay inside
 // the picture, so the window's shape is unchanged.
-constexpr TwipsRect kLabel1{4320, 2520, 1335, 255};
-constexpr TwipsRect kLabel2{1320, 3000, 3495, 255};
+constexpr TwipsRect kVersionLabel{4320, 2520, 1335, 255};
+constexpr TwipsRect kCreditLabel{1320, 3000, 3495, 255};
 
 int& CloseDelayMs() {
-  static int delay = Form1::kCloseDelayMs;
+  static int delay = SplashWindow::kCloseDelayMs;
   return delay;
 }
 
-QPointer<Form1>& CurrentForm1() {
-  static QPointer<Form1> current;
+QPointer<SplashWindow>& CurrentSplash() {
+  static QPointer<SplashWindow> current;
   return current;
 }
 
@@ -58,7 +58,8 @@ void DrawNote(QPainter& p, QPointF head, qreal size) {
 }
 
 QImage DrawPicture() {
-  QImage image(Form1::kPictureWidth, Form1::kPictureHeight, QImage::Format_ARGB32_Premultiplied);
+  QImage image(SplashWindow::kPictureWidth, SplashWindow::kPictureHeight,
+               QImage::Format_ARGB32_Premultiplied);
   const QRectF all(0, 0, image.width(), image.height());
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
@@ -125,11 +126,11 @@ QImage DrawPicture() {
 
 }  // namespace
 
-// Image1: the picture; a click on it closes the window.
+// The picture; a click on it closes the window.
 class SplashPicture final : public QWidget {
  public:
   explicit SplashPicture(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Image1"));
+    setObjectName(QStringLiteral("pictureView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
   }
 
@@ -137,7 +138,7 @@ class SplashPicture final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect(), Form1::Picture());
+    p.drawImage(rect(), SplashWindow::Picture());
   }
   void mousePressEvent(QMouseEvent* event) override {
     event->accept();
@@ -145,25 +146,25 @@ class SplashPicture final : public QWidget {
   }
 };
 
-const QImage& Form1::Picture() {
+const QImage& SplashWindow::Picture() {
   static const QImage picture = DrawPicture();
   return picture;
 }
 
-QString Form1::CreditText() { return QStringLiteral("Programmed by the Norvik team"); }
+QString SplashWindow::CreditText() { return QStringLiteral("Programmed by the Norvik team"); }
 
-Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
-  setObjectName(QStringLiteral("Form1"));
+SplashWindow::SplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("SplashWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(AppTitle());
   QFont designFont = font();
   designFont.setPointSize(9);
   setFont(designFont);
   const TwipsScale scale = TwipsScale::ForScreen();
-  resize(scale.ToPixels(kForm1.Width, kForm1.Height));
+  resize(scale.ToPixels(kWindow.Width, kWindow.Height));
 
-  image1_ = new SplashPicture(this);
-  image1_->setGeometry(scale.ToPixels(kImage1));
+  pictureView_ = new SplashPicture(this);
+  pictureView_->setGeometry(scale.ToPixels(kPictureView));
 
   auto makeLabel = [&](const QString& name, const TwipsRect& r, Qt::Alignment align) {
     auto* label = new QLabel(this);
@@ -176,28 +177,28 @@ Form1::Form1() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
   };
-  label1_ = makeLabel(QStringLiteral("Label1"), kLabel1, Qt::AlignRight);
-  label2_ = makeLabel(QStringLiteral("Label2"), kLabel2, Qt::AlignHCenter);
-  label2_->setText(CreditText());
+  versionLabel_ = makeLabel(QStringLiteral("versionLabel"), kVersionLabel, Qt::AlignRight);
+  creditLabel_ = makeLabel(QStringLiteral("creditLabel"), kCreditLabel, Qt::AlignHCenter);
+  creditLabel_->setText(CreditText());
   ApplyFont(this);
 }
 
-QWidget* Form1::Image1() const { return image1_; }
+QWidget* SplashWindow::pictureView() const { return pictureView_; }
 
-Form1* Form1::Current() { return CurrentForm1().data(); }
+SplashWindow* SplashWindow::Current() { return CurrentSplash().data(); }
 
-void Form1::SetCloseDelayForTesting(int milliseconds) {
+void SplashWindow::SetCloseDelayForTesting(int milliseconds) {
   CloseDelayMs() = milliseconds > 0 ? milliseconds : kCloseDelayMs;
 }
 
-Form1* Form1::ShowForm1() {
-  Form1* form = CurrentForm1().data();
+SplashWindow* SplashWindow::ShowSplash() {
+  SplashWindow* form = CurrentSplash().data();
   if (form == nullptr) {
-    form = new Form1();
-    CurrentForm1() = form;
+    form = new SplashWindow();
+    CurrentSplash() = form;
   }
   ShapeWindow(form);
-  form->label1_->setText(VersionText());
+  form->versionLabel_->setText(VersionText());
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen != nullptr) {
     const QRect s = screen->geometry();
@@ -209,18 +210,18 @@ Form1* Form1::ShowForm1() {
   return form;
 }
 
-void Form1::StartCloseWait() {
+void SplashWindow::StartCloseWait() {
   // Each start of the wait closes the window when it ends; a wait ending after the window
   // was closed ends with it (the timer belongs to the window).
   QTimer::singleShot(CloseDelayMs(), Qt::PreciseTimer, this, &QWidget::close);
 }
 
-void Form1::changeEvent(QEvent* event) {
+void SplashWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) StartCloseWait();
   QWidget::changeEvent(event);
 }
 
-void Form1::showEvent(QShowEvent* event) {
+void SplashWindow::showEvent(QShowEvent* event) {
   // The window manager may keep the splash from becoming active (the main window is shown
   // after it); it must close all the same.
   if (!event->spontaneous()) StartCloseWait();

@@ -5,8 +5,8 @@
 // How the main window uses it:
 //
 //   BuildSettings s;
-//   s.Folder = <Dir1's folder>;            s.SubFolders = <Check5's value, 0/1/2>;
-//   s.DatabasePath = DatabasePath();       s.View = &Form3::Instance();
+//   s.Folder = <the folder tree's folder>; s.SubFolders = <サブフォルダも検索's value, 0/1/2>;
+//   s.DatabasePath = DatabasePath();       s.View = &BuildProgressWindow::Instance();
 //   s.ProcessEvents = [] { QCoreApplication::processEvents(); };
 //   s.Prompt = &prompt;                    s.DiscardCache = [this] { <drop DbCache> };
 //   // menu command "データベース作成": asks, keeps the pointer busy, builds

@@ -1,5 +1,5 @@
-// Form3, the progress window of the database build: a caption naming the phase, a label
-// with the current folder or file, a bar with files done of the total, and Cancel.
+// BuildProgressWindow, the progress window of the database build: a caption naming the phase, a
+// label with the current folder or file, a bar with files done of the total, and Cancel.
 #pragma once
 
 #include <QElapsedTimer>
@@ -16,12 +16,12 @@ namespace norvik {
 
 // No Q_OBJECT: it has no signals of its own (the folder's headers are moc'ed with the
 // logic library, which has no widgets).
-class Form3 final : public QWidget, public ProgressView {
+class BuildProgressWindow final : public QWidget, public ProgressView {
  public:
   // The one progress window. Created on first use, with the UI font applied, and kept for
   // the rest of the run: a later build shows the same window with its last texts until
   // it sets new ones.
-  static Form3& Instance();
+  static BuildProgressWindow& Instance();
 
   // ProgressView. Shown modeless. The label and the bar are painted at most every
   // kRefreshMs however often they are set; the latest values are always the ones shown.
@@ -35,22 +35,22 @@ class Form3 final : public QWidget, public ProgressView {
 
   // The latest label text, whether painted yet or not.
   QString LabelText() const { return label_; }
-  QLabel* Label1() const { return label1_; }
-  QPushButton* Command1() const { return command1_; }
-  QProgressBar* ProgressBar1() const { return progressBar1_; }
+  QLabel* folderLabel() const { return folderLabel_; }
+  QPushButton* cancelButton() const { return cancelButton_; }
+  QProgressBar* progressBar() const { return progressBar_; }
 
  protected:
   // Closing the window (Alt+F4) asks for Cancel; only the build hides it.
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  Form3();
+  BuildProgressWindow();
   void Schedule();
   void Refresh();
 
-  QLabel* label1_;
-  QProgressBar* progressBar1_;
-  QPushButton* command1_;
+  QLabel* folderLabel_;
+  QProgressBar* progressBar_;
+  QPushButton* cancelButton_;
   QTimer refreshTimer_;
   QElapsedTimer sinceRefresh_;
   QString label_;

@@ -1,7 +1,7 @@
 // What a database build shows while it runs: the progress window as the logic sees it.
 //
-// Form3 (buildprogresswindow_ui.h) is the window's implementation; norvik-cli draws a line on standard
-// error; tests record the calls.
+// BuildProgressWindow (buildprogresswindow_ui.h) is the window's implementation; norvik-cli draws a
+// line on standard error; tests record the calls.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,6 @@
 // The keyword history of the keyword box and its completion while typing.
 //
-// Wiring to the window's editable QComboBox (Combo1), whose items are the history:
+// Wiring to the window's editable QComboBox (the keyword box), whose items are the history:
 //
 //   * Search and narrow buttons: before the pass,
 //       QStringList h = items; if (AddToKeywordHistory(h, box->currentText(),

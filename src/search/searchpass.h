@@ -5,9 +5,9 @@
 //   2./3. busy pointer; hide the result view and switch its sorting off
 //   4. for a new search: results.Clear()
 //   5. SearchPassResult r = SearchDatabase(mode, criteria, context), where criteria is the
-//      snapshot of Check1(1..5), Check6, Option1(1..4) and Combo1's text, and context holds
-//      DatabasePath(), RebuildPending, a callable that runs BuildDatabase, the window's DbCache
-//      and the result list's ResultListModel
+//      snapshot of the field boxes, 全半同一視, the match-mode buttons and the keyword box's
+//      text, and context holds DatabasePath(), RebuildPending, a callable that runs
+//      BuildDatabase, the window's DbCache and the result list's ResultListModel
 //      then, when r.UnselectRows: clear the view's selection and current index
 //   6.-8. hide the progress window; show 絞り込み when results.RowCount() > 0; show the view
 #pragma once

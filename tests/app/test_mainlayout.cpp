@@ -5,6 +5,8 @@
 #include "app/drives.h"
 #include "app/mainlayout.h"
 #include "app/twips.h"
+#include "db/dbfile.h"
+#include "search/searchmatch.h"
 
 namespace norvik {
 namespace {
@@ -37,11 +39,11 @@ TEST(Twips, NeighbouringRectanglesStayNeighbours) {
 
 TEST(MainLayout, MinimumSizeGivesTheDesignLayout) {
   const ResizedControls r = LayoutForOuterSize(kMinOuterWidth, kMinOuterHeight);
-  EXPECT_EQ(r.ListView1Width, kListView1.Width);
-  EXPECT_EQ(r.ListView1Height, kMinOuterHeight - 3285);
-  EXPECT_EQ(r.Command1Left, kCommand1.Left);
-  EXPECT_EQ(r.Command1Left, kCommand5.Left);
-  EXPECT_EQ(r.ListView2Width, kListView2.Width);
+  EXPECT_EQ(r.ResultViewWidth, kResultView.Width);
+  EXPECT_EQ(r.ResultViewHeight, kMinOuterHeight - 3285);
+  EXPECT_EQ(r.CloseButtonLeft, kCloseButton.Left);
+  EXPECT_EQ(r.CloseButtonLeft, kSendToPlayerButton.Left);
+  EXPECT_EQ(r.PlaylistViewWidth, kPlaylistView.Width);
 }
 
 TEST(MainLayout, SmallerThanTheMinimumIsTakenAsTheMinimum) {
@@ -50,22 +52,22 @@ TEST(MainLayout, SmallerThanTheMinimumIsTakenAsTheMinimum) {
   EXPECT_EQ(ClampOuterWidth(20000), 20000);
   const ResizedControls small = LayoutForOuterSize(0, 0);
   const ResizedControls design = LayoutForOuterSize(kMinOuterWidth, kMinOuterHeight);
-  EXPECT_EQ(small.ListView1Width, design.ListView1Width);
-  EXPECT_EQ(small.ListView1Height, design.ListView1Height);
+  EXPECT_EQ(small.ResultViewWidth, design.ResultViewWidth);
+  EXPECT_EQ(small.ResultViewHeight, design.ResultViewHeight);
 }
 
 TEST(MainLayout, GrowingMovesAndWidensTheRightControls) {
   const ResizedControls base = LayoutForOuterSize(kMinOuterWidth, kMinOuterHeight);
   const ResizedControls wider = LayoutForOuterSize(kMinOuterWidth + 1000, kMinOuterHeight + 700);
-  EXPECT_EQ(wider.ListView1Width - base.ListView1Width, 1000);
-  EXPECT_EQ(wider.ListView2Width - base.ListView2Width, 1000);
-  EXPECT_EQ(wider.Command1Left - base.Command1Left, 1000);
-  EXPECT_EQ(wider.ListView1Height - base.ListView1Height, 700);
+  EXPECT_EQ(wider.ResultViewWidth - base.ResultViewWidth, 1000);
+  EXPECT_EQ(wider.PlaylistViewWidth - base.PlaylistViewWidth, 1000);
+  EXPECT_EQ(wider.CloseButtonLeft - base.CloseButtonLeft, 1000);
+  EXPECT_EQ(wider.ResultViewHeight - base.ResultViewHeight, 700);
 }
 
 TEST(MainLayout, ColumnWidthsAndKeys) {
   // 20 % of the design width is 2115 twips; the Path column is as wide as the list.
-  const auto widths = ResultColumnWidths(kListView1.Width);
+  const auto widths = ResultColumnWidths(kResultView.Width);
   EXPECT_EQ(widths, (std::array<int, 6>{kDefaultColumnWidth, 2115, 2115, 2115,
                                         kDefaultColumnWidth, 10575}));
   for (int w : PlaylistColumnWidths()) EXPECT_EQ(w, 2800);
@@ -79,13 +81,15 @@ TEST(MainLayout, ColumnWidthsAndKeys) {
 }
 
 TEST(MainLayout, ControlsDoNotOverlapInTheKeywordRow) {
-  // The keyword row lies on Shape1; the buttons beside it must not cover the box.
-  EXPECT_LE(kCombo1.Left + kCombo1.Width, kCommand3.Left);
-  EXPECT_LE(kCommand3.Left + kCommand3.Width, kCommand4.Left);
-  EXPECT_LE(kCommand4.Left + kCommand4.Width, kShape1.Left + kShape1.Width);
-  for (int i = 1; i <= 5; ++i)
-    EXPECT_LE(Check1Rect(i).Left + Check1Rect(i).Width, kFieldFrame.Width) << i;
-  EXPECT_LE(Option1Rect(4).Top + Option1Rect(4).Height, kModePanel.Height);
+  // The keyword row lies on its rounded backdrop; the buttons beside it must not cover the box.
+  EXPECT_LE(kKeywordBox.Left + kKeywordBox.Width, kSearchButton.Left);
+  EXPECT_LE(kSearchButton.Left + kSearchButton.Width, kNarrowButton.Left);
+  EXPECT_LE(kNarrowButton.Left + kNarrowButton.Width,
+            kKeywordBackdrop.Left + kKeywordBackdrop.Width);
+  for (int field = 0; field < kDbFieldCount; ++field)
+    EXPECT_LE(FieldCheckRect(field).Left + FieldCheckRect(field).Width, kFieldFrame.Width) << field;
+  EXPECT_LE(ModeButtonRect(kMatchPartial).Top + ModeButtonRect(kMatchPartial).Height,
+            kModePanel.Height);
 }
 
 TEST(Drives, TextOfADriveLetterAndOfAMountPoint) {

@@ -49,7 +49,7 @@ class SettingsFile : public ::testing::Test {
 
 Settings EverythingChanged() {
   Settings s;
-  s.WinampPath = QStringLiteral("/usr/bin/audacious");
+  s.PlayerPath = QStringLiteral("/usr/bin/audacious");
   s.SearchFolder = QStringLiteral("/音楽/J-POP");
   s.Recursive = 0;
   s.Width = 12000;
@@ -80,7 +80,7 @@ TEST_F(SettingsFile, FirstStartKeepsTheDefaults) {
   EXPECT_FALSE(r.Complete);
   // The item lists are reset before the file is opened.
   EXPECT_EQ(data, Settings());
-  EXPECT_TRUE(data.WinampPath.isEmpty());
+  EXPECT_TRUE(data.PlayerPath.isEmpty());
   EXPECT_TRUE(data.KeywordHistory.isEmpty());
   EXPECT_EQ(data.OpValue, (std::array<bool, 4>{false, false, false, true}));  // partial match
   EXPECT_EQ(data.CkValue, (std::array<int, 5>{1, 1, 1, 1, 0}));
@@ -92,7 +92,7 @@ TEST_F(SettingsFile, FirstStartKeepsTheDefaults) {
 
 TEST_F(SettingsFile, WrittenBytesAreExact) {
   Settings s;
-  s.WinampPath = QStringLiteral("C:\\Program Files\\Winamp\\winamp.exe");
+  s.PlayerPath = QStringLiteral("C:\\Program Files\\Winamp\\winamp.exe");
   s.SearchFolder = QStringLiteral("D:\\mp3");
   s.Width = 10920;
   s.Height = 5220;
@@ -165,14 +165,14 @@ TEST_F(SettingsFile, EveryKeyRoundTrips) {
 
 TEST_F(SettingsFile, HistoryEntries) {
   Settings saved;
-  saved.WinampPath = QStringLiteral("a>b");
+  saved.PlayerPath = QStringLiteral("a>b");
   saved.KeywordHistory = {QStringLiteral(">"), QStringLiteral("<KeyWd>x>y"), QString(),
                           QStringLiteral("tab\there"), QStringLiteral("line\r\nbreak"),
                           QStringLiteral("lf\nonly")};
   ASSERT_TRUE(WriteSettingsFile(Path(), saved).Ok);
   Settings loaded;
   ASSERT_TRUE(ReadSettingsFile(Path(), loaded).Complete);
-  EXPECT_EQ(loaded.WinampPath, QStringLiteral("a>b"));
+  EXPECT_EQ(loaded.PlayerPath, QStringLiteral("a>b"));
   // ">" survives; TAB and line breaks cannot be stored inside an entry and become spaces,
   // so the entries around them are not lost or split.
   EXPECT_EQ(loaded.KeywordHistory,
@@ -240,7 +240,7 @@ TEST_F(SettingsFile, ABadValueStopsTheLoadThere) {
     EXPECT_TRUE(r.Opened) << line;
     EXPECT_FALSE(r.Complete) << line;
     EXPECT_EQ(r.StoppedAtLine, 3) << line;
-    EXPECT_EQ(data.WinampPath, QStringLiteral("first")) << line;
+    EXPECT_EQ(data.PlayerPath, QStringLiteral("first")) << line;
     EXPECT_EQ(data.X, 5) << line;
     EXPECT_EQ(data.Y, 0) << line << ": lines after the bad one are not applied";
     EXPECT_TRUE(data.KeywordHistory.isEmpty()) << line;

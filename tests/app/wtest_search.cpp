@@ -1,6 +1,6 @@
 // Searching from the main window by simulated input over a generated folder of tagged files:
 // Enter and the search button, narrowing, the text comparison switch, the database reused
-// or rebuilt (Check5, a new folder), the keyword history and the typing completion.
+// or rebuilt (サブフォルダも検索, a new folder), the keyword history and the typing completion.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -46,11 +46,11 @@ class WindowSearch : public ::testing::Test {
     Track(QStringLiteral("music/sub"), QStringLiteral("d.mp3"), "Zebra", "World Band", "Third");
     SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
     prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    form_ = std::make_unique<MainForm>(&prompt_);
+    form_ = std::make_unique<MainWindow>(&prompt_);
     form_->SetShowSplash(false);
     form_->SetEndProgramForTesting([] {});
     form_->Start();
-    ASSERT_TRUE(form_->SetDir1Folder(tmp_.filePath(QStringLiteral("music"))));
+    ASSERT_TRUE(form_->SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
     prompt_.messages.clear();
   }
   void TearDown() override {
@@ -68,7 +68,7 @@ class WindowSearch : public ::testing::Test {
                            QByteArray(512, '\x55') + testing::Id3v1Trailer(tag));
   }
 
-  QLineEdit* Edit() const { return form_->Combo1()->lineEdit(); }
+  QLineEdit* Edit() const { return form_->keywordBox()->lineEdit(); }
   // Types text into the empty keyword box as a user does, then presses Enter.
   void TypeAndEnter(const QString& text) {
     Edit()->selectAll();
@@ -79,7 +79,7 @@ class WindowSearch : public ::testing::Test {
   // Sets the keyword without the completion and starts a search or narrow by its button.
   void Search(const QString& text, bool narrow = false) {
     Edit()->setText(text);
-    QTest::mouseClick(narrow ? form_->Command4() : form_->Command3(), Qt::LeftButton);
+    QTest::mouseClick(narrow ? form_->narrowButton() : form_->searchButton(), Qt::LeftButton);
   }
   QStringList ResultFiles() const {
     QStringList files;
@@ -107,11 +107,11 @@ class WindowSearch : public ::testing::Test {
 
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainForm> form_;
+  std::unique_ptr<MainWindow> form_;
 };
 
 TEST_F(WindowSearch, EnterSearchesThenNarrowKeepsTheRowsOrder) {
-  MainForm& f = *form_;
+  MainWindow& f = *form_;
   ASSERT_TRUE(f.RebuildPending());
   TypeAndEnter(QStringLiteral("hello"));
   // The first search built the database for the folder chosen.
@@ -120,9 +120,9 @@ TEST_F(WindowSearch, EnterSearchesThenNarrowKeepsTheRowsOrder) {
   EXPECT_EQ(DatabaseFiles().size(), 3);
   const QStringList found = ResultFiles();
   EXPECT_EQ(found, InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
-  EXPECT_TRUE(f.Command4()->isVisible());
-  EXPECT_TRUE(f.ListView1()->isVisible());
-  EXPECT_FALSE(f.ListView1()->selectionModel()->hasSelection());
+  EXPECT_TRUE(f.narrowButton()->isVisible());
+  EXPECT_TRUE(f.resultView()->isVisible());
+  EXPECT_FALSE(f.resultView()->selectionModel()->hasSelection());
   EXPECT_EQ(f.KeywordHistory(), QStringList{QStringLiteral("hello")});
   EXPECT_TRUE(prompt_.messages.empty());
   EXPECT_EQ(f.Results()->Text(0, kColumnPath).endsWith(found[0]), true);
@@ -133,40 +133,41 @@ TEST_F(WindowSearch, EnterSearchesThenNarrowKeepsTheRowsOrder) {
   EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("world"), QStringLiteral("hello")}));
   Search(QStringLiteral("nothing like it"), true);
   EXPECT_TRUE(ResultFiles().isEmpty());
-  EXPECT_FALSE(f.Command4()->isVisible());
+  EXPECT_FALSE(f.narrowButton()->isVisible());
 }
 
-TEST_F(WindowSearch, ExactComparisonWhenCheck6IsOff) {
-  MainForm& f = *form_;
-  QTest::mouseClick(f.Check6(), Qt::LeftButton);
-  ASSERT_FALSE(f.Check6()->isChecked());
+TEST_F(WindowSearch, ExactComparisonWhenFoldingIsOff) {
+  MainWindow& f = *form_;
+  QTest::mouseClick(f.foldingCheck(), Qt::LeftButton);
+  ASSERT_FALSE(f.foldingCheck()->isChecked());
   Search(QStringLiteral("hello"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
-  QTest::mouseClick(f.Check6(), Qt::LeftButton);
+  QTest::mouseClick(f.foldingCheck(), Qt::LeftButton);
   Search(QStringLiteral("HELLO"));
   EXPECT_EQ(ResultFiles().size(), 2);
 }
 
 TEST_F(WindowSearch, ModesAndFieldsFromTheControls) {
-  MainForm& f = *form_;
+  MainWindow& f = *form_;
   Search(QStringLiteral("world"));  // partial: a title and an artist
   EXPECT_EQ(ResultFiles().size(), 2);
-  QTest::mouseClick(f.Check1(2), Qt::LeftButton);  // Artist off
+  QTest::mouseClick(f.fieldChecks(kDbArtist), Qt::LeftButton);  // Artist off
   Search(QStringLiteral("world"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
-  QTest::mouseClick(f.Option1(2), Qt::LeftButton);  // prefix
+  QTest::mouseClick(f.modeButtons(kMatchPrefix), Qt::LeftButton);  // prefix
   Search(QStringLiteral("world"));
   EXPECT_TRUE(ResultFiles().isEmpty());
-  QTest::mouseClick(f.Option1(3), Qt::LeftButton);  // suffix
+  QTest::mouseClick(f.modeButtons(kMatchSuffix), Qt::LeftButton);  // suffix
   Search(QStringLiteral("world"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
-  QTest::mouseClick(f.Option1(1), Qt::LeftButton);  // exact
+  QTest::mouseClick(f.modeButtons(kMatchExact), Qt::LeftButton);  // exact
   Search(QStringLiteral("hello"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
   // The File box searches the full path, folders included.
-  QTest::mouseClick(f.Option1(4), Qt::LeftButton);
-  for (int i = 1; i <= 4; ++i) f.Check1(i)->setChecked(false);
-  f.Check1(5)->setChecked(true);
+  QTest::mouseClick(f.modeButtons(kMatchPartial), Qt::LeftButton);
+  for (DbField field : {kDbTitle, kDbArtist, kDbAlbum, kDbComment})
+    f.fieldChecks(field)->setChecked(false);
+  f.fieldChecks(kDbPath)->setChecked(true);
   Search(QDir::separator() + QStringLiteral("sub") + QDir::separator());
   EXPECT_EQ(ResultFiles().size(), 2);
 }
@@ -189,36 +190,36 @@ TEST_F(WindowSearch, LaterSearchesReadTheCache) {
   EXPECT_EQ(ResultFiles().size(), 2);
 }
 
-TEST_F(WindowSearch, Check5ClickRebuildsWithoutSubFolders) {
-  MainForm& f = *form_;
+TEST_F(WindowSearch, SubfoldersClickRebuildsWithoutSubFolders) {
+  MainWindow& f = *form_;
   Search(QStringLiteral("hello"));
   ASSERT_EQ(ResultFiles().size(), 2);
-  QTest::mouseClick(f.Check5(), Qt::LeftButton);
+  QTest::mouseClick(f.subfoldersCheck(), Qt::LeftButton);
   EXPECT_TRUE(f.RebuildPending());
-  EXPECT_TRUE(f.Command4()->isVisible());  // the rows shown stay until the next search
+  EXPECT_TRUE(f.narrowButton()->isVisible());  // the rows shown stay until the next search
   Search(QStringLiteral("hello"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
   EXPECT_EQ(DatabaseFiles(), QStringList{QStringLiteral("a.mp3")});
   EXPECT_FALSE(f.RebuildPending());
 }
 
-TEST_F(WindowSearch, NarrowAfterCheck5RebuildsButKeepsTheRowsShown) {
-  MainForm& f = *form_;
+TEST_F(WindowSearch, NarrowAfterSubfoldersClickRebuildsButKeepsTheRowsShown) {
+  MainWindow& f = *form_;
   Search(QStringLiteral("hello"));
   ASSERT_EQ(ResultFiles().size(), 2);
-  QTest::mouseClick(f.Check5(), Qt::LeftButton);
+  QTest::mouseClick(f.subfoldersCheck(), Qt::LeftButton);
   Search(QStringLiteral("hello"), true);
   EXPECT_EQ(DatabaseFiles(), QStringList{QStringLiteral("a.mp3")});
   EXPECT_EQ(ResultFiles().size(), 2);  // narrowed, not refilled
 }
 
 TEST_F(WindowSearch, AnotherFolderHidesNarrowAndRebuildsForIt) {
-  MainForm& f = *form_;
+  MainWindow& f = *form_;
   Search(QStringLiteral("hello"));
-  ASSERT_TRUE(f.Command4()->isVisible());
-  const QModelIndex sub = f.Dir1Model()->index(tmp_.filePath(QStringLiteral("music/sub")));
-  f.Dir1()->setCurrentIndex(sub);  // as a click in the tree
-  EXPECT_FALSE(f.Command4()->isVisible());
+  ASSERT_TRUE(f.narrowButton()->isVisible());
+  const QModelIndex sub = f.folderModel()->index(tmp_.filePath(QStringLiteral("music/sub")));
+  f.folderTree()->setCurrentIndex(sub);  // as a click in the tree
+  EXPECT_FALSE(f.narrowButton()->isVisible());
   EXPECT_EQ(ResultFiles().size(), 2);  // the old rows stay until the next search
   Search(QStringLiteral("hello"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
@@ -228,7 +229,7 @@ TEST_F(WindowSearch, AnotherFolderHidesNarrowAndRebuildsForIt) {
 // the old choice: the database it writes is then not the one the window asks for, and the
 // next search must build again.
 TEST_F(WindowSearch, AChoiceChangedDuringABuildIsBuiltByTheNextSearch) {
-  MainForm& f = *form_;
+  MainWindow& f = *form_;
   const QString sub = tmp_.filePath(QStringLiteral("music/sub"));
   struct Change {
     const char* what;
@@ -236,14 +237,16 @@ TEST_F(WindowSearch, AChoiceChangedDuringABuildIsBuiltByTheNextSearch) {
     QStringList builtNext;  // the database the next search builds
   };
   const std::vector<Change> changes = {
-      {"folder", [&] { f.SetDir1Folder(sub); },
+      {"folder",
+       [&] { f.SetSearchFolder(sub); },
        {QStringLiteral("c.mp3"), QStringLiteral("d.mp3")}},
-      {"sub-folder box", [&] { QTest::mouseClick(f.Check5(), Qt::LeftButton); },
+      {"sub-folder box",
+       [&] { QTest::mouseClick(f.subfoldersCheck(), Qt::LeftButton); },
        {QStringLiteral("a.mp3")}},
   };
   for (const auto& [what, change, builtNext] : changes) {
-    ASSERT_TRUE(f.SetDir1Folder(tmp_.filePath(QStringLiteral("music"))));
-    f.Check5()->setChecked(true);
+    ASSERT_TRUE(f.SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
+    f.subfoldersCheck()->setChecked(true);
     f.SetRebuildPending(true);
     // Runs at the build's first event pass.
     QTimer::singleShot(0, &f, [&] {
@@ -268,7 +271,7 @@ TEST_F(WindowSearch, EmptyKeywordSearchesButIsNotRemembered) {
 }
 
 TEST_F(WindowSearch, HistoryKeepsTheFiftyMostRecentAndSkipsTheTopEntry) {
-  MainForm& f = *form_;
+  MainWindow& f = *form_;
   Search(QStringLiteral("first"));
   for (int i = 1; i <= 50; ++i) Search(QStringLiteral("keyword %1").arg(i));
   QStringList history = f.KeywordHistory();
@@ -288,20 +291,20 @@ TEST_F(WindowSearch, HistoryKeepsTheFiftyMostRecentAndSkipsTheTopEntry) {
 }
 
 TEST_F(WindowSearch, PickedEntryIsNotAddedAgain) {
-  MainForm& f = *form_;
+  MainWindow& f = *form_;
   Search(QStringLiteral("alpha"));
   Search(QStringLiteral("gamma"));
   // Pick "alpha" from the drop-down list: it is the box's current entry.
-  f.Combo1()->setCurrentIndex(1);
-  emit f.Combo1()->activated(1);
+  f.keywordBox()->setCurrentIndex(1);
+  emit f.keywordBox()->activated(1);
   ASSERT_EQ(Edit()->text(), QStringLiteral("alpha"));
-  QTest::mouseClick(f.Command3(), Qt::LeftButton);
+  QTest::mouseClick(f.searchButton(), Qt::LeftButton);
   EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("gamma"), QStringLiteral("alpha")}));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
 }
 
 TEST_F(WindowSearch, CompletionWhileTyping) {
-  MainForm& f = *form_;
+  MainWindow& f = *form_;
   Search(QStringLiteral("Hello Kitty"));
   Search(QStringLiteral("world"));
   Edit()->clear();
@@ -327,7 +330,7 @@ TEST_F(WindowSearch, CompletionWhileTyping) {
 }
 
 TEST_F(WindowSearch, CompletedEntryIsTheCurrentEntry) {
-  MainForm& f = *form_;
+  MainWindow& f = *form_;
   Search(QStringLiteral("Zebra"));
   Search(QStringLiteral("gamma"));
   Edit()->clear();
@@ -351,15 +354,15 @@ TEST_F(WindowSearch, TypingInTheMiddleWithoutAMatchDropsTheRest) {
 }
 
 TEST_F(WindowSearch, EnterElsewhereInTheWindowPressesSearch) {
-  MainForm& f = *form_;
+  MainWindow& f = *form_;
   Edit()->setText(QStringLiteral("zebra"));
   f.show();
-  f.Check6()->setFocus();
-  QTest::keyClick(f.Check6(), Qt::Key_Return);
+  f.foldingCheck()->setFocus();
+  QTest::keyClick(f.foldingCheck(), Qt::Key_Return);
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("d.mp3")});
   // The Enter of the numeric keypad too.
   Edit()->setText(QStringLiteral("hello"));
-  QTest::keyClick(f.Check6(), Qt::Key_Enter, Qt::KeypadModifier);
+  QTest::keyClick(f.foldingCheck(), Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_EQ(ResultFiles().size(), 2);
 }
 

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "app/splashwindow_ui.h"
-#include "app/windowshape_ui.h"
 #include "app/twips.h"
+#include "app/windowshape_ui.h"
 #include "common/appinfo.h"
 
 #include "support/qtwait.h"
@@ -23,76 +23,76 @@ using testing::WaitFor;
 class Splash : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (Form1* f = Form1::Current()) f->close();
-    WaitFor([] { return Form1::Current() == nullptr; });
-    Form1::SetCloseDelayForTesting(0);
+    if (SplashWindow* f = SplashWindow::Current()) f->close();
+    WaitFor([] { return SplashWindow::Current() == nullptr; });
+    SplashWindow::SetCloseDelayForTesting(0);
   }
 };
 
 TEST_F(Splash, PictureVersionAndCredit) {
-  EXPECT_EQ(Form1::Picture().size(), QSize(400, 219));
-  EXPECT_EQ(Form1::kCloseDelayMs, 5000);
-  Form1* f = Form1::ShowForm1();
+  EXPECT_EQ(SplashWindow::Picture().size(), QSize(400, 219));
+  EXPECT_EQ(SplashWindow::kCloseDelayMs, 5000);
+  SplashWindow* f = SplashWindow::ShowSplash();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->windowTitle(), AppTitle());
-  EXPECT_EQ(f->Label1()->text(), QStringLiteral("Ver.1.0.0"));
-  EXPECT_EQ(f->Label1()->text(), VersionText());
-  EXPECT_TRUE(f->Label1()->alignment() & Qt::AlignRight);
-  EXPECT_FALSE(f->Label2()->text().isEmpty());
-  EXPECT_TRUE(f->Label2()->alignment() & Qt::AlignHCenter);
+  EXPECT_EQ(f->versionLabel()->text(), QStringLiteral("Ver.1.0.0"));
+  EXPECT_EQ(f->versionLabel()->text(), VersionText());
+  EXPECT_TRUE(f->versionLabel()->alignment() & Qt::AlignRight);
+  EXPECT_FALSE(f->creditLabel()->text().isEmpty());
+  EXPECT_TRUE(f->creditLabel()->alignment() & Qt::AlignHCenter);
   const TwipsScale scale = TwipsScale::ForScreen();
-  EXPECT_EQ(f->Image1()->geometry(), scale.ToPixels(TwipsRect{0, 0, 6000, 3285}));
+  EXPECT_EQ(f->pictureView()->geometry(), scale.ToPixels(TwipsRect{0, 0, 6000, 3285}));
   EXPECT_EQ(f->size(), scale.ToPixels(6150, 3375));
 }
 
 TEST_F(Splash, RegionIsThePictureAndHasNoFrame) {
-  Form1* f = Form1::ShowForm1();
+  SplashWindow* f = SplashWindow::ShowSplash();
   // Both labels lie inside the picture: the shape is the picture's rectangle alone.
-  EXPECT_TRUE(f->Image1()->geometry().contains(f->Label1()->geometry()));
-  EXPECT_TRUE(f->Image1()->geometry().contains(f->Label2()->geometry()));
-  EXPECT_EQ(f->mask(), QRegion(f->Image1()->geometry()));
+  EXPECT_TRUE(f->pictureView()->geometry().contains(f->versionLabel()->geometry()));
+  EXPECT_TRUE(f->pictureView()->geometry().contains(f->creditLabel()->geometry()));
+  EXPECT_EQ(f->mask(), QRegion(f->pictureView()->geometry()));
   EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
 }
 
 TEST_F(Splash, CentredOnTheScreen) {
-  Form1* f = Form1::ShowForm1();
+  SplashWindow* f = SplashWindow::ShowSplash();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_NEAR(f->x(), screen.x() + (screen.width() - f->width()) / 2, 1);
   EXPECT_NEAR(f->y(), screen.y() + (screen.height() - f->height()) / 2, 1);
 }
 
 TEST_F(Splash, ClosesByItselfAfterTheDelay) {
-  Form1::SetCloseDelayForTesting(800);
+  SplashWindow::SetCloseDelayForTesting(800);
   QElapsedTimer clock;
   clock.start();
-  Form1::ShowForm1();
+  SplashWindow::ShowSplash();
   QTest::qWait(150);
-  ASSERT_NE(Form1::Current(), nullptr);  // not before the delay
-  EXPECT_TRUE(WaitFor([] { return Form1::Current() == nullptr; }));
+  ASSERT_NE(SplashWindow::Current(), nullptr);  // not before the delay
+  EXPECT_TRUE(WaitFor([] { return SplashWindow::Current() == nullptr; }));
   EXPECT_GE(clock.elapsed(), 800);
 }
 
 TEST_F(Splash, ClickOnThePictureOrALabelClosesAtOnce) {
-  Form1* f = Form1::ShowForm1();
-  QTest::mouseClick(f->Image1(), Qt::LeftButton, {}, QPoint(10, 10));
-  EXPECT_TRUE(WaitFor([] { return Form1::Current() == nullptr; }));
+  SplashWindow* f = SplashWindow::ShowSplash();
+  QTest::mouseClick(f->pictureView(), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_TRUE(WaitFor([] { return SplashWindow::Current() == nullptr; }));
   // A click on the version label reaches the picture below it.
-  f = Form1::ShowForm1();
-  const QPoint onLabel = f->Label1()->geometry().center();
+  f = SplashWindow::ShowSplash();
+  const QPoint onLabel = f->versionLabel()->geometry().center();
   QWidget* hit = f->childAt(onLabel);
-  ASSERT_EQ(hit, f->Image1());
+  ASSERT_EQ(hit, f->pictureView());
   QTest::mouseClick(hit, Qt::LeftButton, {}, onLabel);
-  EXPECT_TRUE(WaitFor([] { return Form1::Current() == nullptr; }));
+  EXPECT_TRUE(WaitFor([] { return SplashWindow::Current() == nullptr; }));
 }
 
 TEST_F(Splash, ShowingAgainReusesAnOpenWindow) {
-  Form1* first = Form1::ShowForm1();
-  EXPECT_EQ(Form1::ShowForm1(), first);
+  SplashWindow* first = SplashWindow::ShowSplash();
+  EXPECT_EQ(SplashWindow::ShowSplash(), first);
   first->close();
-  ASSERT_TRUE(WaitFor([] { return Form1::Current() == nullptr; }));
-  Form1* second = Form1::ShowForm1();
+  ASSERT_TRUE(WaitFor([] { return SplashWindow::Current() == nullptr; }));
+  SplashWindow* second = SplashWindow::ShowSplash();
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(second->Label1()->text(), VersionText());
+  EXPECT_EQ(second->versionLabel()->text(), VersionText());
 }
 
 TEST(ShapeWindow, UnionOfTheChildRectangles) {

@@ -18,10 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "app/apptexts.h"
-#include "app/splashwindow_ui.h"
-#include "app/mainwindow_ui.h"
 #include "app/mainlayout.h"
+#include "app/mainwindow_ui.h"
 #include "app/singleinstance.h"
+#include "app/splashwindow_ui.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "db/filecontrol.h"
@@ -44,13 +44,13 @@ class Startup : public ::testing::Test {
     SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
   }
   void TearDown() override {
-    if (Form1* splash = Form1::Current()) splash->close();
+    if (SplashWindow* splash = SplashWindow::Current()) splash->close();
     SetProgramFolderForTesting(QString());
   }
 
   // A new window started as the program starts it (without the splash unless asked).
-  std::unique_ptr<MainForm> StartWindow(ScriptedPrompt& prompt, bool splash = false) {
-    auto form = std::make_unique<MainForm>(&prompt);
+  std::unique_ptr<MainWindow> StartWindow(ScriptedPrompt& prompt, bool splash = false) {
+    auto form = std::make_unique<MainWindow>(&prompt);
     form->SetShowSplash(splash);
     form->SetEndProgramForTesting([] {});
     form->Start();
@@ -78,8 +78,8 @@ TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
   ScriptedPrompt prompt;  // the file dialog is cancelled
   auto form = StartWindow(prompt, /*splash=*/true);
   // The splash is up, in front of the window.
-  ASSERT_NE(Form1::Current(), nullptr);
-  EXPECT_TRUE(Form1::Current()->isVisible());
+  ASSERT_NE(SplashWindow::Current(), nullptr);
+  EXPECT_TRUE(SplashWindow::Current()->isVisible());
   EXPECT_TRUE(form->isVisible());
   EXPECT_EQ(form->PositionTwips(), QPoint(0, 0));
   EXPECT_EQ(form->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
@@ -98,20 +98,20 @@ TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
 #endif
   EXPECT_EQ(prompt.messages[1].text,
             QStringLiteral("WINAMPは設定されていません。後で設定するには設定メニューを利用してください"));
-  EXPECT_TRUE(form->WinampPath().isEmpty());
+  EXPECT_TRUE(form->PlayerPath().isEmpty());
 
   // The defaults of a first start.
   EXPECT_TRUE(form->KeywordHistory().isEmpty());
-  EXPECT_TRUE(form->Option1(4)->isChecked());
-  EXPECT_TRUE(form->Check5()->isChecked());
-  EXPECT_TRUE(form->Check6()->isChecked());
+  EXPECT_TRUE(form->modeButtons(kMatchPartial)->isChecked());
+  EXPECT_TRUE(form->subfoldersCheck()->isChecked());
+  EXPECT_TRUE(form->foldingCheck()->isChecked());
   EXPECT_TRUE(form->RebuildPending());
-  EXPECT_FALSE(form->Command4()->isVisible());
+  EXPECT_FALSE(form->narrowButton()->isVisible());
   // Typing goes to the keyword box.
   const QWidget* focus = form->focusWidget();
-  EXPECT_TRUE(focus == form->Combo1() || focus == form->Combo1()->lineEdit())
+  EXPECT_TRUE(focus == form->keywordBox() || focus == form->keywordBox()->lineEdit())
       << (focus ? focus->metaObject()->className() : "none");
-  EXPECT_EQ(form->Dir1Folder(), QDir::toNativeSeparators(QDir::currentPath()));
+  EXPECT_EQ(form->SearchFolder(), QDir::toNativeSeparators(QDir::currentPath()));
   EXPECT_TRUE(form->Csv().FileName.isEmpty());
   EXPECT_EQ(form->Csv().ItemNames, QStringList{QString()});
 
@@ -123,31 +123,31 @@ TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
   auto second = StartWindow(again);
   ASSERT_EQ(again.messages.size(), 1u);  // the question; a player was chosen this time
   EXPECT_EQ(again.messages[0].title, apptexts::FirstStartTitle());
-  EXPECT_EQ(second->WinampPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
+  EXPECT_EQ(second->PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
   second->close();
   ScriptedPrompt third;
   auto last = StartWindow(third);
   EXPECT_TRUE(third.messages.empty());
   EXPECT_TRUE(third.fileDialogTitles.isEmpty());
-  EXPECT_EQ(last->WinampPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
+  EXPECT_EQ(last->PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
 }
 
 TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
   ScriptedPrompt prompt;
   prompt.files.push_back(QStringLiteral("/opt/player/audacious"));
   auto form = StartWindow(prompt);
-  ASSERT_TRUE(form->SetDir1Folder(Music(QStringLiteral("rock"))));
-  form->Check5()->setChecked(false);
-  form->Check6()->setChecked(false);
-  form->Option1(2)->setChecked(true);
-  form->Check1(1)->setChecked(false);
-  form->Check1(3)->setCheckState(Qt::PartiallyChecked);
-  form->Check1(5)->setChecked(true);
+  ASSERT_TRUE(form->SetSearchFolder(Music(QStringLiteral("rock"))));
+  form->subfoldersCheck()->setChecked(false);
+  form->foldingCheck()->setChecked(false);
+  form->modeButtons(kMatchPrefix)->setChecked(true);
+  form->fieldChecks(kDbTitle)->setChecked(false);
+  form->fieldChecks(kDbAlbum)->setCheckState(Qt::PartiallyChecked);
+  form->fieldChecks(kDbPath)->setChecked(true);
   QStringList history;
   for (int i = 1; i <= 50; ++i) history.append(QStringLiteral("word %1").arg(i));
   history[3] = QStringLiteral("a > b <KeyWd>c");
   for (int i = 49; i >= 0; --i) {
-    form->Combo1()->lineEdit()->setText(history[i]);
+    form->keywordBox()->lineEdit()->setText(history[i]);
     form->RunSearch(SearchMode::Narrow);  // an empty list: only the history changes
   }
   ASSERT_EQ(form->KeywordHistory(), history);
@@ -165,20 +165,23 @@ TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
   ScriptedPrompt next;
   auto restored = StartWindow(next);
   EXPECT_TRUE(next.messages.empty());
-  EXPECT_EQ(restored->WinampPath(), QDir::toNativeSeparators(QStringLiteral("/opt/player/audacious")));
-  EXPECT_EQ(restored->Dir1Folder(), Music(QStringLiteral("rock")));
-  EXPECT_EQ(restored->Drive1()->currentIndex(),
+  EXPECT_EQ(restored->PlayerPath(),
+            QDir::toNativeSeparators(QStringLiteral("/opt/player/audacious")));
+  EXPECT_EQ(restored->SearchFolder(), Music(QStringLiteral("rock")));
+  EXPECT_EQ(restored->driveList()->currentIndex(),
             DriveIndexForFolder(restored->Drives(), Music(QStringLiteral("rock"))));
-  EXPECT_FALSE(restored->Check5()->isChecked());
-  EXPECT_FALSE(restored->Check6()->isChecked());
-  for (int i = 1; i <= 4; ++i) EXPECT_EQ(restored->Option1(i)->isChecked(), i == 2) << i;
-  EXPECT_EQ(restored->Check1(1)->checkState(), Qt::Unchecked);
-  EXPECT_EQ(restored->Check1(2)->checkState(), Qt::Checked);
-  EXPECT_EQ(restored->Check1(3)->checkState(), Qt::PartiallyChecked);
-  EXPECT_EQ(restored->Check1(4)->checkState(), Qt::Checked);
-  EXPECT_EQ(restored->Check1(5)->checkState(), Qt::Checked);
+  EXPECT_FALSE(restored->subfoldersCheck()->isChecked());
+  EXPECT_FALSE(restored->foldingCheck()->isChecked());
+  for (int i = kMatchExact; i <= kMatchPartial; ++i)
+    EXPECT_EQ(restored->modeButtons(static_cast<MatchModeValue>(i))->isChecked(), i == kMatchPrefix)
+        << i;
+  EXPECT_EQ(restored->fieldChecks(kDbTitle)->checkState(), Qt::Unchecked);
+  EXPECT_EQ(restored->fieldChecks(kDbArtist)->checkState(), Qt::Checked);
+  EXPECT_EQ(restored->fieldChecks(kDbAlbum)->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(restored->fieldChecks(kDbComment)->checkState(), Qt::Checked);
+  EXPECT_EQ(restored->fieldChecks(kDbPath)->checkState(), Qt::Checked);
   EXPECT_EQ(restored->KeywordHistory(), history);
-  EXPECT_TRUE(restored->Combo1()->lineEdit()->text().isEmpty());
+  EXPECT_TRUE(restored->keywordBox()->lineEdit()->text().isEmpty());
   EXPECT_EQ(restored->Csv(), csv);
   EXPECT_EQ(restored->PositionTwips(), QPoint(1500, 900));
   EXPECT_NEAR(restored->OuterSizeTwips().width(), 12600, 15);
@@ -194,7 +197,7 @@ TEST_F(Startup, DatabaseOfTheSavedFolderIsReused) {
   WriteDatabase(Music(QStringLiteral("rock")) + QDir::separator() + QStringLiteral("x.mp3"));
   ScriptedPrompt prompt;
   auto form = StartWindow(prompt);
-  EXPECT_EQ(form->Dir1Folder(), Music());
+  EXPECT_EQ(form->SearchFolder(), Music());
   EXPECT_FALSE(form->RebuildPending());
 }
 
@@ -204,7 +207,7 @@ TEST_F(Startup, DatabaseOfAnotherFolderIsRebuilt) {
   WriteDatabase(Music() + QDir::separator() + QStringLiteral("x.mp3"));
   ScriptedPrompt prompt;
   auto form = StartWindow(prompt);
-  EXPECT_EQ(form->Dir1Folder(), Music(QStringLiteral("rock")));
+  EXPECT_EQ(form->SearchFolder(), Music(QStringLiteral("rock")));
   EXPECT_TRUE(form->RebuildPending());
 }
 
@@ -217,9 +220,9 @@ TEST_F(Startup, MissingSavedFolderStopsLoadingThere) {
   ScriptedPrompt prompt;
   auto form = StartWindow(prompt);
   EXPECT_EQ(form->KeywordHistory(), QStringList{QStringLiteral("kept")});
-  EXPECT_EQ(form->Drive1()->currentIndex(),
+  EXPECT_EQ(form->driveList()->currentIndex(),
             DriveIndexForFolder(form->Drives(), Music(QStringLiteral("gone"))));
-  EXPECT_NE(form->Dir1Folder(), Music(QStringLiteral("gone")));
+  EXPECT_NE(form->SearchFolder(), Music(QStringLiteral("gone")));
   EXPECT_TRUE(form->RebuildPending());
   EXPECT_TRUE(prompt.messages.empty());
 }
@@ -234,9 +237,9 @@ TEST_F(Startup, ValueThatCannotBeReadStopsLoadingSilently) {
   ScriptedPrompt prompt;
   auto form = StartWindow(prompt);
   EXPECT_TRUE(prompt.messages.empty());
-  EXPECT_FALSE(form->Check5()->isChecked());   // read before the bad line
+  EXPECT_FALSE(form->subfoldersCheck()->isChecked());  // read before the bad line
   EXPECT_TRUE(form->KeywordHistory().isEmpty());  // after it
-  EXPECT_NE(form->Dir1Folder(), Music());      // the folder restore is skipped
+  EXPECT_NE(form->SearchFolder(), Music());       // the folder restore is skipped
   EXPECT_TRUE(form->RebuildPending());
 }
 

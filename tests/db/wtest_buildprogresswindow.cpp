@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "db/build.h"
-#include "db/cancelflag.h"
 #include "db/buildprogresswindow_ui.h"
+#include "db/cancelflag.h"
 #include "support/scriptedprompt.h"
 
 #include "common/uifont.h"
@@ -27,18 +27,18 @@ namespace {
 
 // Every test goes through here, so whichever runs first creates the window with a known
 // font choice.
-Form3& TheWindow() {
+BuildProgressWindow& TheWindow() {
   static bool first = true;
   if (first) {
     first = false;
     SetUIFontNameForTesting(QStringLiteral("MS UI Gothic"));
   }
-  return Form3::Instance();
+  return BuildProgressWindow::Instance();
 }
 
 // Waits until the window has had the chance to show what was set last.
 void Settle() {
-  QTest::qWait(Form3::kRefreshMs * 2);
+  QTest::qWait(BuildProgressWindow::kRefreshMs * 2);
   QCoreApplication::processEvents();
 }
 
@@ -51,29 +51,29 @@ class PaintCounter final : public QObject {
   }
 };
 
-TEST(Form3, LayoutInTwipsAndTexts) {
-  Form3& f = TheWindow();
+TEST(BuildProgressWindow, LayoutInTwipsAndTexts) {
+  BuildProgressWindow& f = TheWindow();
   const double x = f.logicalDpiX() / 1440.0;
   const double y = f.logicalDpiY() / 1440.0;
-  EXPECT_EQ(f.Label1()->geometry(),
+  EXPECT_EQ(f.folderLabel()->geometry(),
             QRect(qRound(120 * x), qRound(120 * y), qRound(4455 * x), qRound(735 * y)));
-  EXPECT_EQ(f.Command1()->geometry(),
+  EXPECT_EQ(f.cancelButton()->geometry(),
             QRect(qRound(1680 * x), qRound(1200 * y), qRound(1215 * x), qRound(375 * y)));
   EXPECT_EQ(f.width(), qRound(4680 * x));
-  EXPECT_EQ(f.Command1()->text(), QStringLiteral("Cancel"));
-  EXPECT_TRUE(f.Label1()->wordWrap());
+  EXPECT_EQ(f.cancelButton()->text(), QStringLiteral("Cancel"));
+  EXPECT_TRUE(f.folderLabel()->wordWrap());
   EXPECT_EQ(f.windowModality(), Qt::NonModal);
   // The UI font, applied when the window was created; its size stays as designed.
-  EXPECT_EQ(f.Label1()->font().family(), QStringLiteral("MS UI Gothic"));
-  EXPECT_EQ(f.Command1()->font().pointSize(), QApplication::font().pointSize());
+  EXPECT_EQ(f.folderLabel()->font().family(), QStringLiteral("MS UI Gothic"));
+  EXPECT_EQ(f.cancelButton()->font().pointSize(), QApplication::font().pointSize());
 }
 
-TEST(Form3, CancelSetsTheFlagAndNothingElse) {
-  Form3& f = TheWindow();
+TEST(BuildProgressWindow, CancelSetsTheFlagAndNothingElse) {
+  BuildProgressWindow& f = TheWindow();
   f.SetCaption(QStringLiteral("ID3タグ情報を取得中"));
   f.Show();
   SetCancelFlag(false);
-  QTest::mouseClick(f.Command1(), Qt::LeftButton);
+  QTest::mouseClick(f.cancelButton(), Qt::LeftButton);
   EXPECT_TRUE(CancelFlag());
   EXPECT_TRUE(f.isVisible());
   EXPECT_EQ(f.windowTitle(), QStringLiteral("ID3タグ情報を取得中"));
@@ -87,45 +87,45 @@ TEST(Form3, CancelSetsTheFlagAndNothingElse) {
   SetCancelFlag(false);
 }
 
-TEST(Form3, ReusedWithItsLastTexts) {
-  Form3& f = TheWindow();
+TEST(BuildProgressWindow, ReusedWithItsLastTexts) {
+  BuildProgressWindow& f = TheWindow();
   f.SetCaption(QStringLiteral("フォルダの情報を取得中"));
   f.Show();
   f.SetLabel(QStringLiteral("/m/last.mp3を調べています"));
   f.Hide();
-  Form3& again = TheWindow();
+  BuildProgressWindow& again = TheWindow();
   EXPECT_EQ(&again, &f);
   again.Show();
-  EXPECT_EQ(again.Label1()->text(), QStringLiteral("/m/last.mp3を調べています"));
+  EXPECT_EQ(again.folderLabel()->text(), QStringLiteral("/m/last.mp3を調べています"));
   EXPECT_EQ(again.windowTitle(), QStringLiteral("フォルダの情報を取得中"));
   again.Hide();
 }
 
-TEST(Form3, BarShowsFilesDoneOfTheTotalInTheTagPhaseOnly) {
-  Form3& f = TheWindow();
+TEST(BuildProgressWindow, BarShowsFilesDoneOfTheTotalInTheTagPhaseOnly) {
+  BuildProgressWindow& f = TheWindow();
   f.Show();
   f.SetProgress(0, 0);
   Settle();
-  EXPECT_FALSE(f.ProgressBar1()->isVisible());
+  EXPECT_FALSE(f.progressBar()->isVisible());
   f.SetProgress(7, 20);
   Settle();
-  EXPECT_TRUE(f.ProgressBar1()->isVisible());
-  EXPECT_EQ(f.ProgressBar1()->maximum(), 20);
-  EXPECT_EQ(f.ProgressBar1()->value(), 7);
+  EXPECT_TRUE(f.progressBar()->isVisible());
+  EXPECT_EQ(f.progressBar()->maximum(), 20);
+  EXPECT_EQ(f.progressBar()->value(), 7);
   // Totals beyond what the bar counts are scaled, not cut off.
   f.SetProgress(3000000000LL, 6000000000LL);
   Settle();
-  EXPECT_NEAR(double(f.ProgressBar1()->value()) / f.ProgressBar1()->maximum(), 0.5, 0.001);
+  EXPECT_NEAR(double(f.progressBar()->value()) / f.progressBar()->maximum(), 0.5, 0.001);
   f.SetProgress(0, 0);
   f.Hide();
 }
 
-TEST(Form3, SetOftenPaintedSeldomLatestAlwaysShown) {
-  Form3& f = TheWindow();
+TEST(BuildProgressWindow, SetOftenPaintedSeldomLatestAlwaysShown) {
+  BuildProgressWindow& f = TheWindow();
   f.Show();
   Settle();
   PaintCounter counter;
-  f.Label1()->installEventFilter(&counter);
+  f.folderLabel()->installEventFilter(&counter);
   QElapsedTimer clock;
   clock.start();
   constexpr int kCalls = 20000;
@@ -137,22 +137,23 @@ TEST(Form3, SetOftenPaintedSeldomLatestAlwaysShown) {
   const qint64 elapsed = clock.elapsed();
   EXPECT_EQ(f.LabelText(), QStringLiteral("/m/%1.mp3を調べています").arg(kCalls));
   // At most one paint per refresh interval (and a few for showing and the last one).
-  EXPECT_LE(counter.paints, elapsed / Form3::kRefreshMs + 4) << "in " << elapsed << " ms";
+  EXPECT_LE(counter.paints, elapsed / BuildProgressWindow::kRefreshMs + 4)
+      << "in " << elapsed << " ms";
   Settle();
-  EXPECT_EQ(f.Label1()->text(), f.LabelText());
-  EXPECT_EQ(f.ProgressBar1()->value(), kCalls);
-  f.Label1()->removeEventFilter(&counter);
+  EXPECT_EQ(f.folderLabel()->text(), f.LabelText());
+  EXPECT_EQ(f.progressBar()->value(), kCalls);
+  f.folderLabel()->removeEventFilter(&counter);
   f.Hide();
 }
 
-TEST(Form3, ABuildStopsWhenItsCancelIsClicked) {
+TEST(BuildProgressWindow, ABuildStopsWhenItsCancelIsClicked) {
   QTemporaryDir music, program;
   for (int i = 0; i < 30; ++i) {
     QFile file(music.filePath(QStringLiteral("t%1.mp3").arg(i)));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("no tag here");
   }
-  Form3& f = TheWindow();
+  BuildProgressWindow& f = TheWindow();
   testing::ScriptedPrompt prompt;
   BuildSettings s;
   s.Folder = QDir::toNativeSeparators(music.path());
@@ -165,7 +166,7 @@ TEST(Form3, ABuildStopsWhenItsCancelIsClicked) {
     // One pass for the folder, then one per file: Cancel is clicked at the 14th file.
     if (++passes == 1 + 14) {
       visibleDuringBuild = f.isVisible();
-      QTest::mouseClick(f.Command1(), Qt::LeftButton);
+      QTest::mouseClick(f.cancelButton(), Qt::LeftButton);
     }
     QCoreApplication::processEvents();
   };
