@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
+#include "savedsettingsfixture.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -353,6 +354,42 @@ TEST_F(SettingsFile, DatabaseBelongsToTheFolderOfItsFirstLine) {
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
   empty.close();
   EXPECT_FALSE(DatabaseBelongsTo(QStringLiteral("/音楽"), empty.fileName()));
+}
+
+// A file saved by the window of an earlier build: every value reads back as it was saved,
+// and writing those values gives the same file again, byte for byte.
+TEST_F(SettingsFile, FileSavedByAnEarlierBuildLoadsTheSame) {
+  ASSERT_TRUE(testing::PlaceSavedSettingsFixture(Path()));
+  Settings read;
+  const SettingsLoadResult result = ReadSettingsFile(Path(), read);
+  EXPECT_TRUE(result.Opened);
+  EXPECT_TRUE(result.Complete);
+  EXPECT_EQ(result.StoppedAtLine, 0);
+  const Settings expected = testing::SavedSettingsFixtureValues();
+  EXPECT_EQ(read.PlayerPath, expected.PlayerPath);
+  EXPECT_EQ(read.SearchFolder, expected.SearchFolder);
+  EXPECT_EQ(read.Recursive, expected.Recursive);
+  EXPECT_EQ(read.Width, expected.Width);
+  EXPECT_EQ(read.Height, expected.Height);
+  EXPECT_EQ(read.X, expected.X);
+  EXPECT_EQ(read.Y, expected.Y);
+  EXPECT_EQ(read.WState, expected.WState);
+  EXPECT_EQ(read.OpValue, expected.OpValue);
+  EXPECT_EQ(read.CkValue, expected.CkValue);
+  EXPECT_EQ(read.CkValue6, expected.CkValue6);
+  EXPECT_EQ(read.KeywordHistory, expected.KeywordHistory);
+  EXPECT_EQ(read.Csv.FileName, expected.Csv.FileName);
+  EXPECT_EQ(read.Csv.Separator, expected.Csv.Separator);
+  EXPECT_EQ(read.Csv.Quote, expected.Csv.Quote);
+  EXPECT_EQ(read.Csv.ItemNames, expected.Csv.ItemNames);
+  EXPECT_EQ(read.Csv.ItemChecks, expected.Csv.ItemChecks);
+  EXPECT_TRUE(read == expected);  // and nothing else differs
+
+  const QString again = Path(QStringLiteral("again.ini"));
+  ASSERT_TRUE(WriteSettingsFile(again, read).Ok);
+  QFile written(again);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), testing::SavedSettingsFixtureBytes());
 }
 
 TEST_F(SettingsFile, PathIsNamedAfterTheExecutable) {

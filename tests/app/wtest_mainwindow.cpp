@@ -143,6 +143,99 @@ TEST_F(MainWindowTest, ControlsCaptionsAndDefaults) {
   EXPECT_TRUE(f.RebuildPending());  // no settings, no database
 }
 
+// Every control, menu and menu item carries its code name as its object name, once.
+TEST_F(MainWindowTest, ControlsAreFoundByTheirNames) {
+  MainWindow& f = *form_;
+  struct Case {
+    const char* name;
+    QObject* object;
+  };
+  const Case cases[] = {
+      {"MainWindow", &f},
+      {"driveList", f.driveList()},
+      {"folderTree", f.folderTree()},
+      {"subfoldersCheck", f.subfoldersCheck()},
+      {"foldingCheck", f.foldingCheck()},
+      {"fieldFrame", f.fieldFrame()},
+      {"fieldChecks[Title]", f.fieldChecks(kDbTitle)},
+      {"fieldChecks[Artist]", f.fieldChecks(kDbArtist)},
+      {"fieldChecks[Album]", f.fieldChecks(kDbAlbum)},
+      {"fieldChecks[Comment]", f.fieldChecks(kDbComment)},
+      {"fieldChecks[File]", f.fieldChecks(kDbPath)},
+      {"modeFrame", f.modeFrame()},
+      {"modePanel", f.modePanel()},
+      {"modeButtons[Exact]", f.modeButtons(kMatchExact)},
+      {"modeButtons[Prefix]", f.modeButtons(kMatchPrefix)},
+      {"modeButtons[Suffix]", f.modeButtons(kMatchSuffix)},
+      {"modeButtons[Partial]", f.modeButtons(kMatchPartial)},
+      {"moveUpButton", f.moveUpButton()},
+      {"moveDownButton", f.moveDownButton()},
+      {"playlistView", f.playlistView()},
+      {"closeButton", f.closeButton()},
+      {"addToPlaylistButton", f.addToPlaylistButton()},
+      {"searchButton", f.searchButton()},
+      {"narrowButton", f.narrowButton()},
+      {"sendToPlayerButton", f.sendToPlayerButton()},
+      {"karaokeButton", f.karaokeButton()},
+      {"keywordBackdrop", f.keywordBackdrop()},
+      {"keywordLabel", f.keywordLabel()},
+      {"keywordBox", f.keywordBox()},
+      {"resultView", f.resultView()},
+      {"applicationMenu", f.applicationMenu()},
+      {"playerMenu", f.playerMenu()},
+      {"otherMenu", f.otherMenu()},
+      {"resultMenu", f.resultMenu()},
+      {"playlistMenu", f.playlistMenu()},
+      {"buildDatabaseAction", f.buildDatabaseAction()},
+      {"csvExportAction", f.csvExportAction()},
+      {"csvImportAction", f.csvImportAction()},
+      {"choosePlayerAction", f.choosePlayerAction()},
+      {"quitAction", f.quitAction()},
+      {"testAction", f.testAction()},
+      {"helpAction", f.helpAction()},
+      {"aboutAction", f.aboutAction()},
+  };
+  for (const Case& c : cases) {
+    const QString name = QString::fromLatin1(c.name);
+    ASSERT_NE(c.object, nullptr) << c.name;
+    EXPECT_EQ(c.object->objectName(), name);
+    if (c.object != &f) {
+      EXPECT_EQ(f.findChildren<QObject*>(name).size(), 1) << c.name;
+      EXPECT_EQ(f.findChild<QObject*>(name), c.object) << c.name;
+    }
+  }
+  // The items without an accessor of their own: found by name, with their captions.
+  const struct {
+    QMenu* menu;
+    const char* name;
+    QString text;
+  } items[] = {
+      {f.playerMenu(), "playAction", QStringLiteral("PLAY")},
+      {f.playerMenu(), "stopAction", QStringLiteral("STOP")},
+      {f.playerMenu(), "pauseAction", QStringLiteral("PAUSE")},
+      {f.playerMenu(), "previousTrackAction", QStringLiteral("Prev Track")},
+      {f.playerMenu(), "nextTrackAction", QStringLiteral("Next Track")},
+      {f.resultMenu(), "resultAddAction", QStringLiteral("ADD")},
+      {f.resultMenu(), "resultNewAction", QStringLiteral("NEW")},
+      {f.resultMenu(), "resultAddKaraokeAction", QStringLiteral("ADD+カラオケ再生")},
+      {f.resultMenu(), "resultNewKaraokeAction", QStringLiteral("NEW+カラオケ再生")},
+      {f.resultMenu(), "resultToPlaylistAction", QStringLiteral("プレイリストに追加")},
+      {f.playlistMenu(), "playlistAddAction", QStringLiteral("ADD")},
+      {f.playlistMenu(), "playlistNewAction", QStringLiteral("NEW")},
+      {f.playlistMenu(), "playlistClearAction", QStringLiteral("プレイリストをクリア")},
+      {f.playlistMenu(), "playlistAddKaraokeAction", QStringLiteral("ADD+カラオケ再生")},
+      {f.playlistMenu(), "playlistNewKaraokeAction", QStringLiteral("NEW+カラオケ再生")},
+  };
+  for (const auto& item : items) {
+    const QString name = QString::fromLatin1(item.name);
+    EXPECT_EQ(f.findChildren<QAction*>(name).size(), 1) << item.name;
+    const QAction* action = f.findChild<QAction*>(name);
+    ASSERT_NE(action, nullptr) << item.name;
+    EXPECT_EQ(action->text(), item.text);
+    EXPECT_TRUE(item.menu->actions().contains(action)) << item.name;
+  }
+}
+
 TEST_F(MainWindowTest, DesignPositionsInTwips) {
   MainWindow& f = *form_;
   form_->SetOuterGeometryTwips(0, 0, kMinOuterWidth, kMinOuterHeight);

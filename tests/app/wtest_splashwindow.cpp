@@ -43,6 +43,11 @@ TEST_F(Splash, PictureVersionAndCredit) {
   const TwipsScale scale = TwipsScale::ForScreen();
   EXPECT_EQ(f->pictureView()->geometry(), scale.ToPixels(TwipsRect{0, 0, 6000, 3285}));
   EXPECT_EQ(f->size(), scale.ToPixels(6150, 3375));
+  // Found by their code names.
+  EXPECT_EQ(f->objectName(), QStringLiteral("SplashWindow"));
+  EXPECT_EQ(f->findChild<QWidget*>(QStringLiteral("pictureView")), f->pictureView());
+  EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("versionLabel")), f->versionLabel());
+  EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("creditLabel")), f->creditLabel());
 }
 
 TEST_F(Splash, RegionIsThePictureAndHasNoFrame) {

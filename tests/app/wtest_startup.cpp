@@ -24,6 +24,7 @@
 #include "app/splashwindow_ui.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
+#include "savedsettingsfixture.h"
 #include "db/filecontrol.h"
 #include "support/scriptedprompt.h"
 #include "support/testpaths.h"
@@ -189,6 +190,64 @@ TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
   EXPECT_FALSE(restored->isMaximized());
   // The narrows above built an empty database: no first line ties it to the folder.
   EXPECT_TRUE(restored->RebuildPending());
+}
+
+// A settings file saved by the window of an earlier build: every control and value comes
+// back from it, and closing saves the same file again.
+TEST_F(Startup, SettingsSavedByAnEarlierBuildComeBack) {
+  ASSERT_TRUE(testing::PlaceSavedSettingsFixture(SettingsFilePath()));
+  const Settings saved = testing::SavedSettingsFixtureValues();
+#ifdef Q_OS_WIN
+  // The saved folder is a POSIX path, which names no folder here: the load stops at the
+  // folder (the values before it stay applied) and the window keeps its start folder.
+  const bool folderComesBack = false;
+#else
+  const QString folder = testing::SavedSettingsFixtureFolder();
+  const bool madeFolder = !QFileInfo(folder).isDir();
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const bool folderComesBack = true;
+#endif
+  ScriptedPrompt prompt;
+  auto form = StartWindow(prompt);
+  EXPECT_TRUE(prompt.messages.empty());
+  EXPECT_TRUE(prompt.fileDialogTitles.isEmpty());  // the player is known
+  EXPECT_EQ(form->PlayerPath(), saved.PlayerPath);
+  if (folderComesBack) {
+    EXPECT_EQ(form->SearchFolder(), saved.SearchFolder);
+  }
+  EXPECT_EQ(form->subfoldersCheck()->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(form->foldingCheck()->checkState(), Qt::Unchecked);
+  const Qt::CheckState fields[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked,
+                                   Qt::Checked};
+  for (int i = 0; i < kDbFieldCount; ++i)
+    EXPECT_EQ(form->fieldChecks(static_cast<DbField>(i))->checkState(), fields[i]) << i;
+  for (int i = kMatchExact; i <= kMatchPartial; ++i)
+    EXPECT_EQ(form->modeButtons(static_cast<MatchModeValue>(i))->isChecked(), i == kMatchPrefix)
+        << i;
+  EXPECT_EQ(form->KeywordHistory(), saved.KeywordHistory);
+  EXPECT_EQ(form->Csv(), saved.Csv);
+  EXPECT_EQ(form->PositionTwips(), QPoint(saved.X, saved.Y));
+  EXPECT_NEAR(form->OuterSizeTwips().width(), saved.Width, 15);
+  EXPECT_NEAR(form->OuterSizeTwips().height(), saved.Height, 15);
+  EXPECT_FALSE(form->isMaximized());
+  EXPECT_FALSE(form->isMinimized());
+  const QString startFolder = form->SearchFolder();
+  form->close();
+
+  QFile written(SettingsFilePath());
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  QByteArray expected = testing::SavedSettingsFixtureBytes();
+  if (!folderComesBack) {
+    expected.replace(ToFileText(QString(QStringLiteral("<SerchPath>") + saved.SearchFolder)),
+                     ToFileText(QString(QStringLiteral("<SerchPath>") + startFolder)));
+  }
+  EXPECT_EQ(written.readAll(), expected);
+#ifndef Q_OS_WIN
+  if (madeFolder) {
+    QDir().rmdir(folder);
+    QDir().rmdir(QFileInfo(folder).absolutePath());
+  }
+#endif
 }
 
 TEST_F(Startup, DatabaseOfTheSavedFolderIsReused) {

@@ -66,6 +66,11 @@ TEST(BuildProgressWindow, LayoutInTwipsAndTexts) {
   // The UI font, applied when the window was created; its size stays as designed.
   EXPECT_EQ(f.folderLabel()->font().family(), QStringLiteral("MS UI Gothic"));
   EXPECT_EQ(f.cancelButton()->font().pointSize(), QApplication::font().pointSize());
+  // Found by their code names.
+  EXPECT_EQ(f.objectName(), QStringLiteral("BuildProgressWindow"));
+  EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("folderLabel")), f.folderLabel());
+  EXPECT_EQ(f.findChild<QProgressBar*>(QStringLiteral("progressBar")), f.progressBar());
+  EXPECT_EQ(f.findChild<QPushButton*>(QStringLiteral("cancelButton")), f.cancelButton());
 }
 
 TEST(BuildProgressWindow, CancelSetsTheFlagAndNothingElse) {
