@@ -1,0 +1,68 @@
+// The channel to the outside music player: find it running, start it, send it transport
+// commands, clear its playlist, append files, and switch on its lyrics plug-in's karaoke
+// mode. One implementation per platform, chosen by the build:
+//   playerchannel_win32.cpp      Winamp, through window messages (plain Win32, no Qt)
+//   playerchannel_audacious.cpp  Audacious, through its D-Bus interface
+// The channel only talks to the player. Waiting for a player that was just started (with
+// events running and a busy pointer), the messages to the user and the choice of what to
+// send belong to the caller (playerbridge.h), which polls IsRunning().
+//
+// This header uses no Qt, so the Windows channel also builds alone for its contract test.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace norvik {
+
+// The player's transport buttons.
+enum class PlayerCommand { Previous, Play, Pause, Stop, Next };
+
+enum class SendResult {
+  Ok,
+  NotRunning,  // no player to talk to: nothing was sent
+  Failed,      // the player did not answer in time or refused: treat as a failed hand-over
+};
+
+enum class KaraokeResult {
+  Ok,        // the karaoke mode was switched on
+  NotFound,  // the lyrics plug-in is not there (not installed, not loaded, not up yet)
+  Failed,    // the plug-in did not answer in time
+};
+
+// How long one send may take before it counts as failed.
+inline constexpr std::chrono::milliseconds kPlayerSendTimeout{10000};
+
+class PlayerChannel {
+ public:
+  virtual ~PlayerChannel() = default;
+
+  // Whether the player is up and answering now. Looked up afresh on every call.
+  virtual bool IsRunning() = 0;
+
+  // Starts the player from playerPath (UTF-16) without waiting for it. False when the path
+  // is empty, names no file, or the process could not be started.
+  virtual bool Launch(const std::u16string& playerPath) = 0;
+
+  virtual SendResult Command(PlayerCommand command) = 0;
+
+  // Empties the player's playlist.
+  virtual SendResult Clear() = 0;
+
+  // Appends the files (full paths, UTF-16) to the end of the player's playlist, in order.
+  virtual SendResult Append(const std::vector<std::u16string>& paths) = 0;
+
+  // Whether the lyrics plug-in can be reached now (its window exists, on Windows). A caller
+  // that has just started the player polls this before StartKaraoke.
+  virtual bool IsKaraokeReachable() = 0;
+
+  // Switches the lyrics plug-in's karaoke mode on. PLAY is the caller's next step.
+  virtual KaraokeResult StartKaraoke() = 0;
+};
+
+// The platform's channel.
+std::unique_ptr<PlayerChannel> MakePlayerChannel();
+
+}  // namespace norvik
