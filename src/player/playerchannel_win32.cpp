@@ -130,7 +130,6 @@ class Win32PlayerChannel final : public PlayerChannel {
     std::string bytes;
     for (const std::u16string& path : paths) {
       if (!ToAnsiPath(path, bytes)) return SendResult::Failed;
-      if (bytes.size() >= std::numeric_limits<DWORD>::max()) return SendResult::Failed;
       // bytes.c_str() ends in the zero byte that cbData counts. The block lives only for
       // this send; the player copies what it keeps.
       COPYDATASTRUCT block{};

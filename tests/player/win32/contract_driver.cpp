@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "player/playerchannel.h"
@@ -97,7 +96,7 @@ bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit
   for (;;) {
     if (ready()) return true;
     if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(100ms);
+    Sleep(100);
   }
 }
 
@@ -410,6 +409,9 @@ int main() {
   CheckLines(log, {"start module=" + Utf8(playerPath) + " cmdline=\"" + Utf8(playerPath) + "\"", "ready"},
              "no plug-in: nothing was sent");
   Check(CloseStandIn(*channel), "the stand-in closes");
+
+  for (const std::u16string& file : {playerPath, decoyPath, log.path()}) DeleteFileW(Wide(file));
+  for (const std::u16string& folder : {playerFolder, programFiles, base}) RemoveDirectoryW(Wide(folder));
 
   const double total = Seconds(Clock::now() - runStart);
   std::printf("player channel contract: %d checks passed, %d failed (%.1f s)\n", g_passed, g_failed, total);

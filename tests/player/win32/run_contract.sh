@@ -19,7 +19,8 @@ if [ -z "$CXX" ] || ! command -v wine >/dev/null; then
 fi
 
 mkdir -p "$OUT"
-flags=(-std=c++20 -O2 -Wall -Wextra -Wshadow -Werror -static -static-libgcc -static-libstdc++)
+flags=(-std=c++20 -O2 -Wall -Wextra -Wshadow -static -static-libgcc -static-libstdc++)
+[ -n "${CI:-}" ] && flags+=(-Werror)
 "$CXX" "${flags[@]}" -I"$ROOT/src" "$HERE/contract_driver.cpp" "$ROOT/src/player/playerchannel_win32.cpp" \
   -o "$OUT/contract_driver.exe"
 "$CXX" "${flags[@]}" -mwindows -municode "$HERE/standin_player.cpp" -o "$OUT/norvik_standin.exe"
