@@ -3,8 +3,14 @@
 // The ID3v2 reader walks the frame area once, front to back. Frames it does not know are
 // stepped over without reading them (a picture can be megabytes); frames it knows are read
 // through the file's window, or into one reused buffer when they are larger or must be
-// resynchronised. Anything that does not add up (a size running past the tag or the file,
-// optional fields larger than the frame) ends the walk quietly with what was read so far.
+// resynchronised.
+//
+// Damage inside one frame (a year that does not fit, a comment shorter than its language
+// code, UTF-16 text cut inside its byte-order mark, a compressed body that cannot be
+// inflated, optional fields larger than the frame) costs only that frame: it is stepped
+// over like an unknown one and the walk goes on, keeping every field read. Where the frame
+// structure itself breaks (a size running past the tag or the file, a size with its top
+// bit set) or a size limit is passed, the walk ends quietly with what was read so far.
 #include "tags/id3module.h"
 
 #include <algorithm>
@@ -204,6 +210,8 @@ class Id3v2Reader {
   TagResult<Id3v2Tag> Read();
 
  private:
+  // Go: on with the next frame (also after a frame skipped for damage). Stop: the walk
+  // ends quietly. Fail: the file system refused a read.
   enum class Next { Go, Stop, Fail };
 
   Next Fail(TagError error) {
@@ -217,9 +225,10 @@ class Id3v2Reader {
   Next ReadFrameV22(unsigned char& firstIdByte);
   Next ReadFrameV23(unsigned char& firstIdByte);
   Next ReadFrameV24(unsigned char& firstIdByte);
+  Next StepOver(std::int64_t size);
   Next ReadBody(Field field, std::int64_t size, bool compressed, std::int64_t statedSize);
-  Next InflateBody(QByteArrayView& body, std::int64_t statedSize);
-  Next TakeField(Field field, QByteArrayView body);
+  Next InflateBody(QByteArrayView& body, std::int64_t statedSize, bool& inflated);
+  void TakeField(Field field, QByteArrayView body);
   bool IsPlausibleFrameStart(std::int64_t offset);
   std::int64_t ChooseV24Size(const unsigned char* sizeBytes);
 
@@ -343,40 +352,40 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV23(unsigned char& firstIdByte) {
   // Size, status flags (not used), format flags.
   if (!ReadTagBytes(file_, offset_, 6, unsynchronisedReads_, small_)) return ReadFailed();
   const unsigned char* p = Bytes(small_);
-  if (p[0] & 0x80) return Fail(TagError::SizeTooLarge);
+  if (p[0] & 0x80) return Next::Stop;  // no frame is 2 GiB: the frame area is damaged here
   std::int64_t size = BigEndian(p, 4);
   const unsigned char format = p[5];
   const bool compressed = IsBitSet(format, 7);
+  const bool encrypted = IsBitSet(format, 6);
+  const bool grouped = IsBitSet(format, 5);
+  // Decompressed size, encryption method and group identifier lead the frame's bytes.
+  const std::int64_t extra = (compressed ? 4 : 0) + (encrypted ? 1 : 0) + (grouped ? 1 : 0);
+  if (size < extra) return StepOver(size);  // the frame still says where the next begins
   std::int64_t statedSize = 0;
-  if (compressed) {
-    if (!ReadTagBytes(file_, offset_, 4, unsynchronisedReads_, small_)) return ReadFailed();
-    if (Bytes(small_)[0] & 0x80) return Fail(TagError::SizeTooLarge);
-    statedSize = BigEndian(Bytes(small_), 4);
-    size -= 4;
+  if (extra > 0) {
+    if (!ReadTagBytes(file_, offset_, extra, unsynchronisedReads_, small_)) return ReadFailed();
+    size -= extra;
+    // A decompressed size of 2 GiB or more cannot be inflated (0): the frame is skipped.
+    if (compressed && (Bytes(small_)[0] & 0x80) == 0) statedSize = BigEndian(Bytes(small_), 4);
   }
-  if (IsBitSet(format, 6)) {  // encryption method
-    if (!ReadTagBytes(file_, offset_, 1, unsynchronisedReads_, small_)) return ReadFailed();
-    size -= 1;
-  }
-  if (IsBitSet(format, 5)) {  // group identifier
-    if (!ReadTagBytes(file_, offset_, 1, unsynchronisedReads_, small_)) return ReadFailed();
-    size -= 1;
-  }
-  if (size < 0) return Next::Stop;
   return ReadBody(LookUp(id, 4), size, compressed, statedSize);
+}
+
+// Moves past size bytes of a frame that is not read.
+Id3v2Reader::Next Id3v2Reader::StepOver(std::int64_t size) {
+  if (offset_ + size > limit_) return Next::Stop;
+  if (!unsynchronisedReads_) {
+    offset_ += size;
+    return Next::Go;
+  }
+  if (!ConsumeUnsynchronised(file_, offset_, size, nullptr)) return ReadFailed();
+  return offset_ > limit_ ? Next::Stop : Next::Go;
 }
 
 Id3v2Reader::Next Id3v2Reader::ReadBody(Field field, std::int64_t size, bool compressed,
                                         std::int64_t statedSize) {
   if (offset_ + size > limit_) return Next::Stop;
-  if (field == Field::None) {
-    if (!unsynchronisedReads_) {
-      offset_ += size;
-      return Next::Go;
-    }
-    if (!ConsumeUnsynchronised(file_, offset_, size, nullptr)) return ReadFailed();
-    return offset_ > limit_ ? Next::Stop : Next::Go;
-  }
+  if (field == Field::None || size > kMaxTextFrameSize) return StepOver(size);
   QByteArrayView body;
   if (!unsynchronisedReads_ && size <= TagFile::kWindowSize) {
     if (!file_.View(offset_, size, body)) return ReadFailed();
@@ -387,18 +396,26 @@ Id3v2Reader::Next Id3v2Reader::ReadBody(Field field, std::int64_t size, bool com
     body = body_;
   }
   if (compressed) {
-    const Next next = InflateBody(body, statedSize);
-    if (next != Next::Go) return next;
+    bool inflated = false;
+    const Next next = InflateBody(body, statedSize, inflated);
+    if (next != Next::Go || !inflated) return next;
   }
-  return TakeField(field, body);
+  TakeField(field, body);
+  return Next::Go;
 }
 
-Id3v2Reader::Next Id3v2Reader::InflateBody(QByteArrayView& body, std::int64_t statedSize) {
+// Replaces body with its inflated data. inflated stays false when nothing can be inflated
+// (a stated size of 0 or less, no data, nothing produced: the frame is skipped); Stop when
+// the frame inflates beyond the limit.
+Id3v2Reader::Next Id3v2Reader::InflateBody(QByteArrayView& body, std::int64_t statedSize,
+                                           bool& inflated) {
+  inflated = false;
   inflated_ = body.toByteArray();
   const std::optional<std::int64_t> length = InflateFrame(inflated_, statedSize);
-  if (!length) return Fail(TagError::InflateFailed);
+  if (!length) return Next::Go;
   if (*length > kMaxInflatedFrameSize) return Next::Stop;
   body = inflated_;
+  inflated = true;
   return Next::Go;
 }
 
@@ -428,20 +445,21 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV24(unsigned char& firstIdByte) {
   if (!file_.ReadAt(offset_, reinterpret_cast<char*>(h), 10)) return ReadFailed();
   offset_ += 10;
   firstIdByte = h[0];
-  if (h[4] & 0x80) return Fail(TagError::SizeTooLarge);
+  if (h[4] & 0x80) return Next::Stop;  // no frame is 2 GiB: the frame area is damaged here
   const std::int64_t size = ChooseV24Size(h + 4);
+  if (offset_ + size > limit_) return Next::Stop;
   const unsigned char format = h[9];
   const bool grouped = IsBitSet(format, 6);
   const bool compressed = IsBitSet(format, 3);
   const bool encrypted = IsBitSet(format, 2);
   const bool unsynchronised = IsBitSet(format, 1) || tag_.Unsynchronised;
   const bool hasDataLength = IsBitSet(format, 0);
-  // Group identifier, encryption method and data length lead the stored bytes.
+  // Group identifier, encryption method and data length lead the stored bytes. A frame too
+  // small to hold them (iTunes flags a data length on frames of one or two bytes) is
+  // skipped; its size still says where the next frame begins.
   const std::int64_t extra = (grouped ? 1 : 0) + (encrypted ? 1 : 0) + (hasDataLength ? 4 : 0);
-  if (size - extra < 0) return Next::Stop;
-  if (offset_ + size > limit_) return Next::Stop;
   const Field field = LookUp(reinterpret_cast<const char*>(h), 4);
-  if (field == Field::None) {
+  if (field == Field::None || size < extra || size - extra > kMaxTextFrameSize) {
     offset_ += size;
     return Next::Go;
   }
@@ -457,47 +475,49 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV24(unsigned char& firstIdByte) {
   if (unsynchronised) {
     Resynchronise(body, small_);
     body = small_;
-    if (body.size() < extra) return Next::Stop;
+    if (body.size() < extra) return Next::Go;  // skipped as above
   }
   std::int64_t statedSize = kMaxInflatedFrameSize + 1;  // no data length: up to the limit
   if (hasDataLength) {
     const unsigned char* length = Bytes(body) + (extra - 4);
-    if (compressed && (length[0] & 0x80)) return Fail(TagError::SizeTooLarge);
-    statedSize = Syncsafe(length, 4);
+    // Not syncsafe: cannot be inflated (0), the frame is skipped.
+    statedSize = (length[0] & 0x80) ? 0 : Syncsafe(length, 4);
   }
   body = body.sliced(static_cast<qsizetype>(extra));
   if (compressed) {
-    const Next next = InflateBody(body, statedSize);
-    if (next != Next::Go) return next;
+    bool inflated = false;
+    const Next next = InflateBody(body, statedSize, inflated);
+    if (next != Next::Go || !inflated) return next;
   }
-  return TakeField(field, body);
+  TakeField(field, body);
+  return Next::Go;
 }
 
-Id3v2Reader::Next Id3v2Reader::TakeField(Field field, QByteArrayView body) {
-  if (body.isEmpty()) return Next::Go;  // an empty frame changes nothing
+// Fills the frame's field from its body. A body that cannot be decoded leaves every field
+// as it was; a year that does not fit 16 bits gives year 0.
+void Id3v2Reader::TakeField(Field field, QByteArrayView body) {
+  if (body.isEmpty()) return;  // an empty frame changes nothing
   std::int64_t cursor = 0;
   if (field == Field::Comment) {
     const int encoding = static_cast<unsigned char>(body[0]);
     cursor = 1;
-    if (!TakeBytes(body, cursor, 3)) return Fail(TagError::CommentTooShort);  // language
+    if (!TakeBytes(body, cursor, 3)) return;  // shorter than its language code
     TagResult<QString> description = ReadFrameText(body, cursor, encoding);
-    if (!description.Ok()) return Fail(description.Error);
+    if (!description.Ok()) return;
     TagResult<QString> text = ReadFrameText(body, cursor, encoding);
-    if (!text.Ok()) return Fail(text.Error);
+    if (!text.Ok()) return;
     tag_.CommentDescription = std::move(description.Value);
     tag_.Comment = std::move(text.Value);
-    return Next::Go;
+    return;
   }
   TagResult<QString> text = ReadFrameText(body, cursor, kEncodingFromBody);
-  if (!text.Ok()) return Fail(text.Error);
+  if (!text.Ok()) return;
   if (field == Field::Year) {
-    const std::optional<std::int16_t> year = ParseYearNumber(text.Value);
-    if (!year) return Fail(TagError::YearOutOfRange);
-    tag_.Year = *year;
-    return Next::Go;
+    // Taggers write whole dates ("20150101") here.
+    tag_.Year = ParseYearNumber(text.Value).value_or(0);
+    return;
   }
   *TextSlot(tag_, field) = std::move(text.Value);
-  return Next::Go;
 }
 
 }  // namespace

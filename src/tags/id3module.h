@@ -27,11 +27,7 @@ enum class TagError : std::uint8_t {
   CannotOpen,       // the file cannot be opened
   ReadFailed,       // the file system refused a read
   TooShort,         // an ID3v1 read of a file shorter than its 128-byte trailer
-  SizeTooLarge,     // a frame or decompressed size of 2^31 or more (top bit set)
-  YearOutOfRange,   // a year frame whose number lies outside -32768..32767
-  CommentTooShort,  // a comment frame too short for its language code
   Utf16Truncated,   // a UTF-16 string that ends inside its byte-order mark or right after it
-  InflateFailed,    // a compressed frame with a stated size of 0, no data, or nothing inflated
 };
 
 template <typename T>
@@ -88,9 +84,15 @@ TagResult<std::uint8_t> DetectTags(const QString& path);
 TagResult<Id3v1Tag> ReadId3v1(TagFile& file);
 TagResult<Id3v1Tag> ReadId3v1(const QString& path);
 
-// The tag at the start of the file; the caller has seen kTagKindId3v2. A damaged or
-// truncated frame area ends the read quietly with the fields read so far; the errors of
-// TagError are reported (the caller then keeps nothing of this read).
+// Text and comment frames larger than this (as stored) are stepped over unread, like
+// frames the reader does not know.
+inline constexpr std::int64_t kMaxTextFrameSize = 1 << 20;
+
+// The tag at the start of the file; the caller has seen kTagKindId3v2. A frame whose body
+// cannot be decoded (a year outside 16 bits gives year 0) is skipped and the read goes on;
+// a damaged or truncated frame area, a version 2.2 table frame above 10240 bytes or a frame
+// that inflates to more than kMaxInflatedFrameSize ends the read quietly with the fields
+// read so far. Only a file that cannot be opened or read is an error.
 TagResult<Id3v2Tag> ReadId3v2(TagFile& file);
 TagResult<Id3v2Tag> ReadId3v2(const QString& path);
 

@@ -1,5 +1,5 @@
 // MakeTrackRecord: ID3v1 first, non-empty ID3v2 values over it, lyricist and composer after
-// the artist, the comment on one line, the fallback when the ID3v2 tag cannot be read; and
+// the artist, the comment on one line, a damaged frame costing only itself; and
 // the readers over the real files of the test data, compared with mutagen's reading.
 #include <QDir>
 #include <QFile>
@@ -160,23 +160,42 @@ TEST_F(RecordAssemblyTest, TheCommentIsPutOnOneLine) {
   EXPECT_EQ(Make(Id3v2Builder(3).Text("TIT2", "a\rb").Build() + Audio()).Title, u"a\rb"_s);
 }
 
-TEST_F(RecordAssemblyTest, AnUnreadableId3v2TagFallsBackToId3v1) {
-  // The year frame fails the read after title and artist were read.
-  const QByteArray broken =
-      Id3v2Builder(3).Text("TIT2", "v2 title").Text("TPE1", "v2 artist").Text("TYER", "99999")
-          .Build();
-  TrackRecord r = Make(broken + Audio() + V1("v1 title", "v1 artist", 3));
-  EXPECT_EQ(r.TagKinds, 5);  // both tags still shown
-  EXPECT_EQ(r.Title, u"v1 title"_s);
-  EXPECT_EQ(r.Artist, u"v1 artist"_s);
+TEST_F(RecordAssemblyTest, ADamagedFrameCostsOnlyItself) {
+  // A whole date in the year frame (taggers write one there): the year is 0, the title and
+  // artist before it and the album after it are kept.
+  const QByteArray tag = Id3v2Builder(3).Text("TIT2", "Real Title").Text("TPE1", "Real Artist")
+                             .Text("TYER", "20150101").Text("TALB", "Real Album").Build();
+  TrackRecord r = Make(tag + Audio() + V1("v1 title", "v1 artist", 3));
+  EXPECT_EQ(r.TagKinds, 5);
+  EXPECT_EQ(r.Title, u"Real Title"_s);
+  EXPECT_EQ(r.Artist, u"Real Artist"_s);
+  EXPECT_EQ(r.Album, u"Real Album"_s);
   EXPECT_EQ(r.Track, u"3"_s);
-  EXPECT_EQ(r.Year, u"1999"_s);
+  EXPECT_EQ(r.Year, u"0"_s);
   EXPECT_EQ(r.Comment, u"v1 comment"_s);
-  r = Make(broken + Audio());
+  r = Make(tag + Audio());
   EXPECT_EQ(r.TagKinds, 4);
-  EXPECT_TRUE(r.Title.isEmpty());
-  EXPECT_TRUE(r.Artist.isEmpty());
-  EXPECT_TRUE(r.Year.isEmpty());
+  EXPECT_EQ(r.Title, u"Real Title"_s);
+  EXPECT_EQ(r.Artist, u"Real Artist"_s);
+  EXPECT_EQ(r.Year, u"0"_s);
+  // A comment frame shorter than its language code leaves the ID3v1 comment.
+  r = Make(Id3v2Builder(3).Text("TIT2", "Real Title").Frame("COMM", QByteArray::fromHex("00656e"))
+               .Build() + Audio() + V1("v1 title"));
+  EXPECT_EQ(r.Title, u"Real Title"_s);
+  EXPECT_EQ(r.Comment, u"v1 comment"_s);
+}
+
+TEST_F(RecordAssemblyTest, TheITunesFileWithOneByteFramesFlaggingADataLength) {
+  // Its TENC, WXXX, TCOP and TOPE frames flag a 4-byte data length and hold one or two bytes.
+  const QString path = testing::Id3TestDataDir() + u"/taglib-broken-tenc.id3.mp3"_s;
+  ASSERT_TRUE(QFile::exists(path));
+  const TrackRecord r = MakeTrackRecord(FileEntry{path, {}});
+  EXPECT_EQ(r.TagKinds, 4);
+  EXPECT_EQ(r.Title, u"Take On Me"_s);
+  EXPECT_EQ(r.Artist, u"A Ha"_s);
+  EXPECT_EQ(r.Album, u"1985"_s);
+  EXPECT_EQ(r.Track, u"1"_s);
+  EXPECT_TRUE(r.Comment.startsWith(u"iTunNORM"_s));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -252,10 +271,6 @@ constexpr char kLastWins[] = "repeated frames of one field: the last in the tag 
                              "merges them and shows the first)";
 constexpr char kTagPastFile[] = "the declared tag size runs past the end of the file: mutagen "
                                 "refuses the tag, Norvik reads the frames that are there";
-constexpr char kDataLength[] = "version 2.4 frames (TENC, WXXX, TCOP, TOPE) flag a 4-byte data "
-                               "length but hold only 1 or 2 bytes: the size after the optional "
-                               "fields is negative, which ends the read quietly at the first "
-                               "frame; mutagen ignores the flag";
 
 const Difference kDifferences[] = {
     {"ealvatag-Issue104-1.id3.mp3", "COMM_text_first",
@@ -283,11 +298,6 @@ const Difference kDifferences[] = {
      "mutagen refuses it; Norvik reads the text as UTF-16 without a mark (FF 00, 04 00)"},
     {"rust-id3-github-issue-91.id3.mp3", "COMM_text_first", u"这里再添点注释",
      "two COMM frames: the last one (UTF-16) wins"},
-    {"taglib-broken-tenc.id3.mp3", "TIT2", u"", kDataLength},
-    {"taglib-broken-tenc.id3.mp3", "TPE1", u"", kDataLength},
-    {"taglib-broken-tenc.id3.mp3", "TALB", u"", kDataLength},
-    {"taglib-broken-tenc.id3.mp3", "COMM_text_first", u"", kDataLength},
-    {"taglib-broken-tenc.id3.mp3", "TRCK", u"", kDataLength},
     {"taglib-compressed_id3_frame.mp3", "TIT2", u"Braveheart Theme (Techno remix", kTagPastFile},
     {"taglib-compressed_id3_frame.mp3", "TPE1", u"Moby", kTagPastFile},
     {"taglib-compressed_id3_frame.mp3", "TALB", u"<Undefined>", kTagPastFile},
@@ -295,6 +305,13 @@ const Difference kDifferences[] = {
      kTagPastFile},
     {"taglib-compressed_id3_frame_invalid.mp3", "TPE1", u"Moby", kTagPastFile},
     {"taglib-compressed_id3_frame_invalid.mp3", "TALB", u"<Undefined>", kTagPastFile},
+    // Its TXXX frame claims compression and cannot be inflated: that frame is skipped.
+    {"taglib-excessive_alloc.mp3", "TIT2", u"Bush", kTagPastFile},
+    {"taglib-excessive_alloc.mp3", "TPE1", u"Rihanna", kTagPastFile},
+    {"taglib-excessive_alloc.mp3", "TALB", u"Music\uFFFDof the Sun",
+     "as TIT2; the text frame's invalid UTF-8 byte 9C becomes U+FFFD"},
+    {"taglib-excessive_alloc.mp3", "COMM_text_first", u"www.torrentazos.com", kTagPastFile},
+    {"taglib-excessive_alloc.mp3", "TRCK", u"10/13", kTagPastFile},
     {"taglib-itunes10.mp3", "COMM_text_first", u"1",
      "two COM frames: the last one (iTunPGAP) wins"},
     {"taglib-w000.mp3", "TIT2", u"Knowing You", kTagPastFile},
@@ -308,7 +325,8 @@ const Difference kDifferences[] = {
 // Agreeing with mutagen where it may be a surprise: the version 2.4 tags written with plain
 // sizes (ealvatag-Issue96-4, taglib-005411) are read through their pictures, and neither
 // reads the tag appended at the end of mutagen-audacious-trailing-id32-id31 (the reference
-// holds only tags at offset 0; Norvik looks only there).
+// holds only tags at offset 0; Norvik looks only there). Both read taglib-broken-tenc past
+// its one-byte frames that flag a 4-byte data length.
 
 const Difference* FindDifference(const QString& file, const QString& column) {
   for (const Difference& d : kDifferences) {

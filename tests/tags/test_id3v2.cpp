@@ -1,6 +1,7 @@
 // The ID3v2 reader: frame table and precedence, text encodings, comment frames, versions
 // 2.2 / 2.3 / 2.4 with their flags, unsynchronisation, extended headers, compressed frames,
-// the limits that end a read quietly and the damage that makes it fail.
+// the damage that costs one frame and the damage and limits that end a read quietly.
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -188,47 +189,136 @@ TEST_F(Id3v2Test, CommentFrames) {
   EXPECT_EQ(t.Comment, QStringLiteral(" 0000"));
 }
 
-TEST_F(Id3v2Test, DamageThatFailsTheRead) {
-  struct Case { const char* what; QByteArray tag; TagError error; };
-  const auto frame = [](const char* id, const QByteArray& body, const FrameOptions& o = {}) {
-    return Id3v2Builder(3).Text("TPE1", "before").Frame(id, body, o).Build();
-  };
+TEST_F(Id3v2Test, DamageInsideAFrameCostsOnlyThatFrame) {
+  // Each damaged frame stands after good frames of every field it could touch and before a
+  // good album frame: it is skipped, what was read stays, and the read goes on.
+  struct Case { const char* what; int major; QByteArray damaged; std::int16_t year; };
   FrameOptions statedZero;
   statedZero.compressed = true;
   statedZero.statedSize = 0;
+  const auto v3 = [](const char* id, const QByteArray& body, const FrameOptions& o = {}) {
+    return Id3v2Builder(3).Frame(id, body, o).Build().sliced(10);  // the frame's bytes only
+  };
+  const auto v2 = [](const char* id, const QByteArray& body) {
+    return Id3v2Builder(2).Frame(id, body).Build().sliced(10);
+  };
+  const QByteArray stream = testing::ZlibStored(Latin("inflated"));
   const Case cases[] = {
-      {"a comment frame too short for its language", frame("COMM", Hex("00656e")),
-       TagError::CommentTooShort},
-      {"a year outside 16 bits", frame("TYER", Latin("40000")), TagError::YearOutOfRange},
-      {"a negative year outside 16 bits", frame("TYER", Latin("-32769")),
-       TagError::YearOutOfRange},
-      {"UTF-16 ending inside its mark", frame("TIT2", Hex("01ff")), TagError::Utf16Truncated},
-      {"UTF-16 with one byte after its mark", frame("TIT2", Hex("01fffe41")),
-       TagError::Utf16Truncated},
-      {"UTF-16 with nothing after its mark", frame("TIT2", Hex("01feff")),
-       TagError::Utf16Truncated},
-      {"a frame size with its top bit set",
-       Id3v2Builder(3).Raw(QByteArray("TIT2") + Hex("800000020000") + Latin("")).Padding(20).Build(),
-       TagError::SizeTooLarge},
-      {"a decompressed size with its top bit set",
-       Id3v2Builder(3).Raw(QByteArray("TIT2") + Hex("0000000a0080") + Hex("80000001") +
-                           testing::ZlibStored("\0ab"))
-           .Build(),
-       TagError::SizeTooLarge},
-      {"a compressed frame with a stated size of 0", frame("TIT2", Latin("x"), statedZero),
-       TagError::InflateFailed},
-      {"a compressed frame without data",
-       Id3v2Builder(3).Raw(QByteArray("TIT2") + Hex("000000040080") + Hex("00000014")).Padding(8)
-           .Build(),
-       TagError::InflateFailed},
-      {"a compressed frame that inflates to nothing",
-       Id3v2Builder(3).Raw(QByteArray("TIT2") + Hex("0000000c0080") + Hex("00000014") + "garbage!")
-           .Build(),
-       TagError::InflateFailed},
+      {"a year holding a whole date", 3, v3("TYER", Latin("20150101")), 0},
+      {"a year above 16 bits", 3, v3("TYER", Latin("40000")), 0},
+      {"a negative year below 16 bits", 3, v3("TYER", Latin("-32769")), 0},
+      {"a version 2.2 year holding a whole date", 2, v2("TYE", Latin("20150101")), 0},
+      {"a comment frame shorter than its language code", 3, v3("COMM", Hex("00656e")), 1999},
+      {"a version 2.2 comment frame of one byte", 2, v2("COM", Hex("00")), 1999},
+      {"UTF-16 text ending inside its mark", 3, v3("TIT2", Hex("01ff")), 1999},
+      {"UTF-16 text with one byte after its mark", 3, v3("TIT2", Hex("01fffe41")), 1999},
+      {"UTF-16 text with nothing after its mark", 3, v3("TIT2", Hex("01feff")), 1999},
+      {"a UTF-16 comment description ending inside its mark", 3,
+       v3("COMM", Hex("01") + "eng" + Hex("ff")), 1999},
+      {"a UTF-16 comment text ending inside its mark", 3,
+       v3("COMM", Hex("01") + "eng" + Utf16Le(u"d", true) + Hex("0000") + Hex("fe")), 1999},
+      {"a UTF-16 year ending inside its mark", 3, v3("TYER", Hex("01ff")), 1999},
+      {"a compressed frame with a stated size of 0", 3, v3("TIT2", Latin("x"), statedZero), 1999},
+      {"a compressed frame without data", 3, QByteArray("TIT2") + Hex("000000040080" "00000014"),
+       1999},
+      {"a compressed frame that inflates to nothing", 3,
+       QByteArray("TIT2") + Hex("0000000c0080" "00000014") + "garbage!", 1999},
+      {"a decompressed size with its top bit set", 3,
+       QByteArray("TIT2") + testing::BigEndianBytes(static_cast<std::uint32_t>(stream.size() + 4), 4) +
+           Hex("0080" "80000001") + stream,
+       1999},
+      {"version 2.3 optional fields larger than the frame", 3,
+       QByteArray("TIT2") + Hex("000000020080") + "xy", 1999},
+      {"a version 2.4 data length larger than the frame", 4,
+       QByteArray("TIT2") + Hex("000000020001") + Hex("0000"), 1999},
+      {"a version 2.4 frame of one byte flagging a data length (iTunes TENC, TOPE)", 4,
+       QByteArray("TOPE") + Hex("000000010001") + Hex("00"), 1999},
+      {"a version 2.4 unsynchronised frame too short for its data length", 4,
+       QByteArray("TIT2") + Hex("000000050003") + Hex("ff00ff00ff"), 1999},
+      {"a version 2.4 compressed data length with its top bit set", 4,
+       QByteArray("TIT2") + Hex("0000000e0009") + Hex("80000001") + Hex("78da") + "abcdefgh", 1999},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Read(c.tag).Error, c.error) << c.what;
+    const bool v22 = c.major == 2;
+    Id3v2Builder b(c.major);
+    b.Text(v22 ? "TT2" : "TIT2", "good title")
+        .Text(v22 ? "TP1" : "TPE1", "good artist")
+        .Text(v22 ? "TYE" : "TYER", "1999")
+        .Frame(v22 ? "COM" : "COMM", CommentBody(0, "eng", QByteArray("desc\0", 5), "good comment"))
+        .Raw(c.damaged)
+        .Text(v22 ? "TAL" : "TALB", "album after")
+        .Padding(16);
+    const TagResult<Id3v2Tag> r = Read(b.Build());
+    EXPECT_TRUE(r.Ok()) << c.what << ": error " << static_cast<int>(r.Error);
+    const Id3v2Tag& t = r.Value;
+    EXPECT_EQ(t.Title, QStringLiteral("good title")) << c.what;
+    EXPECT_EQ(t.Artist, QStringLiteral("good artist")) << c.what;
+    EXPECT_EQ(t.CommentDescription, QStringLiteral("desc")) << c.what;
+    EXPECT_EQ(t.Comment, QStringLiteral("good comment")) << c.what;
+    EXPECT_EQ(t.Year, c.year) << c.what;
+    EXPECT_EQ(t.Album, QStringLiteral("album after")) << c.what;
   }
+}
+
+TEST_F(Id3v2Test, TextFramesAboveOneMebibyteAreSteppedOver) {
+  // 1 MiB of stored body is read; one byte more and the frame is skipped like an unknown
+  // one, in every layout that has no smaller limit, also unsynchronised.
+  ASSERT_EQ(kMaxTextFrameSize, 1 << 20);
+  FrameOptions grouped;
+  grouped.grouped = true;
+  struct Layout { const char* what; int major; bool unsynchronised; FrameOptions options; };
+  const Layout layouts[] = {
+      {"2.3", 3, false, {}},
+      {"2.3 unsynchronised", 3, true, {}},
+      {"2.3 with a group byte", 3, false, grouped},
+      {"2.4", 4, false, {}},
+      {"2.4 unsynchronised", 4, true, {}},
+      {"2.4 with a group byte", 4, false, grouped},
+  };
+  for (const Layout& l : layouts) {
+    for (const std::int64_t size : {kMaxTextFrameSize, kMaxTextFrameSize + 1}) {
+      const qsizetype textBytes = static_cast<qsizetype>(size) - 1;
+      Id3v2Builder b(l.major);
+      if (l.unsynchronised) b.Unsynchronised();
+      b.Text("TIT2", "short title")
+          .Frame("TIT2", TextBody(0, QByteArray(textBytes, 't')), l.options)
+          .Frame("COMM", CommentBody(0, "eng", QByteArray(1, '\0'), QByteArray(textBytes - 4, 'c')),
+                 l.options)
+          .Text("TPE1", "artist after");
+      const Id3v2Tag t = ReadOk(b.Build());
+      const bool read = size <= kMaxTextFrameSize;
+      EXPECT_EQ(t.Title.size(), read ? textBytes : 11) << l.what << " " << size;
+      EXPECT_EQ(t.Comment.size(), read ? textBytes - 4 : 0) << l.what << " " << size;
+      EXPECT_EQ(t.Artist, QStringLiteral("artist after")) << l.what << " " << size;
+    }
+  }
+}
+
+TEST_F(Id3v2Test, ATitleFrameOf200MegabytesIsNotRead) {
+  // A sparse file: the frame's first bytes are text, the rest zero bytes that take no disk
+  // space where the file system allows. Read, the frame would cost its size in memory.
+  const std::int64_t frameSize = 200'000'000;
+  const QByteArray head = Id3v2Builder(3).Text("TIT2", "short title").Build();
+  const QByteArray huge = QByteArray("TIT2") + testing::BigEndianBytes(static_cast<std::uint32_t>(frameSize), 4) +
+                          Hex("0000") + TextBody(0, "huge title");
+  const QByteArray artist = QByteArray("TPE1") + Hex("000000080000") + Latin("artist");
+  const std::int64_t tagSize = head.size() - 10 + 10 + frameSize + artist.size() + 16;
+  QByteArray start = head;
+  start.replace(6, 4, testing::SyncsafeBytes(static_cast<std::uint32_t>(tagSize)));
+  start += huge;
+  const QString path = dir_.filePath(QStringLiteral("huge.mp3"));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(start), start.size());
+    ASSERT_TRUE(f.seek(head.size() + 10 + frameSize));
+    ASSERT_EQ(f.write(artist), artist.size());
+    ASSERT_TRUE(f.resize(10 + tagSize + 64));
+  }
+  const TagResult<Id3v2Tag> r = ReadId3v2(path);
+  ASSERT_TRUE(r.Ok());
+  EXPECT_EQ(r.Value.Title, QStringLiteral("short title"));
+  EXPECT_EQ(r.Value.Artist, QStringLiteral("artist"));
 }
 
 TEST_F(Id3v2Test, NonsenseEndsTheReadQuietlyWithWhatWasRead) {
@@ -238,8 +328,16 @@ TEST_F(Id3v2Test, NonsenseEndsTheReadQuietlyWithWhatWasRead) {
   const QByteArray v3before = QByteArray("TPE1") + Hex("000000080000") + Latin("before");
   const QByteArray v4before = QByteArray("TPE1") + Hex("000000080000") + Latin("before");
   const Case cases[] = {
-      {"optional fields larger than the frame",
-       Id3v2Builder(3).Raw(v3before + QByteArray("TIT2") + Hex("000000020080") + Hex("00000005"))
+      {"a frame size with its top bit set",
+       Id3v2Builder(3).Raw(v3before + QByteArray("TIT2") + Hex("800000020000") + Latin(""))
+           .Text("TALB", "after").Padding(20).Build(),
+       {}},
+      {"a version 2.4 frame size with its top bit set",
+       Id3v2Builder(4).Raw(v4before + QByteArray("TIT2") + Hex("800000020000") + Latin(""))
+           .Text("TALB", "after").Padding(20).Build(),
+       {}},
+      {"a version 2.4 frame running past the tag",
+       Id3v2Builder(4).Raw(v4before + QByteArray("TIT2") + Hex("000001000000") + Latin("x"))
            .Text("TALB", "after").Build(),
        {}},
       {"a frame running past the tag",
@@ -255,10 +353,6 @@ TEST_F(Id3v2Test, NonsenseEndsTheReadQuietlyWithWhatWasRead) {
        {}},
       {"a compressed frame inflating to more than 10240 bytes",
        Id3v2Builder(3).Raw(v3before).Frame("TIT2", TextBody(0, QByteArray(20000, 'a')), compressed)
-           .Text("TALB", "after").Build(),
-       {}},
-      {"a version 2.4 data length larger than the frame",
-       Id3v2Builder(4).Raw(v4before + QByteArray("TIT2") + Hex("000000020001") + Hex("0000"))
            .Text("TALB", "after").Build(),
        {}},
   };
