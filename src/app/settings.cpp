@@ -2,6 +2,7 @@
 #include "app/settings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -244,12 +245,22 @@ SettingsWriteResult WriteSettingsFile(const QString& path, const Settings& data)
 
 bool DatabaseBelongsTo(const QString& folder, const QString& databasePath) {
   if (folder.isEmpty()) return false;
+  // Only a regular file can be the database; opening a FIFO would block the start.
+  if (!QFileInfo(databasePath).isFile()) return false;
   QFile file(databasePath);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  DbLineReader reader(file);
-  QByteArray first;
-  if (!reader.NextLine(first)) return false;
-  return FromFileText(first).contains(folder, Qt::CaseSensitive);
+  // The first line ends at CR or LF. One more byte than the longest line is read, so that
+  // a longer line (no database line is) is seen without reading it whole.
+  const QByteArray head = file.read(kMaxDbFirstLineBytes + 1);
+  qsizetype end = head.size();
+  for (qsizetype i = 0; i < head.size(); ++i) {
+    if (head[i] == '\r' || head[i] == '\n') {
+      end = i;
+      break;
+    }
+  }
+  if (end > kMaxDbFirstLineBytes) return false;
+  return FromFileText(QByteArrayView(head).first(end)).contains(folder, Qt::CaseSensitive);
 }
 
 }  // namespace norvik

@@ -101,8 +101,13 @@ SettingsLoadResult ReadSettingsFile(const QString& path, Settings& data);
 // text values, and TABs in history entries, become spaces: the format has no escape for them.
 SettingsWriteResult WriteSettingsFile(const QString& path, const Settings& data);
 
+// The most DatabaseBelongsTo reads of the database's first line.
+inline constexpr qsizetype kMaxDbFirstLineBytes = 4 * 1024 * 1024;
+
 // Whether the database at databasePath was built for folder: its first line contains the
-// folder (exact, case-sensitive). False when the file is missing or empty, or folder is empty.
+// folder (exact, case-sensitive). False when the file is missing, empty or not a regular
+// file, when its first line is longer than kMaxDbFirstLineBytes, or when folder is empty.
+// Reads at most kMaxDbFirstLineBytes + 1 bytes.
 bool DatabaseBelongsTo(const QString& folder, const QString& databasePath);
 
 }  // namespace norvik

@@ -8,6 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 #include "app/settings.h"
 #include "common/codepage.h"
@@ -390,6 +397,72 @@ TEST_F(SettingsFile, FileSavedByAnEarlierBuildLoadsTheSame) {
   QFile written(again);
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
   EXPECT_EQ(written.readAll(), testing::SavedSettingsFixtureBytes());
+}
+
+TEST_F(SettingsFile, DatabaseCheckReadsAtMostTheLongestLine) {
+  // A first line of exactly kMaxDbFirstLineBytes is read whole; a longer one is no database
+  // line, and is not read whole to find that out. Line ends: CR, CR LF and LF.
+  ASSERT_EQ(kMaxDbFirstLineBytes, 4 * 1024 * 1024);
+  const QString folder = QStringLiteral("/音楽/J-POP");
+  const QByteArray path = ToFileText(QString(folder + QStringLiteral("/曲.mp3")));
+  // A line of size bytes: a title of padding, empty fields, the path at the line's end.
+  const auto line = [&](qsizetype size) -> QByteArray {
+    return QByteArray(size - path.size() - 4, 't') + QByteArray(4, '\t') + path;
+  };
+  struct Case { const char* what; QByteArray bytes; bool belongs; };
+  const Case cases[] = {
+      {"the longest line, CR LF", line(kMaxDbFirstLineBytes) + "\r\nx\r\n", true},
+      {"the longest line, LF", line(kMaxDbFirstLineBytes) + "\nx\n", true},
+      {"the longest line, the file's only bytes", line(kMaxDbFirstLineBytes), true},
+      {"one byte more, CR LF", line(kMaxDbFirstLineBytes + 1) + "\r\n", false},
+      {"one byte more, no line end", line(kMaxDbFirstLineBytes + 1), false},
+      {"the folder in the second line after an LF", "t\ta\tl\tc\t/other/x.mp3\n" + line(200),
+       false},
+  };
+  const QString db = Path(QStringLiteral("mp3db.txt"));
+  for (const Case& c : cases) {
+    {
+      QFile f(db);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ASSERT_EQ(f.write(c.bytes), c.bytes.size());
+    }
+    EXPECT_EQ(DatabaseBelongsTo(folder, db), c.belongs) << c.what;
+  }
+}
+
+TEST_F(SettingsFile, DatabaseCheckOfAOneGigabyteLine) {
+  // A sparse file: the folder at its start, then zero bytes and no line end to the end.
+  const QString db = Path(QStringLiteral("mp3db.txt"));
+  {
+    QFile f(db);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray start = ToFileText(QStringLiteral("曲\t歌手\t\t\t/音楽/J-POP/曲.mp3"));
+    ASSERT_EQ(f.write(start), start.size());
+    ASSERT_TRUE(f.resize(qint64(1) << 30));
+  }
+  EXPECT_FALSE(DatabaseBelongsTo(QStringLiteral("/音楽/J-POP"), db));
+}
+
+TEST_F(SettingsFile, DatabaseCheckOfSomethingThatIsNotAFile) {
+  EXPECT_FALSE(DatabaseBelongsTo(QStringLiteral("/"), dir_.path()));  // a folder
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "FIFOs are a POSIX file type";
+#else
+  // A FIFO without a writer: opening it for reading would wait for one for ever.
+  const QString fifo = Path(QStringLiteral("mp3db.txt"));
+  ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0) << std::strerror(errno);
+  auto check = std::async(std::launch::async, [&] {
+    return DatabaseBelongsTo(QStringLiteral("/"), fifo);
+  });
+  if (check.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    QFile writer(fifo);  // releases the blocked open so that the test can end
+    ASSERT_TRUE(writer.open(QIODevice::WriteOnly));
+    writer.close();
+    check.wait();
+    FAIL() << "the check waited for a writer of the FIFO";
+  }
+  EXPECT_FALSE(check.get());
+#endif
 }
 
 TEST_F(SettingsFile, PathIsNamedAfterTheExecutable) {
