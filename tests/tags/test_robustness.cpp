@@ -58,6 +58,8 @@ class RobustnessTest : public ::testing::Test {
     }
     // Also without the ID3 magic, as the reader does not look for it itself.
     const TagResult<Id3v2Tag> v2 = ReadId3v2(file);
+    // Damage costs frames or ends the walk, never the whole read of a readable file.
+    EXPECT_TRUE(v2.Ok()) << what << ": error " << static_cast<int>(v2.Error);
     const Id3v2Tag& t = v2.Value;
     const qsizetype most = bytes.size() + 1;
     for (const QString* s : {&t.Title, &t.Artist, &t.Album, &t.Comment, &t.CommentDescription,
