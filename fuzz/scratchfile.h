@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +19,16 @@
 
 namespace norvik::fuzz {
 
+// The scratch files of this process, removed before a broken property stops it.
+inline QStringList& ScratchPaths() {
+  static QStringList paths;
+  return paths;
+}
+
 // Stops the process so that libFuzzer saves the input that broke a property.
 [[noreturn]] inline void Fault(const char* what) {
   std::fprintf(stderr, "fuzz property broken: %s\n", what);
+  for (const QString& path : ScratchPaths()) QFile::remove(path);
   std::abort();
 }
 
@@ -38,10 +46,12 @@ class ScratchFile {
     path_ = QStringLiteral("%1/norvik-fuzz-%2-%3").arg(dir).arg(getpid()).arg(QLatin1String(name));
     fd_ = open(QFile::encodeName(path_).constData(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     Check(fd_ >= 0, "cannot create the scratch file");
+    ScratchPaths().append(path_);
   }
   ~ScratchFile() {
     close(fd_);
     QFile::remove(path_);
+    ScratchPaths().removeAll(path_);
   }
   ScratchFile(const ScratchFile&) = delete;
   ScratchFile& operator=(const ScratchFile&) = delete;
