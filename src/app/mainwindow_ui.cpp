@@ -40,6 +40,7 @@
 #include "db/buildprogresswindow_ui.h"
 #include "db/cancelflag.h"
 #include "db/filecontrol.h"
+#include "export/csvexport_ui.h"
 #include "search/resultlistmodel.h"
 
 namespace norvik {
@@ -517,6 +518,7 @@ void MainWindow::ConnectHandlers() {
   connect(quitAction_, &QAction::triggered, this, &QWidget::close);
   connect(choosePlayerAction_, &QAction::triggered, this, [this] { ChoosePlayer(); });
   connect(buildDatabaseAction_, &QAction::triggered, this, [this] { OnBuildDatabaseCommand(); });
+  connect(csvExportAction_, &QAction::triggered, this, [this] { ExportCsv(); });
   connect(helpAction_, &QAction::triggered, this, [this] { OnHelp(); });
   connect(aboutAction_, &QAction::triggered, this, [this] { OnAbout(); });
   connect(resultView_->header(), &QHeaderView::sectionClicked, this,
@@ -897,6 +899,47 @@ void MainWindow::OnBuildDatabaseCommand() {
   const std::optional<BuildOutcome> outcome = RunBuildCommand(
       MakeBuildSettings(), [this](bool busy) { SetBusy(busy); }, [this] { repaint(); });
   if (outcome) BuildEnded(*outcome, requests);
+}
+
+// ---- CSV export ----------------------------------------------------------------------------
+
+void MainWindow::ExportCsv() {
+  if (IsBuildRunning()) return;  // the database is being rewritten
+  CsvExportContext context;
+  context.Parent = this;
+  context.Prompt = prompt_;
+  context.Remembered = &csv_;
+  context.Cache = &cache_;
+  context.FillCache = [this] { FillCacheForExport(); };
+  // Paints the window on a large export; input waits until it is written.
+  context.ProcessEvents = [] {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  RunCsvExport(context);
+}
+
+void MainWindow::FillCacheForExport() {
+  // Emptying the box is a change of its text: the typing completion sees it.
+  keywordBox_->lineEdit()->setText(QString());
+  OnKeywordEdited();
+  SetBusy(true);
+  sortingOn_ = false;  // the pass appends rows in database order
+  resultView_->header()->setSortIndicatorShown(false);
+  SearchContext context;
+  context.DatabasePath = DatabasePath();
+  context.RebuildPending = rebuildPending_;
+  context.BuildDatabase = [this] { RunBuild(); };
+  context.Cache = &cache_;
+  context.Results = results_;
+  // A failure leaves the cache as it is: the export writes what it holds.
+  const SearchPassResult result = SearchDatabase(SearchMode::NewSearch, Criteria(), context);
+  if (result.UnselectRows) {
+    resultView_->selectionModel()->clearSelection();
+    resultView_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  }
+  if (progressWindowUsed_) BuildProgressWindow::Instance().Hide();
+  narrowButton_->setVisible(results_->RowCount() > 0);
+  SetBusy(false);
 }
 
 // ---- settings ------------------------------------------------------------------------------

@@ -60,6 +60,8 @@ class MainWindow final : public QMainWindow {
   bool SaveSettings();
   // "WINAMPの指定": choose the player's executable.
   void ChoosePlayer();
+  // "CSV書き出し": the whole database to a CSV file (export/csvexport_ui.h).
+  void ExportCsv();
 
   // State the other parts read and set.
   bool RebuildPending() const { return rebuildPending_; }
@@ -178,6 +180,8 @@ class MainWindow final : public QMainWindow {
   void OnKeywordEdited();
   void OnColumnClicked(int section);
   void OnBuildDatabaseCommand();
+  // The export's pass over an empty cache: the keyword box emptied, one new search.
+  void FillCacheForExport();
   void OnHelp();
   void OnAbout();
 

@@ -12,6 +12,8 @@
 
 #include <array>
 
+#include "export/csvsettings.h"
+
 namespace norvik {
 
 // The tags of the settings file, in the order they are written.
@@ -40,17 +42,6 @@ inline constexpr QLatin1String kFileExtension{".ini"};
 
 inline constexpr int kMatchModeCount = 4;  // the 検索条件 buttons
 inline constexpr int kFieldBoxCount = 5;   // the 選択項目 boxes
-
-// The remembered export settings. ItemNames and ItemChecks are parallel lists (positions
-// from the first); a settings file can leave them of different lengths.
-struct CsvSettings {
-  QString FileName;  // empty: no CSV settings remembered
-  int Separator = 0;  // 0 tab, 1 comma
-  int Quote = 0;      // 1: values wrapped in double quotes
-  QStringList ItemNames{QString()};
-  QList<int> ItemChecks{0};
-  friend bool operator==(const CsvSettings&, const CsvSettings&) = default;
-};
 
 // Every value the settings file holds, with its first-start default.
 struct Settings {

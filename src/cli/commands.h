@@ -8,6 +8,7 @@ namespace norvik::cli {
 int RunScan(const QStringList& args);
 int RunBuild(const QStringList& args);
 int RunSearch(const QStringList& args);
+int RunExport(const QStringList& args);
 
 // Writes text to standard output or standard error, in the program's code page.
 void Out(const QString& text);

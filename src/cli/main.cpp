@@ -1,4 +1,4 @@
-// norvik-cli: the headless companion of Norvik (scan, build, search).
+// norvik-cli: the headless companion of Norvik (scan, build, search, export).
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -32,6 +32,9 @@ QString HelpText() {
       "  search KEYWORD [--mode exact|prefix|suffix|partial]\n"
       "         [--fields title,artist,album,comment,file] [--exact-compare] [--db FILE]\n"
       "                      search the database and print the matching rows\n"
+      "  export FILE [--comma] [--no-quote] [--no-header]\n"
+      "         [--fields filename,title,artist,album,comment,path] [--force] [--db FILE]\n"
+      "                      write the whole database as a CSV (or tab-separated) file\n"
       "  --help              show this help\n");
 }
 
@@ -53,6 +56,7 @@ int main(int argc, char** argv) {
   if (command == QLatin1String("scan")) return RunScan(args);
   if (command == QLatin1String("build")) return RunBuild(args);
   if (command == QLatin1String("search")) return RunSearch(args);
+  if (command == QLatin1String("export")) return RunExport(args);
   Err(QStringLiteral("norvik-cli: unknown command '%1' (see norvik-cli --help)\n").arg(command));
   return 2;
 }

@@ -24,6 +24,10 @@ QString FromFileText(QByteArrayView bytes);
 // where the file code page is UTF-8). Lets byte-level readers work on one encoding.
 QByteArray FileTextToUtf8(QByteArrayView bytes);
 
+// Whether the program's own files are in UTF-8, so that UTF-8 text is written to them as it
+// is (always outside Windows; on Windows when the ANSI code page is UTF-8).
+bool FileTextIsUtf8();
+
 // Legacy tag text (ID3v1 fields, ID3v2 encoding 0) -> text. Undecodable parts become U+FFFD.
 QString DecodeLegacyTagText(QByteArrayView bytes);
 

@@ -39,6 +39,8 @@ QByteArray ToFileText(QStringView text) {
 
 QString FromFileText(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
 
+bool FileTextIsUtf8() { return true; }
+
 QByteArray FileTextToUtf8(QByteArrayView bytes) {
   if (IsValidUtf8(bytes)) return bytes.toByteArray();
   return QString::fromUtf8(bytes).toUtf8();

@@ -30,6 +30,8 @@ QByteArray ToFileText(QStringView text) {
 
 QString FromFileText(QByteArrayView bytes) { return FromAnsi(bytes); }
 
+bool FileTextIsUtf8() { return GetACP() == CP_UTF8; }
+
 QByteArray FileTextToUtf8(QByteArrayView bytes) { return FromAnsi(bytes).toUtf8(); }
 
 QString DecodeLegacyTagText(QByteArrayView bytes) { return FromAnsi(bytes); }
