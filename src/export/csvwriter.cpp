@@ -240,6 +240,11 @@ CsvWriteStatus CsvFileWriter::Open() {
     status_ = CsvWriteStatus::NoFields;
     return status_;
   }
+  if (path_.isEmpty()) {
+    status_ = CsvWriteStatus::OpenFailed;
+    error_ = QStringLiteral("no file name");
+    return status_;
+  }
   // QSaveFile renames its temporary file over the target: a device node or a FIFO would be
   // replaced by a plain file, so only regular files are ever replaced.
   const QFileInfo target(path_);
