@@ -19,9 +19,10 @@ PromptAnswer ScriptedPrompt::ShowMessage(const QString& text, const QString& tit
 }
 
 QString ScriptedPrompt::ChooseOpenFile(const QString& title, const QString& filter,
-                                       const QString&) {
+                                       const QString& startFolder) {
   fileDialogTitles << title;
   fileDialogFilters << filter;
+  fileDialogStartPaths << startFolder;
   if (files.empty()) return QString();
   const QString f = files.front();
   files.pop_front();

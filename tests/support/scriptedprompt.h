@@ -28,6 +28,7 @@ class ScriptedPrompt final : public UserPrompt {
   std::vector<AskedMessage> messages;
   QStringList fileDialogTitles;
   QStringList fileDialogFilters;
+  QStringList fileDialogStartPaths;  // the folder or preset name each dialog was given
 
   PromptAnswer ShowMessage(const QString& text, const QString& title, PromptButtons buttons,
                            PromptIcon icon) override;
