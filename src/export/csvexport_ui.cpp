@@ -62,6 +62,7 @@ CsvExportOutcome RunCsvExport(const CsvExportContext& context) {
       const std::shared_ptr<const DbTable> table = context.Cache->Table();
       CsvWriteHooks hooks;
       hooks.ProcessEvents = context.ProcessEvents;
+      hooks.ProcessEventsIntervalMs = context.ProcessEventsIntervalMs;
       writer.WriteRows(table.get(), hooks);
       result = writer.Commit();
     }

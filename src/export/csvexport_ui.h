@@ -24,6 +24,7 @@ struct CsvExportContext {
   std::function<void()> FillCache;
   // Runs now and then while a large export is written; may be empty.
   std::function<void()> ProcessEvents;
+  int ProcessEventsIntervalMs = 50;  // the least time between two calls
 };
 
 enum class CsvExportOutcome { Written, Cancelled };

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QEvent>
+#include <QInputMethodEvent>
+#include <QListView>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 
@@ -66,10 +70,37 @@ inline void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QTest::keyClick(focus, key, modifiers);
 }
 
+// Typed text: ASCII as key presses, anything else committed the way an input method does.
 inline void Type(const QString& text) {
   QWidget* focus = QApplication::focusWidget();
   ASSERT_NE(focus, nullptr) << "no widget has the keyboard focus";
-  QTest::keyClicks(focus, text);
+  for (const QChar c : text) {
+    if (c.unicode() < 0x80) {
+      QTest::keyClick(focus, c.toLatin1());
+    } else {
+      QInputMethodEvent commit;
+      commit.setCommitString(QString(c));
+      QApplication::sendEvent(focus, &commit);
+    }
+  }
+}
+
+// Clicks a check box or an option button on its indicator (the widget is wider than its
+// text, and a click beside the text does nothing).
+inline void ClickIndicator(QAbstractButton* button) {
+  QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(7, button->height() / 2));
+}
+
+// Clicks a row of the field list (its text, not its tick box): the list takes the focus
+// and the row becomes current.
+inline void ClickRow(CsvExportDialog& d, int row) {
+  QListView* list = d.fieldList();
+  const QModelIndex index = d.fieldModel()->index(row, 0);
+  list->scrollTo(index);
+  const QRect rect = list->visualRect(index);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(rect.right() - 4, rect.center().y()));
+  ASSERT_EQ(list->currentIndex().row(), row);
 }
 
 }  // namespace norvik::testing

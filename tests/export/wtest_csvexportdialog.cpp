@@ -27,6 +27,7 @@ namespace norvik {
 namespace {
 
 using testing::DialogScript;
+using testing::ClickRow;
 using testing::Key;
 using testing::ScriptedPrompt;
 using testing::Type;
@@ -39,18 +40,6 @@ void ShowActive(CsvExportDialog& d) {
   d.show();
   d.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-}
-
-// Clicks a row of the field list (its text, not its tick box): the list takes the focus
-// and the row becomes current.
-void ClickRow(CsvExportDialog& d, int row) {
-  QListView* list = d.fieldList();
-  const QModelIndex index = d.fieldModel()->index(row, 0);
-  list->scrollTo(index);
-  const QRect rect = list->visualRect(index);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    QPoint(rect.right() - 4, rect.center().y()));
-  ASSERT_EQ(list->currentIndex().row(), row);
 }
 
 TEST(CsvExportDialogTest, LoadStateCaptionsAndWindow) {
