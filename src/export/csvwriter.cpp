@@ -9,6 +9,7 @@
 
 #include "common/codepage.h"
 #include "common/programfolder.h"
+#include "export/writeback.h"
 
 namespace norvik {
 namespace {
@@ -29,7 +30,8 @@ CsvLineFormat::CsvLineFormat(const CsvSettings& settings, QChar pathSeparator)
     Source source;
   } known[] = {{csvfields::FileName(), Source::FileName}, {csvfields::Title(), Source::Title},
                {csvfields::Artist(), Source::Artist},     {csvfields::Album(), Source::Album},
-               {csvfields::Comment(), Source::Comment},   {csvfields::FullPath(), Source::FullPath}};
+               {csvfields::Comment(), Source::Comment},
+               {csvfields::FullPath(), Source::FullPath}};
   for (qsizetype i = 0; i < settings.ItemNames.size(); ++i) {
     if (i >= settings.ItemChecks.size() || settings.ItemChecks[i] != 1) continue;
     const QString& name = settings.ItemNames[i];
@@ -40,69 +42,6 @@ CsvLineFormat::CsvLineFormat(const CsvSettings& settings, QChar pathSeparator)
     fields_.push_back(source);
     names_.push_back(name.toUtf8());
   }
-}
-
-QByteArrayView CsvLineFormat::Value(const DbTable& table, std::size_t row, Source source) const {
-  switch (source) {
-    case Source::Title: return table.Field(row, kDbTitle);
-    case Source::Artist: return table.Field(row, kDbArtist);
-    case Source::Album: return table.Field(row, kDbAlbum);
-    case Source::Comment: return table.Field(row, kDbComment);
-    case Source::FullPath: return table.Field(row, kDbPath);
-    case Source::FileName: {
-      const QByteArrayView path = table.Field(row, kDbPath);
-      for (qsizetype i = path.size(); i > 0; --i) {
-        if (path[i - 1] == pathSeparator_) return path.sliced(i);
-      }
-      return path;
-    }
-    case Source::Unknown: break;
-  }
-  return {};
-}
-
-std::size_t CsvLineFormat::MaxRowBytes(const DbTable& table, std::size_t row) const {
-  std::size_t n = fields_.size();  // separators, with room to spare
-  for (const Source source : fields_) {
-    const auto len = static_cast<std::size_t>(Value(table, row, source).size());
-    n += quote_ ? 2 * len + 2 : len;
-  }
-  return n;
-}
-
-std::size_t CsvLineFormat::WriteRow(const DbTable& table, std::size_t row, char* out) const {
-  char* p = out;
-  bool first = true;
-  for (const Source source : fields_) {
-    if (!first) *p++ = separator_;
-    first = false;
-    if (source == Source::Unknown) continue;  // empty and never quoted
-    const QByteArrayView v = Value(table, row, source);
-    const char* s = v.data();
-    const char* const end = s + v.size();
-    if (!quote_) {
-      if (s != end) std::memcpy(p, s, static_cast<std::size_t>(end - s));
-      p += end - s;
-      continue;
-    }
-    *p++ = '"';
-    while (s != end) {
-      const void* hit = std::memchr(s, '"', static_cast<std::size_t>(end - s));
-      const char* stop = hit != nullptr ? static_cast<const char*>(hit) + 1 : end;
-      std::memcpy(p, s, static_cast<std::size_t>(stop - s));
-      p += stop - s;
-      if (hit != nullptr) *p++ = '"';  // the quote doubled
-      s = stop;
-    }
-    *p++ = '"';
-  }
-  return static_cast<std::size_t>(p - out);
-}
-
-void CsvLineFormat::AppendRow(const DbTable& table, std::size_t row, QByteArray& out) const {
-  const qsizetype at = out.size();
-  out.resize(at + static_cast<qsizetype>(MaxRowBytes(table, row)));
-  out.resize(at + static_cast<qsizetype>(WriteRow(table, row, out.data() + at)));
 }
 
 void CsvLineFormat::AppendHeader(QByteArray& out) const {
@@ -119,39 +58,112 @@ void CsvLineFormat::AppendHeader(QByteArray& out) const {
 // Formats lines into a buffer and writes it to the device whenever it fills.
 class CsvStream {
  public:
-  CsvStream(QIODevice& out, const CsvSettings& settings)
-      : out_(out), format_(settings, PathSeparator()) {
+  // fd: the file's descriptor when out is a file whose pages may be written back early.
+  CsvStream(QIODevice& out, const CsvSettings& settings, int fd = -1)
+      : out_(out), format_(settings, PathSeparator()), fd_(fd) {
     buffer_.resize(kChunkBytes);
   }
 
-  bool HasFields() const { return format_.HasFields(); }
-  bool Failed() const { return failed_; }
   std::size_t Rows() const { return rows_; }
 
   bool Header() {
     if (failed_) return false;
     QByteArray line;
     format_.AppendHeader(line);
-    char* const start = Room(static_cast<std::size_t>(line.size()) + 2);
-    if (start == nullptr) return false;
-    char* p = LineBreak(start);
-    std::memcpy(p, line.constData(), static_cast<std::size_t>(line.size()));
-    p += line.size();
-    used_ += static_cast<std::size_t>(p - start);
+    if (!Room(static_cast<std::size_t>(line.size()) + 2)) return false;
+    LineBreak();
+    std::memcpy(buffer_.data() + used_, line.constData(), static_cast<std::size_t>(line.size()));
+    used_ += static_cast<std::size_t>(line.size());
     return true;
   }
 
   bool Rows(const DbTable* table, const CsvWriteHooks& hooks) {
     if (failed_ || table == nullptr) return !failed_;
+    using Source = CsvLineFormat::Source;
+    // Each exported field as the column it reads; the file name is cut from the path.
+    struct Field {
+      DbTable::ColumnView column;
+      bool fileName = false;
+      bool unknown = false;
+      bool quotesInside = false;  // some value of the column holds a quote mark
+    };
+    std::vector<Field> fields;
+    for (const Source source : format_.fields_) {
+      Field f;
+      switch (source) {
+        case Source::FileName: f.fileName = true; [[fallthrough]];
+        case Source::FullPath: f.column = table->Column(kDbPath, false); break;
+        case Source::Title: f.column = table->Column(kDbTitle, false); break;
+        case Source::Artist: f.column = table->Column(kDbArtist, false); break;
+        case Source::Album: f.column = table->Column(kDbAlbum, false); break;
+        case Source::Comment: f.column = table->Column(kDbComment, false); break;
+        case Source::Unknown: f.unknown = true; break;
+      }
+      // One sweep over the column spares a search in each of its values.
+      if (!f.unknown && f.column.Rows > 0) {
+        const std::size_t bytes = f.column.Offsets[f.column.Rows];
+        f.quotesInside = std::memchr(f.column.Text, '"', bytes) != nullptr;
+      }
+      fields.push_back(f);
+    }
+    const char separator = format_.separator_;
+    const char pathSeparator = format_.pathSeparator_;
+    const bool quote = format_.quote_;
+
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     const std::size_t count = table->RowCount();
     for (std::size_t row = 0; row < count; ++row) {
-      char* const start = Room(format_.MaxRowBytes(*table, row) + 2);
-      if (start == nullptr) return false;
-      char* p = LineBreak(start);
-      p += format_.WriteRow(*table, row, p);
-      used_ += static_cast<std::size_t>(p - start);
+      if (!Room(2)) return false;
+      LineBreak();
+      bool first = true;
+      for (const Field& f : fields) {
+        const char* s = nullptr;
+        const char* e = nullptr;
+        if (!f.unknown) {
+          s = f.column.Text + f.column.Offsets[row];
+          e = f.column.Text + f.column.Offsets[row + 1];
+          if (f.fileName) {
+            for (const char* q = e; q > s; --q) {
+              if (q[-1] == pathSeparator) {
+                s = q;
+                break;
+              }
+            }
+          }
+        }
+        const auto n = static_cast<std::size_t>(e - s);
+        // Room for the separator, the value with every quote doubled, and its quotes.
+        if (!Room(1 + (quote ? 2 * n + 2 : n))) return false;
+        char* p = buffer_.data() + used_;
+        if (!first) *p++ = separator;
+        first = false;
+        if (f.unknown) {  // empty and never quoted
+          used_ = static_cast<std::size_t>(p - buffer_.data());
+          continue;
+        }
+        if (!quote) {
+          if (n != 0) std::memcpy(p, s, n);
+          p += n;
+        } else if (!f.quotesInside) {
+          *p++ = '"';
+          if (n != 0) std::memcpy(p, s, n);
+          p += n;
+          *p++ = '"';
+        } else {
+          *p++ = '"';
+          while (s != e) {
+            const void* hit = std::memchr(s, '"', static_cast<std::size_t>(e - s));
+            const char* stop = hit != nullptr ? static_cast<const char*>(hit) + 1 : e;
+            std::memcpy(p, s, static_cast<std::size_t>(stop - s));
+            p += stop - s;
+            if (hit != nullptr) *p++ = '"';  // the quote doubled
+            s = stop;
+          }
+          *p++ = '"';
+        }
+        used_ = static_cast<std::size_t>(p - buffer_.data());
+      }
       ++rows_;
       if (hooks.ProcessEvents && (row + 1) % kCsvRowsPerCheck == 0 &&
           sinceEvents.elapsed() >= hooks.ProcessEventsIntervalMs) {
@@ -182,33 +194,44 @@ class CsvStream {
       }
       data += n;
       size -= n;
+      written_ += n;
+    }
+    if (fd_ >= 0 && written_ - writebackFrom_ >= kWritebackBytes) {
+      StartWriteback(fd_, writebackFrom_, written_ - writebackFrom_);
+      writebackFrom_ = written_;
     }
     return true;
   }
 
  private:
-  // Where n more bytes can be formatted: the buffer is written out first when they do not
-  // fit, and grows for a line longer than the whole buffer. Null when a write failed.
-  char* Room(std::size_t n) {
-    if (used_ + n > buffer_.size()) {
-      if (!Flush()) return nullptr;
-      if (n > buffer_.size()) buffer_.resize(n);
-    }
-    return buffer_.data() + used_;
+  // Makes room for n more bytes: the buffer is written out first when they do not fit, and
+  // grows for a value longer than the whole buffer. It is called before whole values only,
+  // so a conversion to the code page never sees part of a character. False when a write
+  // failed.
+  bool Room(std::size_t n) {
+    if (used_ + n <= buffer_.size()) return true;
+    if (!Flush()) return false;
+    if (n > buffer_.size()) buffer_.resize(n);
+    return true;
   }
 
   // CR LF before every line but the first.
-  char* LineBreak(char* p) {
+  void LineBreak() {
     if (lineWritten_) {
-      *p++ = '\r';
-      *p++ = '\n';
+      buffer_[used_++] = '\r';
+      buffer_[used_++] = '\n';
     }
     lineWritten_ = true;
-    return p;
   }
+
+  // Write-back is started for every this many bytes written.
+  static constexpr qint64 kWritebackBytes = qint64{8} << 20;
 
   QIODevice& out_;
   CsvLineFormat format_;
+  int fd_ = -1;
+  qint64 written_ = 0;
+  qint64 writebackFrom_ = 0;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::size_t rows_ = 0;
@@ -260,7 +283,7 @@ CsvWriteStatus CsvFileWriter::Open() {
     file_.reset();
     return status_;
   }
-  stream_ = std::make_unique<CsvStream>(*file_, settings_);
+  stream_ = std::make_unique<CsvStream>(*file_, settings_, file_->handle());
   return status_;
 }
 

@@ -43,7 +43,7 @@ struct CsvWriteHooks {
 // How often the writer looks at the clock for ProcessEvents.
 inline constexpr std::size_t kCsvRowsPerCheck = 256;
 
-// The exported fields of one settings record, and the text of a line built from them.
+// The exported fields of one settings record, and the header line built from them.
 class CsvLineFormat {
  public:
   // pathSeparator: the separator before a path's file name ("\" on Windows, "/" elsewhere).
@@ -52,18 +52,12 @@ class CsvLineFormat {
   // Whether any field is exported; without one there is no line to build.
   bool HasFields() const { return !fields_.empty(); }
 
-  // Appends the header line, or row's data line, as UTF-8 without a line end.
+  // Appends the header line as UTF-8, without a line end.
   void AppendHeader(QByteArray& out) const;
-  void AppendRow(const DbTable& table, std::size_t row, QByteArray& out) const;
-
-  // The same into raw memory: at most MaxRowBytes(table, row) bytes at out; returns the
-  // number written.
-  std::size_t WriteRow(const DbTable& table, std::size_t row, char* out) const;
-  std::size_t MaxRowBytes(const DbTable& table, std::size_t row) const;
 
  private:
+  friend class CsvStream;  // builds the data lines from the same fields
   enum class Source { FileName, Title, Artist, Album, Comment, FullPath, Unknown };
-  QByteArrayView Value(const DbTable& table, std::size_t row, Source source) const;
 
   std::vector<Source> fields_;
   std::vector<QByteArray> names_;  // UTF-8, in field order
