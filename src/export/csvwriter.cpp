@@ -102,7 +102,7 @@ class CsvStream {
       // One sweep over the column spares a search in each of its values.
       if (!f.unknown && f.column.Rows > 0) {
         const std::size_t bytes = f.column.Offsets[f.column.Rows];
-        f.quotesInside = std::memchr(f.column.Text, '"', bytes) != nullptr;
+        f.quotesInside = bytes > 0 && std::memchr(f.column.Text, '"', bytes) != nullptr;
       }
       fields.push_back(f);
     }

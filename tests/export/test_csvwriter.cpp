@@ -185,6 +185,17 @@ TEST_F(CsvWriterTest, APathWithoutSeparatorIsItsOwnFileName) {
             QStringLiteral("\"loose.mp3\"\t\"loose.mp3\"\r\n\"\"\t\"\""));
 }
 
+TEST_F(CsvWriterTest, AColumnEmptyInEveryRowExportsEmptyValues) {
+  // The table holds no text at all for such a column.
+  const std::vector<Row> rows = {{"", "", "", "", "/a.mp3"}, {"", "", "", "", "/b.mp3"}};
+  EXPECT_EQ(Export(rows, Settings(1, 1, {QStringLiteral("コメント"), QStringLiteral("タイトル")}),
+                   false),
+            QStringLiteral("\"\",\"\"\r\n\"\",\"\""));
+  EXPECT_EQ(Export(rows, Settings(1, 0, {QStringLiteral("コメント"), QStringLiteral("タイトル")}),
+                   false),
+            QStringLiteral(",\r\n,"));
+}
+
 TEST_F(CsvWriterTest, TheOtherPlatformsSeparatorIsPartOfTheFileName) {
   // "\" on Windows, "/" elsewhere: only this platform's separator ends a folder.
   const CsvSettings s = Settings(0, 0, {QStringLiteral("ファイル名")});
