@@ -759,14 +759,21 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     keywordBoxLosingFocus_ = false;
     return true;
   }
-  if (watched == keywordBox_->lineEdit() && event->type() == QEvent::KeyPress) {
+  // With a keyboard the keys go to the box itself, the focus widget, which hands them to its
+  // line edit by a direct call that no filter of the line edit sees; sent to the line edit
+  // (input methods, tests) they come here through its own filter. Either way once.
+  if ((watched == keywordBox_ || watched == keywordBox_->lineEdit()) &&
+      event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
       case Qt::Key_Delete:
       case Qt::Key_Backspace: completer_.DeletionKeyPressed(); break;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-        searchButton_->click();  // the default button
+        // The default button. Taken before the box sees it: QComboBox would take a text
+        // that equals an entry as that entry picked (activated), and the history rule must
+        // see what was typed as typed.
+        searchButton_->click();
         return true;
       default: break;
     }
@@ -816,7 +823,9 @@ BuildSettings MainWindow::MakeBuildSettings() {
   s.Folder = searchFolder_;
   s.SubFolders = ValueOf(subfoldersCheck_);
   s.DatabasePath = DatabasePath();
-  s.View = &BuildProgressWindow::Instance();
+  BuildProgressWindow& progress = BuildProgressWindow::Instance();
+  progress.SetOwner(this);  // kept above this window, no task-bar entry of its own
+  s.View = &progress;
   s.ProcessEvents = [] { QCoreApplication::processEvents(); };
   s.Prompt = prompt_;
   s.DiscardCache = [this] { cache_.Discard(); };

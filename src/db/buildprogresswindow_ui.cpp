@@ -2,6 +2,8 @@
 #include "db/buildprogresswindow_ui.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +24,11 @@ constexpr QRect kFolderLabel(120, 120, 4455, 735);
 constexpr QRect kProgressBar(120, 900, 4455, 240);
 constexpr QRect kCancelButton(1680, 1200, 1215, 375);
 
+// A tool window with a caption and nothing else on its frame: no minimise or maximise
+// buttons, no close button (closing by the keyboard asks for Cancel, see closeEvent).
+constexpr Qt::WindowFlags kWindowFlags =
+    Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
 }  // namespace
 
 BuildProgressWindow& BuildProgressWindow::Instance() {
@@ -33,7 +40,7 @@ BuildProgressWindow& BuildProgressWindow::Instance() {
 }
 
 BuildProgressWindow::BuildProgressWindow()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : QWidget(nullptr, kWindowFlags),
       folderLabel_(new QLabel(this)),
       progressBar_(new QProgressBar(this)),
       cancelButton_(new QPushButton(QStringLiteral("Cancel"), this)) {
@@ -42,6 +49,8 @@ BuildProgressWindow::BuildProgressWindow()
   progressBar_->setObjectName(QStringLiteral("progressBar"));
   cancelButton_->setObjectName(QStringLiteral("cancelButton"));
   setWindowTitle(AppTitle());
+  setWindowModality(Qt::NonModal);
+  setAttribute(Qt::WA_ShowWithoutActivating);
 
   const auto px = [this](const QRect& twips) {
     const double x = logicalDpiX() / 1440.0;
@@ -66,6 +75,18 @@ BuildProgressWindow::BuildProgressWindow()
   connect(&refreshTimer_, &QTimer::timeout, this, &BuildProgressWindow::Refresh);
 }
 
+BuildProgressWindow::~BuildProgressWindow() {
+  if (g_window == this) g_window = nullptr;
+}
+
+void BuildProgressWindow::SetOwner(QWidget* owner) {
+  if (owner != nullptr) owner = owner->window();
+  if (parentWidget() == owner) return;
+  const bool shown = isVisible();
+  setParent(owner, kWindowFlags);  // hides the window
+  if (shown) Show();
+}
+
 void BuildProgressWindow::Show() {
   Refresh();
   show();
@@ -74,7 +95,11 @@ void BuildProgressWindow::Show() {
 
 void BuildProgressWindow::Hide() {
   Refresh();  // the last texts stay for the next showing
+  const bool wasActive = isActiveWindow() || (windowHandle() != nullptr &&
+                                              QGuiApplication::focusWindow() == windowHandle());
   hide();
+  if (wasActive && parentWidget() != nullptr && parentWidget()->isVisible())
+    parentWidget()->activateWindow();
 }
 
 void BuildProgressWindow::SetCaption(const QString& caption) { setWindowTitle(caption); }

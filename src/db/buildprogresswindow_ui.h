@@ -22,8 +22,15 @@ class BuildProgressWindow final : public QWidget, public ProgressView {
   // the rest of the run: a later build shows the same window with its last texts until
   // it sets new ones.
   static BuildProgressWindow& Instance();
+  ~BuildProgressWindow() override;
 
-  // ProgressView. Shown modeless. The label and the bar are painted at most every
+  // The window whose build this window shows: a tool window owned by it, kept above it,
+  // without minimise and maximise buttons and without a task-bar entry of its own, still
+  // modeless. Deleting the owner deletes this window; Instance() then makes a new one.
+  void SetOwner(QWidget* owner);
+
+  // ProgressView. Shown modeless and without taking the keyboard focus from the main window;
+  // hidden, it gives the activation back to its owner. The label and the bar are painted at most every
   // kRefreshMs however often they are set; the latest values are always the ones shown.
   void Show() override;
   void Hide() override;

@@ -1,6 +1,8 @@
 // Searching from the main window by simulated input over a generated folder of tagged files:
 // Enter and the search button, narrowing, the text comparison switch, the database reused
 // or rebuilt (サブフォルダも検索, a new folder), the keyword history and the typing completion.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/mainwindow_ui.h"
@@ -26,6 +30,7 @@
 #include "db/build.h"
 #include "db/filecontrol.h"
 #include "search/resultlistmodel.h"
+#include "support/qtwait.h"
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
 
@@ -52,6 +57,11 @@ class WindowSearch : public ::testing::Test {
     form_->Start();
     ASSERT_TRUE(form_->SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
     prompt_.messages.clear();
+    // Keys are typed as on a keyboard: into the active window's focus widget.
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
   }
   void TearDown() override {
     form_.reset();
@@ -69,17 +79,39 @@ class WindowSearch : public ::testing::Test {
   }
 
   QLineEdit* Edit() const { return form_->keywordBox()->lineEdit(); }
-  // Types text into the empty keyword box as a user does, then presses Enter.
+  // Where a keyboard's keys go: the focus widget of the active window (for the keyword box
+  // that is the combo box itself, not its line edit).
+  static QWidget* Keyboard() {
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_NE(focus, nullptr);
+    return focus;
+  }
+  static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(Keyboard(), key, modifiers);
+  }
+  static void Type(const QString& text) { QTest::keyClicks(Keyboard(), text); }
+  // A build shows the progress window; the main window is active again once it has gone.
+  void WaitActive() const {
+    ASSERT_TRUE(testing::WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+  }
+  // The keyword box emptied by Ctrl+A and Backspace, as a user does.
+  static void ClearByKeys() {
+    Key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_Backspace);
+  }
+  // Types text into the emptied keyword box as a user does, then presses Enter.
   void TypeAndEnter(const QString& text) {
-    Edit()->selectAll();
-    QTest::keyClick(Edit(), Qt::Key_Backspace);
-    QTest::keyClicks(Edit(), text);
-    QTest::keyClick(Edit(), Qt::Key_Return);
+    form_->keywordBox()->setFocus();
+    ClearByKeys();
+    Type(text);
+    Key(Qt::Key_Return);
+    WaitActive();
   }
   // Sets the keyword without the completion and starts a search or narrow by its button.
   void Search(const QString& text, bool narrow = false) {
     Edit()->setText(text);
     QTest::mouseClick(narrow ? form_->narrowButton() : form_->searchButton(), Qt::LeftButton);
+    WaitActive();
   }
   QStringList ResultFiles() const {
     QStringList files;
@@ -294,49 +326,148 @@ TEST_F(WindowSearch, PickedEntryIsNotAddedAgain) {
   MainWindow& f = *form_;
   Search(QStringLiteral("alpha"));
   Search(QStringLiteral("gamma"));
-  // Pick "alpha" from the drop-down list: it is the box's current entry.
-  f.keywordBox()->setCurrentIndex(1);
-  emit f.keywordBox()->activated(1);
+  // Pick "alpha" from the drop-down list by keys: it is the box's current entry.
+  f.keywordBox()->setFocus();
+  ClearByKeys();
+  Key(Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(testing::WaitFor([&] { return f.keywordBox()->view()->isVisible(); }));
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(testing::WaitFor([&] { return !f.keywordBox()->view()->isVisible(); }));
   ASSERT_EQ(Edit()->text(), QStringLiteral("alpha"));
-  QTest::mouseClick(f.searchButton(), Qt::LeftButton);
+  EXPECT_EQ(f.Completer().CurrentEntry(), 1);
+  Key(Qt::Key_Return);
   EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("gamma"), QStringLiteral("alpha")}));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
+}
+
+TEST_F(WindowSearch, KeysReachTheKeywordBoxThroughItsFocusWidget) {
+  // The combo box, not its line edit, has the focus: the keys below go the way a
+  // keyboard's go, through QComboBox to its line edit.
+  EXPECT_EQ(QApplication::focusWidget(), form_->keywordBox());
+  Type(QStringLiteral("abc"));
+  EXPECT_EQ(Edit()->text(), QStringLiteral("abc"));
 }
 
 TEST_F(WindowSearch, CompletionWhileTyping) {
   MainWindow& f = *form_;
   Search(QStringLiteral("Hello Kitty"));
   Search(QStringLiteral("world"));
-  Edit()->clear();
+  f.keywordBox()->setFocus();
+  ClearByKeys();
   // Typed letters that begin an entry (in any case) show the whole entry, the rest selected.
-  QTest::keyClicks(Edit(), QStringLiteral("he"));
+  Type(QStringLiteral("he"));
   EXPECT_EQ(Edit()->text(), QStringLiteral("Hello Kitty"));
   EXPECT_EQ(Edit()->selectedText(), QStringLiteral("llo Kitty"));
   EXPECT_EQ(Edit()->cursorPosition(), 2);
   EXPECT_EQ(f.Completer().CurrentEntry(), 1);
   // A letter that still fits replaces the selection and keeps the completion.
-  QTest::keyClicks(Edit(), QStringLiteral("L"));
+  Type(QStringLiteral("L"));
   EXPECT_EQ(Edit()->text(), QStringLiteral("Hello Kitty"));
   EXPECT_EQ(Edit()->selectedText(), QStringLiteral("lo Kitty"));
   // Backspace removes the selected tail without a new completion; what is left is the
   // entry's own text up to the caret.
-  QTest::keyClick(Edit(), Qt::Key_Backspace);
+  Key(Qt::Key_Backspace);
   EXPECT_EQ(Edit()->text(), QStringLiteral("Hel"));
   EXPECT_EQ(f.Completer().CurrentEntry(), -1);
   // Enter now searches for what was typed and remembers it.
-  QTest::keyClick(Edit(), Qt::Key_Return);
+  Key(Qt::Key_Return);
   EXPECT_EQ(f.KeywordHistory().first(), QStringLiteral("Hel"));
   EXPECT_EQ(ResultFiles().size(), 2);
+}
+
+// Delete and Backspace never complete: a prefix of a remembered keyword can be searched,
+// a completed entry can be cut back letter by letter, and the box can be emptied.
+TEST_F(WindowSearch, DeletionKeysNeverComplete) {
+  MainWindow& f = *form_;
+  Search(QStringLiteral("Hello Kitty"));
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;  // after typing "hell"
+    QString text;                                                // left in the box
+  };
+  const std::vector<Case> cases = {
+      // The letters before the caret, as the entry writes them.
+      {"Delete", {{Qt::Key_Delete, Qt::NoModifier}}, QStringLiteral("Hell")},
+      {"Backspace", {{Qt::Key_Backspace, Qt::NoModifier}}, QStringLiteral("Hell")},
+      {"End, Backspace",
+       {{Qt::Key_End, Qt::NoModifier}, {Qt::Key_Backspace, Qt::NoModifier}},
+       QStringLiteral("Hello Kitt")},
+      {"End, Backspace twice",
+       {{Qt::Key_End, Qt::NoModifier},
+        {Qt::Key_Backspace, Qt::NoModifier},
+        {Qt::Key_Backspace, Qt::NoModifier}},
+       QStringLiteral("Hello Kit")},
+      {"Ctrl+A, Backspace",
+       {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Backspace, Qt::NoModifier}},
+       QString()},
+      {"Ctrl+A, Delete",
+       {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_Delete, Qt::NoModifier}},
+       QString()},
+  };
+  for (const Case& c : cases) {
+    f.keywordBox()->setFocus();
+    ClearByKeys();
+    Type(QStringLiteral("hell"));
+    ASSERT_EQ(Edit()->text(), QStringLiteral("Hello Kitty")) << c.what;
+    ASSERT_EQ(Edit()->selectedText(), QStringLiteral("o Kitty")) << c.what;
+    for (const auto& [key, modifiers] : c.keys) Key(key, modifiers);
+    EXPECT_EQ(Edit()->text(), c.text) << c.what;
+    EXPECT_EQ(f.Completer().CurrentEntry(), -1) << c.what;
+  }
+  // What is left is searched as typed: the prefix is remembered on top.
+  ClearByKeys();
+  Type(QStringLiteral("hell"));
+  Key(Qt::Key_Delete);
+  Key(Qt::Key_Return);
+  EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("Hell"), QStringLiteral("Hello Kitty")}));
+  EXPECT_EQ(ResultFiles().size(), 2);
+  // The emptied box searches with an empty keyword, which is not remembered.
+  ClearByKeys();
+  EXPECT_TRUE(Edit()->text().isEmpty());
+  Key(Qt::Key_Return);
+  EXPECT_EQ(ResultFiles().size(), 3);
+  EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("Hell"), QStringLiteral("Hello Kitty")}));
+}
+
+// Enter on a typed text that equals an older entry is no pick of that entry: the keyword
+// goes to the top again.
+TEST_F(WindowSearch, EnterOnATypedTextEqualToAnEntryIsNoPick) {
+  MainWindow& f = *form_;
+  const QStringList before{QStringLiteral("Hello Kitty"), QStringLiteral("worldwide"),
+                           QStringLiteral("world")};
+  for (const auto& [what, key, modifiers] :
+       {std::tuple{"Return", Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
+        std::tuple{"keypad Enter", Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+    Search(QStringLiteral("world"));
+    Search(QStringLiteral("worldwide"));
+    Search(QStringLiteral("Hello Kitty"));
+    ASSERT_EQ(f.KeywordHistory().mid(0, 3), before) << what;
+    f.keywordBox()->setFocus();
+    ClearByKeys();
+    Type(QStringLiteral("worldx"));
+    ASSERT_EQ(Edit()->text(), QStringLiteral("worldx")) << what;
+    Key(Qt::Key_Backspace);
+    ASSERT_EQ(Edit()->text(), QStringLiteral("world")) << what;
+    Key(key, modifiers);
+    const QStringList history = f.KeywordHistory();
+    ASSERT_GE(history.size(), 4) << what;
+    EXPECT_EQ(history.mid(0, 4), QStringList{QStringLiteral("world")} + before) << what;
+    EXPECT_EQ(ResultFiles(), InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}))
+        << what;
+  }
 }
 
 TEST_F(WindowSearch, CompletedEntryIsTheCurrentEntry) {
   MainWindow& f = *form_;
   Search(QStringLiteral("Zebra"));
   Search(QStringLiteral("gamma"));
-  Edit()->clear();
-  QTest::keyClicks(Edit(), QStringLiteral("ze"));
+  f.keywordBox()->setFocus();
+  ClearByKeys();
+  Type(QStringLiteral("ze"));
   ASSERT_EQ(Edit()->text(), QStringLiteral("Zebra"));
-  QTest::keyClick(Edit(), Qt::Key_Return);
+  Key(Qt::Key_Return);
   // Completed from the history: searched, not added again.
   EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("gamma"), QStringLiteral("Zebra")}));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("d.mp3")});
@@ -344,11 +475,15 @@ TEST_F(WindowSearch, CompletedEntryIsTheCurrentEntry) {
 
 TEST_F(WindowSearch, TypingInTheMiddleWithoutAMatchDropsTheRest) {
   Search(QStringLiteral("unrelated"));
-  Edit()->clear();
-  QTest::keyClicks(Edit(), QStringLiteral("abcdef"));
+  form_->keywordBox()->setFocus();
+  ClearByKeys();
+  Type(QStringLiteral("abcdef"));
   ASSERT_EQ(Edit()->text(), QStringLiteral("abcdef"));
-  Edit()->setCursorPosition(2);
-  QTest::keyClicks(Edit(), QStringLiteral("Z"));
+  Key(Qt::Key_Home);
+  Key(Qt::Key_Right);
+  Key(Qt::Key_Right);
+  ASSERT_EQ(Edit()->cursorPosition(), 2);
+  Type(QStringLiteral("Z"));
   EXPECT_EQ(Edit()->text(), QStringLiteral("abZ"));
   EXPECT_EQ(Edit()->cursorPosition(), 3);
 }
@@ -356,13 +491,14 @@ TEST_F(WindowSearch, TypingInTheMiddleWithoutAMatchDropsTheRest) {
 TEST_F(WindowSearch, EnterElsewhereInTheWindowPressesSearch) {
   MainWindow& f = *form_;
   Edit()->setText(QStringLiteral("zebra"));
-  f.show();
   f.foldingCheck()->setFocus();
-  QTest::keyClick(f.foldingCheck(), Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), f.foldingCheck());
+  Key(Qt::Key_Return);
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("d.mp3")});
+  WaitActive();
   // The Enter of the numeric keypad too.
   Edit()->setText(QStringLiteral("hello"));
-  QTest::keyClick(f.foldingCheck(), Qt::Key_Enter, Qt::KeypadModifier);
+  Key(Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_EQ(ResultFiles().size(), 2);
 }
 
