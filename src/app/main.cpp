@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/mainwindow_ui.h"
+#include "app/qttranslation.h"
 #include "app/singleinstance.h"
 
 int main(int argc, char** argv) {
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   // No display name: Qt would append it to every window title ("初期設定 — Norvik"), and
   // the captions are the program's own texts. The windows name the program themselves.
   QCoreApplication::setApplicationName(QStringLiteral("norvik"));
+  // Qt's own dialogs and menus speak Japanese like the rest of the program, on any locale.
+  norvik::LoadQtJapanese(app);
 
   // A second start ends here, before it shows or reads anything.
   norvik::SingleInstance instance(norvik::InstanceLockPath(

@@ -1,7 +1,13 @@
 // ApplyFont over a window's widgets.
 #include "common/uifont_ui.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFontDatabase>
+#include <QGroupBox>
+#include <QLayout>
+#include <QRadioButton>
+#include <QStyle>
 #include <QWidget>
 
 #include "common/uifont.h"
@@ -16,15 +22,68 @@ void SetFamily(QWidget* widget, const QString& family) {
   widget->setFont(font);
 }
 
+void UseForApplication(const QString& family) {
+  QFont font = QApplication::font();
+  if (font.family() == family) return;
+  font.setFamily(family);
+  QApplication::setFont(font);
+}
+
+// Whether a layout of parent places widget (then its size is the layout's business).
+bool PlacedByLayout(const QWidget* widget) {
+  const QWidget* parent = widget->parentWidget();
+  return parent != nullptr && parent->layout() != nullptr &&
+         parent->layout()->indexOf(widget) >= 0;
+}
+
+// The x up to which widget may grow: the parent's inner edge, or the left edge of the
+// nearest control to its right on the same line.
+int RightLimit(const QWidget* widget) {
+  const QWidget* parent = widget->parentWidget();
+  int limit = parent->contentsRect().right() + 1;
+  if (qobject_cast<const QGroupBox*>(parent) != nullptr) {
+    // The frame is drawn inside the group box's rectangle.
+    limit -= parent->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, parent) + 1;
+  }
+  const QRect own = widget->geometry();
+  for (const QObject* child : parent->children()) {
+    const auto* sibling = qobject_cast<const QWidget*>(child);
+    if (sibling == nullptr || sibling == widget || sibling->isWindow()) continue;
+    const QRect r = sibling->geometry();
+    const bool sameLine = r.top() <= own.bottom() && r.bottom() >= own.top();
+    if (sameLine && r.left() >= own.right() + 1) limit = qMin(limit, r.left());
+  }
+  return limit;
+}
+
 }  // namespace
+
+void GrowToText(QWidget* button) {
+  if (button == nullptr || button->isWindow() || button->parentWidget() == nullptr ||
+      PlacedByLayout(button))
+    return;
+  const int wanted = button->sizeHint().width();
+  if (wanted <= button->width()) return;
+  const int room = RightLimit(button) - button->x();
+  const int width = qMin(wanted, room);
+  if (width > button->width()) button->resize(width, button->height());
+}
 
 void ApplyFont(QWidget* window) {
   if (window == nullptr) return;
-  const QString name = EnsureUIFontName([] { return QFontDatabase::families(); });
-  if (name == UIFontSystem()) return;
-  SetFamily(window, name);
-  const QList<QWidget*> controls = window->findChildren<QWidget*>();
-  for (QWidget* control : controls) SetFamily(control, name);
+  const QString name = EnsureUIFontName([] { return QFontDatabase::families(); },
+                                        [] { return JapaneseFontFamilies(); });
+  if (name != UIFontSystem()) {
+    UseForApplication(name);
+    SetFamily(window, name);
+    const QList<QWidget*> controls = window->findChildren<QWidget*>();
+    for (QWidget* control : controls) SetFamily(control, name);
+  }
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    if (qobject_cast<QCheckBox*>(control) != nullptr ||
+        qobject_cast<QRadioButton*>(control) != nullptr)
+      GrowToText(control);
+  }
 }
 
 }  // namespace norvik

@@ -6,9 +6,19 @@ class QWidget;
 namespace norvik {
 
 // Sets the font family of window and of each widget inside it to UIFontName (choosing it
-// first from QFontDatabase::families() when it is still empty). Only the family changes;
-// each widget keeps its point size, weight and style. "System" keeps the application's
-// default family, so nothing is changed then. A null window changes nothing.
+// first from QFontDatabase::families() and JapaneseFontFamilies() when it is still empty).
+// Only the family changes; each widget keeps its point size, weight and style. The
+// application's default font takes the family too, so what the program's windows create
+// later (drop-down lists, context menus, Qt's own dialogs) draws from the same family.
+// "System" keeps the application's default family, so no family is changed then.
+//
+// Then every check box and option button placed by hand (not by a layout) whose text does
+// not fit its width at that font grows to its text, as far as its parent has room: up to
+// the parent's inner edge (inside a group box's frame) and not into a control that stands
+// to its right. A null window changes nothing.
 void ApplyFont(QWidget* window);
+
+// The growth of ApplyFont for one check box or option button.
+void GrowToText(QWidget* button);
 
 }  // namespace norvik

@@ -266,8 +266,23 @@ TEST_F(MainWindowTest, DesignPositionsInTwips) {
       {f.fieldChecks(kDbAlbum), FieldCheckRect(kDbAlbum)},
       {f.modeButtons(kMatchPrefix), ModeButtonRect(kMatchPrefix)},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.widget->geometry(), Px(c.rect)) << c.widget->objectName().toStdString();
+  for (const Case& c : cases) {
+    const std::string name = c.widget->objectName().toStdString();
+    const QRect designed = Px(c.rect);
+    if (qobject_cast<QCheckBox*>(c.widget) != nullptr ||
+        qobject_cast<QRadioButton*>(c.widget) != nullptr) {
+      // A check box or option button keeps its place; it is wider only where its text
+      // needs the room at the chosen font.
+      EXPECT_EQ(c.widget->pos(), designed.topLeft()) << name;
+      EXPECT_EQ(c.widget->height(), designed.height()) << name;
+      EXPECT_GE(c.widget->width(), designed.width()) << name;
+      if (c.widget->width() > designed.width()) {
+        EXPECT_LE(c.widget->width(), c.widget->sizeHint().width()) << name;
+      }
+    } else {
+      EXPECT_EQ(c.widget->geometry(), designed) << name;
+    }
+  }
   // The result list follows the resize rule even at the minimum size.
   EXPECT_EQ(f.resultView()->geometry().topLeft(), Px(kResultView).topLeft());
   EXPECT_EQ(f.resultView()->width(), Px(kResultView).width());

@@ -29,6 +29,54 @@ TEST(UIFont, ChooseFontTakesWhicheverCandidateIsListedFirst) {
     EXPECT_EQ(ChooseFont(c.installed), c.expected) << c.installed.join(u'|').toStdString();
 }
 
+TEST(UIFont, WithoutEitherCandidateAJapaneseFamilyThatIsInstalled) {
+  const QString noto = QStringLiteral("Noto Sans CJK JP");
+  const QString ipa = QStringLiteral("IPAGothic");
+  struct Case {
+    QStringList installed;
+    QStringList japanese;
+    QString expected;
+  };
+  const Case cases[] = {
+      {{QStringLiteral("DejaVu Sans"), noto}, {noto}, noto},
+      // The system's best name first, whatever the order of the installed list.
+      {{ipa, QStringLiteral("DejaVu Sans"), noto}, {noto, ipa}, noto},
+      // Names of the match that are not installed under that name are passed over.
+      {{QStringLiteral("DejaVu Sans"), ipa}, {QStringLiteral("IPAゴシック"), ipa}, ipa},
+      {{QStringLiteral("DejaVu Sans")}, {noto}, QStringLiteral("System")},
+      {{QStringLiteral("DejaVu Sans")}, {QString()}, QStringLiteral("System")},
+      {{}, {}, QStringLiteral("System")},
+      // A design font always wins.
+      {{noto, kPGothic}, {noto}, kPGothic},
+      {{noto, kGothic}, {noto}, kGothic},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseFont(c.installed, c.japanese), c.expected)
+        << c.installed.join(u'|').toStdString() << " / " << c.japanese.join(u'|').toStdString();
+  }
+}
+
+TEST(UIFont, JapaneseFamiliesAreAskedForOnlyWithoutEitherCandidate) {
+  const QString noto = QStringLiteral("Noto Sans CJK JP");
+  int asked = 0;
+  const auto japanese = [&] {
+    ++asked;
+    return QStringList{noto};
+  };
+  SetUIFontNameForTesting(QString());
+  EXPECT_EQ(EnsureUIFontName([&] { return QStringList{noto, kGothic}; }, japanese), kGothic);
+  EXPECT_EQ(asked, 0);
+  SetUIFontNameForTesting(QString());
+  EXPECT_EQ(EnsureUIFontName([&] { return QStringList{QStringLiteral("Arial"), noto}; }, japanese),
+            noto);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(EnsureUIFontName([&] { return QStringList{}; }, japanese), noto);  // kept
+  EXPECT_EQ(asked, 1);
+  SetUIFontNameForTesting(QString());
+  EXPECT_EQ(EnsureUIFontName([&] { return QStringList{noto}; }), QStringLiteral("System"));
+  SetUIFontNameForTesting(QString());
+}
+
 TEST(UIFont, ChosenOnceAndNeverSearchedAgain) {
   SetUIFontNameForTesting(QString());
   EXPECT_TRUE(UIFontName().isEmpty());

@@ -4,6 +4,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QStyle>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -74,7 +79,106 @@ TEST(ApplyFont, ChoosesFromTheInstalledFamiliesWhenNothingIsChosenYet) {
   SetUIFontNameForTesting(QString());
   QWidget window;
   ApplyFont(&window);
-  EXPECT_EQ(UIFontName(), ChooseFont(QFontDatabase::families()));
+  EXPECT_EQ(UIFontName(), ChooseFont(QFontDatabase::families(), JapaneseFontFamilies()));
+  SetUIFontNameForTesting(QString());
+}
+
+// The family taken when neither design font is installed covers Latin and Japanese alike,
+// so a control never mixes it with a fallback font of other metrics.
+TEST(ApplyFont, TheJapaneseFamilyDrawsLatinAndJapaneseItself) {
+  const QStringList installed = QFontDatabase::families();
+  if (ChooseFont(installed) != UIFontSystem())
+    GTEST_SKIP() << "a design font is installed here: " << ChooseFont(installed).toStdString();
+  const QStringList japanese = JapaneseFontFamilies();
+#ifdef Q_OS_WIN
+  if (ChooseFont(installed, japanese) == UIFontSystem())
+    GTEST_SKIP() << "no font with Japanese letters is installed on this Windows";
+#endif
+  const QString chosen = ChooseFont(installed, japanese);
+  ASSERT_NE(chosen, UIFontSystem()) << "fonts-noto-cjk (the package list) gives a Japanese font";
+  EXPECT_TRUE(QFontDatabase::writingSystems(chosen).contains(QFontDatabase::Japanese));
+  EXPECT_TRUE(QFontDatabase::writingSystems(chosen).contains(QFontDatabase::Latin));
+  QFont font(chosen);
+  font.setPointSize(9);
+  EXPECT_EQ(QFontInfo(font).family(), chosen);
+  const QFontMetrics metrics(font);
+  for (const QChar c : QStringLiteral("Ag019あア漢ｶﾞー（）"))
+    EXPECT_TRUE(metrics.inFont(c)) << "U+" << std::hex << int(c.unicode());
+}
+
+TEST(ApplyFont, TheApplicationFontTakesTheFamilyForWhatIsMadeLater) {
+  const QString family = QFontDatabase::families().value(0);
+  ASSERT_FALSE(family.isEmpty());
+  SetUIFontNameForTesting(family);
+  const int size = QApplication::font().pointSize();
+  QWidget window;
+  ApplyFont(&window);
+  EXPECT_EQ(QApplication::font().family(), family);
+  EXPECT_EQ(QApplication::font().pointSize(), size);
+  // A widget made afterwards, a window of its own included, draws from it.
+  QLabel later(QStringLiteral("later"));
+  EXPECT_EQ(later.font().family(), family);
+  SetUIFontNameForTesting(QString());
+}
+
+// Check boxes placed by hand grow to their text, inside the frame, not into a neighbour.
+TEST(GrowToText, ACheckBoxTooNarrowForItsTextGrowsAsFarAsThereIsRoom) {
+  QWidget window;
+  window.resize(400, 300);
+  auto* frame = new QGroupBox(QStringLiteral("frame"), &window);
+  frame->setGeometry(0, 0, 300, 200);
+  const QString text = QStringLiteral("Comment text that is long");
+  struct Case {
+    const char* what;
+    int width;              // the design width
+    int neighbourLeft;      // a label on the same line from here; -1: none
+    int neighbourTop;       // its top
+    int expectedMax;        // where the box must end at the latest
+    bool grows;
+  };
+  const int frameInner = 300 - frame->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - 1;
+  const Case cases[] = {
+      {"free line", 20, -1, 0, frameInner, true},
+      {"neighbour on the line", 20, 80, 40, 80, true},
+      {"neighbour on another line", 20, 80, 100, frameInner, true},
+      {"wide enough already", 290, -1, 0, 10 + 290, false},
+  };
+  for (const Case& c : cases) {
+    QWidget holder;
+    auto* group = new QGroupBox(&holder);
+    group->setGeometry(0, 0, 300, 200);
+    auto* box = new QCheckBox(text, group);
+    box->setGeometry(10, 40, c.width, 20);
+    if (c.neighbourLeft >= 0) {
+      auto* neighbour = new QLabel(QStringLiteral("x"), group);
+      neighbour->setGeometry(c.neighbourLeft, c.neighbourTop, 30, 20);
+    }
+    GrowToText(box);
+    EXPECT_EQ(box->pos(), QPoint(10, 40)) << c.what;
+    EXPECT_EQ(box->height(), 20) << c.what;
+    EXPECT_LE(box->geometry().right() + 1, c.expectedMax) << c.what;
+    if (c.grows) {
+      const int wanted = box->sizeHint().width();
+      EXPECT_EQ(box->width(), qMin(wanted, c.expectedMax - 10)) << c.what;
+      EXPECT_GT(box->width(), c.width) << c.what;
+    } else {
+      EXPECT_EQ(box->width(), c.width) << c.what;
+    }
+  }
+  // A box placed by a layout is the layout's.
+  QWidget laidOut;
+  auto* layout = new QVBoxLayout(&laidOut);
+  auto* inLayout = new QCheckBox(text);
+  layout->addWidget(inLayout);
+  inLayout->setGeometry(0, 0, 20, 20);
+  GrowToText(inLayout);
+  EXPECT_EQ(inLayout->width(), 20);
+  // ApplyFont does it for every check box and option button of a window.
+  SetUIFontNameForTesting(UIFontSystem());
+  auto* narrow = new QRadioButton(text, frame);
+  narrow->setGeometry(10, 60, 20, 20);
+  ApplyFont(&window);
+  EXPECT_GE(narrow->width(), qMin(narrow->sizeHint().width(), frameInner - 10));
   SetUIFontNameForTesting(QString());
 }
 
