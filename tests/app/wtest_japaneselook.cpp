@@ -1,0 +1,218 @@
+// The main window's Japanese look on any locale: one font family for every control and for
+// what Qt makes later (the keyword history's drop-down list), check boxes that show their
+// whole text, and Qt's own dialogs and menus in Japanese.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/mainwindow_ui.h"
+#include "app/qttranslation.h"
+#include "common/programfolder.h"
+#include "common/uifont.h"
+#include "common/userprompt_ui.h"
+#include "support/qtwait.h"
+#include "support/scriptedprompt.h"
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace norvik {
+namespace {
+
+using testing::ScriptedPrompt;
+using testing::WaitFor;
+
+bool HasJapanese(const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF)) return true;
+  }
+  return false;
+}
+
+// Windows may lack every font with Japanese letters (the tests then have nothing to show);
+// Linux has fonts-noto-cjk from the package list.
+bool NoJapaneseFont() {
+#ifdef Q_OS_WIN
+  return UIFontName() == UIFontSystem();
+#else
+  return false;
+#endif
+}
+
+class JapaneseLook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    SetProgramFolderForTesting(tmp_.path());
+    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
+    form_ = std::make_unique<MainWindow>(&prompt_);
+    form_->SetShowSplash(false);
+    form_->SetEndProgramForTesting([] {});
+    form_->Start();
+    form_->show();
+    form_->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+  }
+  void TearDown() override {
+    form_.reset();
+    SetProgramFolderForTesting(QString());
+  }
+
+  QTemporaryDir tmp_;
+  ScriptedPrompt prompt_;
+  std::unique_ptr<MainWindow> form_;
+};
+
+TEST_F(JapaneseLook, EveryControlAndTheApplicationFontShareTheChosenFamily) {
+  const QString family = UIFontName();
+  ASSERT_FALSE(family.isEmpty());
+  if (NoJapaneseFont()) GTEST_SKIP() << "no font with Japanese letters is installed";
+  ASSERT_NE(family, UIFontSystem()) << "fonts-noto-cjk (the package list) has Japanese letters";
+  EXPECT_EQ(QApplication::font().family(), family);
+  for (QWidget* w : form_->findChildren<QWidget*>())
+    EXPECT_EQ(w->font().family(), family) << w->objectName().toStdString();
+}
+
+TEST_F(JapaneseLook, HistoryRowsAreEvenWhateverTheirLetters) {
+  if (NoJapaneseFont()) GTEST_SKIP() << "no font with Japanese letters is installed";
+  ASSERT_NE(UIFontName(), UIFontSystem());
+  QComboBox* box = form_->keywordBox();
+  const QStringList entries{QStringLiteral("abc"), QStringLiteral("漢字かな"),
+                            QStringLiteral("Rock 1999"), QStringLiteral("ﾛｯｸ 1999")};
+  for (const QString& e : entries) {
+    form_->keywordBox()->lineEdit()->setText(e);
+    form_->searchButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+  }
+  box->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+  QAbstractItemView* view = box->view();
+  ASSERT_TRUE(WaitFor([&] { return view->isVisible(); }));
+  EXPECT_EQ(view->font().family(), UIFontName());
+  ASSERT_EQ(box->count(), entries.size());
+  const int height = view->visualRect(box->model()->index(0, 0)).height();
+  EXPECT_GT(height, 0);
+  for (int row = 1; row < box->count(); ++row) {
+    EXPECT_EQ(view->visualRect(box->model()->index(row, 0)).height(), height)
+        << box->itemText(row).toStdString();
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+}
+
+TEST_F(JapaneseLook, CheckBoxesShowTheirWholeText) {
+  QList<QCheckBox*> boxes = form_->findChildren<QCheckBox*>();
+  ASSERT_FALSE(boxes.isEmpty());
+  for (QCheckBox* box : boxes) {
+    EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
+    // Inside its frame.
+    if (auto* frame = qobject_cast<QGroupBox*>(box->parentWidget())) {
+      EXPECT_LE(box->geometry().right(), frame->width()) << box->text().toStdString();
+    }
+  }
+  QCheckBox* comment = form_->fieldChecks(kDbComment);
+  EXPECT_EQ(comment->text(), QStringLiteral("Comment"));
+  EXPECT_GE(comment->width(), comment->sizeHint().width());
+}
+
+// Qt's Japanese translation, loaded as the program does at start.
+class QtTexts : public JapaneseLook {
+ protected:
+  void SetUp() override {
+    JapaneseLook::SetUp();
+    loaded_ = LoadQtJapanese(*qApp);
+#ifdef Q_OS_WIN
+    if (loaded_.isEmpty()) GTEST_SKIP() << "no qtbase_ja.qm beside the test or in Qt's folder";
+#endif
+    ASSERT_FALSE(loaded_.isEmpty()) << "qt6-translations-l10n (the package list) ships it";
+  }
+  QString loaded_;
+};
+
+TEST_F(QtTexts, TheKeywordBoxContextMenuIsJapanese) {
+  QLineEdit* edit = form_->keywordBox()->lineEdit();
+  edit->setText(QStringLiteral("abc"));
+  const QPoint at = edit->rect().center();
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
+  QApplication::sendEvent(edit, &event);
+  QMenu* menu = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu != nullptr;
+  }));
+  QStringList texts;
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) texts.append(a->text());
+  ASSERT_GE(texts.size(), 5);
+  for (const QString& t : texts) EXPECT_TRUE(HasJapanese(t)) << t.toStdString();
+  EXPECT_FALSE(texts.contains(QStringLiteral("&Undo")));
+  EXPECT_FALSE(texts.contains(QStringLiteral("&Paste")));
+  menu->close();
+}
+
+TEST_F(QtTexts, ThePlayerLocatorsFileDialogIsJapanese) {
+  QtUserPrompt prompt(form_.get());
+  QStringList texts;
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    seen = true;
+    for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+      if (auto* label = dialog->findChild<QLabel*>(QLatin1String(name))) texts.append(label->text());
+    if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+      for (QAbstractButton* b : buttons->buttons()) texts.append(b->text());
+    dialog->reject();
+  });
+  poll.start();
+  const QString chosen = prompt.ChooseOpenFile(QStringLiteral("WINAMPの場所を指定してください"),
+                                               QStringLiteral("実行ファイル (*)"), tmp_.path());
+  poll.stop();
+  EXPECT_TRUE(chosen.isEmpty());
+  ASSERT_TRUE(seen);
+  ASSERT_GE(texts.size(), 4) << texts.join(u'|').toStdString();
+  for (const QString& t : texts) EXPECT_TRUE(HasJapanese(t)) << t.toStdString();
+}
+
+TEST(QtTranslation, TheFirstFolderThatHoldsItWins) {
+  const QStringList folders = QtTranslationFolders();
+  ASSERT_GE(folders.size(), 1);
+  EXPECT_EQ(QDir::cleanPath(folders.first()),
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/translations")));
+  QString original;
+  for (const QString& f : folders) {
+    if (QFileInfo::exists(QDir(f).filePath(QStringLiteral("qtbase_ja.qm")))) {
+      original = QDir(f).filePath(QStringLiteral("qtbase_ja.qm"));
+      break;
+    }
+  }
+  if (original.isEmpty()) GTEST_SKIP() << "no qtbase_ja.qm on this system";
+  QTemporaryDir empty, beside;
+  ASSERT_TRUE(QFile::copy(original, beside.filePath(QStringLiteral("qtbase_ja.qm"))));
+  const QString loaded = LoadQtJapanese(*qApp, {empty.path(), beside.path(), QFileInfo(original).path()});
+  EXPECT_EQ(QFileInfo(loaded).canonicalFilePath(),
+            QFileInfo(beside.filePath(QStringLiteral("qtbase_ja.qm"))).canonicalFilePath());
+  EXPECT_TRUE(LoadQtJapanese(*qApp, {empty.path()}).isEmpty());
+  EXPECT_TRUE(LoadQtJapanese(*qApp, {QString()}).isEmpty());
+}
+
+}  // namespace
+}  // namespace norvik
