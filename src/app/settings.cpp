@@ -20,6 +20,10 @@ namespace {
 
 namespace keys = settingskeys;
 
+// The CSV items of the settings file: positions 1 to 6 (an export writes six). Tags with
+// other positions are no keys of the file and are ignored like any unknown tag.
+constexpr int kCsvItemKeys = 6;
+
 // The position of a numbered tag (prefix, one character, ">"), when that character is a
 // digit from 1 to max. Other tags are not numbered tags of the key.
 std::optional<int> NumberedIndex(QStringView tag, QLatin1String prefix, int max) {
@@ -116,9 +120,9 @@ bool ApplyLine(const QString& line, Settings& data) {
     data.OpValue[*op - 1] = on;
   } else if (const auto ck = NumberedIndex(tag, keys::kCkValuePrefix, kFieldBoxCount)) {
     return ToCheckState(value, data.CkValue[*ck - 1]);
-  } else if (const auto item = NumberedIndex(tag, keys::kCsvItemPrefix, 9)) {
+  } else if (const auto item = NumberedIndex(tag, keys::kCsvItemPrefix, kCsvItemKeys)) {
     SetAt(data.Csv.ItemNames, *item, value);
-  } else if (const auto check = NumberedIndex(tag, keys::kCsvCheckPrefix, 9)) {
+  } else if (const auto check = NumberedIndex(tag, keys::kCsvCheckPrefix, kCsvItemKeys)) {
     int flag = 0;
     if (!ToInt(value, flag)) return false;
     SetAt(data.Csv.ItemChecks, *check, flag);

@@ -277,6 +277,42 @@ TEST_F(SettingsFile, NumberedTagsResizeTheItemLists) {
   EXPECT_TRUE(ReadRaw().endsWith("<CSV_item2>b\r\n<CSV_check2>0\r\n"));
 }
 
+TEST_F(SettingsFile, OnlyCsvPositionsOneToSixAreKeys) {
+  struct Case {
+    const char* line;
+    bool key;
+  };
+  const Case cases[] = {
+      {"<CSV_item1>x", true},  {"<CSV_item6>x", true},  {"<CSV_check1>1", true},
+      {"<CSV_check6>1", true}, {"<CSV_item7>x", false}, {"<CSV_item9>x", false},
+      {"<CSV_check7>1", false}, {"<CSV_check8>1", false}, {"<CSV_check9>1", false},
+      {"<CSV_item0>x", false}, {"<CSV_check0>1", false},
+      // Not even read as a number: an ignored tag cannot stop the loading.
+      {"<CSV_check9>not a number", false},
+  };
+  for (const Case& c : cases) {
+    Settings data;
+    const SettingsLoadResult r =
+        Load(QLatin1String(c.line) + QStringLiteral("\r\n<Height>7\r\n"), data);
+    EXPECT_TRUE(r.Complete) << c.line;
+    EXPECT_EQ(data.Height, 7) << c.line;
+    const bool changed = data.Csv.ItemNames != Settings().Csv.ItemNames ||
+                         data.Csv.ItemChecks != Settings().Csv.ItemChecks;
+    EXPECT_EQ(changed, c.key) << c.line;
+    EXPECT_LE(data.Csv.ItemNames.size(), 6) << c.line;
+    EXPECT_LE(data.Csv.ItemChecks.size(), 6) << c.line;
+  }
+  // Six pairs and the three after them: the lists hold six.
+  QString text;
+  for (int i = 1; i <= 9; ++i)
+    text += QStringLiteral("<CSV_item%1>n%1\r\n<CSV_check%1>1\r\n").arg(i);
+  Settings data;
+  ASSERT_TRUE(Load(text, data).Complete);
+  EXPECT_EQ(data.Csv.ItemNames.size(), 6);
+  EXPECT_EQ(data.Csv.ItemNames.last(), QStringLiteral("n6"));
+  EXPECT_EQ(data.Csv.ItemChecks, (QList<int>{1, 1, 1, 1, 1, 1}));
+}
+
 TEST_F(SettingsFile, TagsOutsideTheTableAreIgnored) {
   Settings data;
   const SettingsLoadResult r = Load(
