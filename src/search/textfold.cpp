@@ -37,6 +37,9 @@ char32_t Voiced(char32_t base) {
     case 0x30A6: return 0x30F4;  // ウ -> ヴ
     case 0x30EF: return 0x30F7;  // ワ -> ヷ
     case 0x30F2: return 0x30FA;  // ヲ -> ヺ
+    case 0x30F0: return 0x30F8;  // ヰ -> ヸ
+    case 0x30F1: return 0x30F9;  // ヱ -> ヹ
+    case 0x30FD: return 0x30FE;  // ヽ -> ヾ
     default: return 0;
   }
 }
@@ -45,6 +48,24 @@ char32_t Voiced(char32_t base) {
 char32_t SemiVoiced(char32_t base) {
   if (base >= 0x30CF && base <= 0x30DB && (base - 0x30CF) % 3 == 0) return base + 2;
   return 0;
+}
+
+// Full-width katakana that a voiced or semi-voiced mark may follow.
+bool IsKatakanaLetter(char32_t cp) { return cp >= 0x30A1 && cp <= 0x30FD; }
+
+// When a half-width voiced or semi-voiced mark stands at p[i] and full-width katakana base
+// has a letter with that mark: that letter, the mark consumed (i moves past it). Else base.
+char32_t TakeHalfWidthMark(char32_t base, const unsigned char* p, qsizetype n, qsizetype& i) {
+  char32_t mark = 0;
+  if (i < n && p[i] == 0xEF && DecodeUtf8Sequence(p, n, i, mark) == 3 &&
+      (mark == kHalfVoiced || mark == kHalfSemiVoiced)) {
+    const char32_t composed = mark == kHalfVoiced ? Voiced(base) : SemiVoiced(base);
+    if (composed != 0) {
+      i += 3;
+      return composed;
+    }
+  }
+  return base;
 }
 
 void AppendUtf8(char32_t cp, std::string& out) {
@@ -108,8 +129,15 @@ void AppendFoldedUtf8(QByteArrayView utf8, std::string& out) {
       continue;
     }
     if (IsUnchangedByFolding(cp)) {
-      out.append(reinterpret_cast<const char*>(p + i), static_cast<std::size_t>(len));
-      i += len;
+      // A full-width letter with a half-width mark (カﾞ) folds like ｶﾞ and ガ.
+      qsizetype next = i + len;
+      const char32_t composed = IsKatakanaLetter(cp) ? TakeHalfWidthMark(cp, p, n, next) : cp;
+      if (composed != cp) {
+        AppendUtf8(composed, out);
+      } else {
+        out.append(reinterpret_cast<const char*>(p + i), static_cast<std::size_t>(len));
+      }
+      i = next;
       continue;
     }
     i += len;
@@ -120,17 +148,12 @@ void AppendFoldedUtf8(QByteArrayView utf8, std::string& out) {
     } else if (cp >= 0xFF61 && cp <= 0xFF9F) {
       const bool letter = cp >= 0xFF66 && cp <= 0xFF9D;
       cp = kHalfWidthKana[cp - 0xFF61];
-      char32_t mark = 0;
-      if (letter && i < n && DecodeUtf8Sequence(p, n, i, mark) == 3 &&
-          (mark == kHalfVoiced || mark == kHalfSemiVoiced)) {
-        const char32_t composed = mark == kHalfVoiced ? Voiced(cp) : SemiVoiced(cp);
-        if (composed != 0) {
-          cp = composed;
-          i += 3;
-        }
-      }
+      if (letter) cp = TakeHalfWidthMark(cp, p, n, i);
     }
-    AppendUtf8(FoldCaseAndKana(cp), out);
+    cp = FoldCaseAndKana(cp);
+    // Hiragana became katakana: かﾞ folds like カﾞ.
+    if (IsKatakanaLetter(cp)) cp = TakeHalfWidthMark(cp, p, n, i);
+    AppendUtf8(cp, out);
   }
 }
 

@@ -4,7 +4,8 @@
 // Folding, in this order, for every character:
 //   width  full-width ASCII (U+FF01..U+FF5E) to ASCII; the ideographic space to a space;
 //          half-width katakana (U+FF61..U+FF9F) to full-width, a half-width letter followed
-//          by the half-width voiced or semi-voiced mark composed into one letter (ｶﾞ -> ガ)
+//          by the half-width voiced or semi-voiced mark composed into one letter (ｶﾞ -> ガ);
+//          a full-width kana letter followed by such a mark as well (カﾞ, かﾞ -> ガ)
 //   case   simple Unicode case folding (QChar::toCaseFolded)
 //   kana   hiragana to katakana (ゝゞ included)
 // Folding works on UTF-8 so the search can keep one folded byte buffer per column.

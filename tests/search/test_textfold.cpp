@@ -28,6 +28,16 @@ TEST(TextFold, EqualPairsFoldAlike) {
       {"｢ｱ､ｲ･ｳ｣", "「ア、イ・ウ」"},
       {"ゝゞ", "ヽヾ"},
       {"ゔ", "ヴ"},
+      // A full-width letter with a half-width mark, as some tag editors write it.
+      {"カﾞ", "ｶﾞ"},
+      {"カﾞ", "ガ"},
+      {"カﾞｯﾂ", "がっつ"},
+      {"ハﾟ", "ﾊﾟ"},
+      {"ホﾟップ", "ポップ"},
+      {"ウﾞ", "ヴ"},
+      {"かﾞ", "が"},
+      {"はﾟ", "ぱ"},
+      {"ゝﾞ", "ヾ"},
       {"ΣΊΣΥΦΟΣ", "σίσυφοσ"},
       {"Ǆ", "ǆ"},
       {"\xe2\x84\xaa", "k"},  // Kelvin sign
@@ -48,6 +58,9 @@ TEST(TextFold, DifferentTextsStayDifferent) {
       {"ｶ", "ガ"},     // no mark, no voicing
       {"ﾊﾟ", "バ"},    // semi-voiced is not voiced
       {"ｲﾞ", "イ"},    // a mark that cannot compose stays a mark
+      {"イﾞ", "イ"},
+      {"カﾟ", "ガ"},   // no semi-voiced カ
+      {"カ゛", "ガ"},  // the full-width spacing mark is a letter of its own
       {"か", "が"},
       {"愛", "恋"},
       {"a b", "ab"},
@@ -86,6 +99,36 @@ TEST(TextFold, HalfWidthKatakanaTableAgreesWithCompatibilityNormalisation) {
       }
     }
   }
+}
+
+TEST(TextFold, FullWidthKanaWithAHalfWidthMarkAgreesWithCompatibilityNormalisation) {
+  // NFKC turns the half-width mark into the combining one and composes it with a
+  // full-width katakana letter where a composed letter exists; folding does the same, for
+  // hiragana as for the katakana it folds to.
+  for (char16_t c = 0x3041; c <= 0x30FD; ++c) {
+    if ((c >= 0x3097 && c <= 0x309C) || c == 0x309F || c == 0x30A0) continue;  // no letters
+    const bool hiragana = c <= 0x309E;
+    for (char16_t mark : {char16_t(0xFF9E), char16_t(0xFF9F)}) {
+      QString pair(QChar{c});
+      pair.append(QChar{mark});
+      QString katakana(QChar{char16_t(hiragana ? c + 0x60 : c)});
+      katakana.append(QChar{mark});
+      const QString nfkc = katakana.normalized(QString::NormalizationForm_KC);
+      if (nfkc.size() == 1) {
+        EXPECT_EQ(FoldText(pair), FoldText(nfkc)) << std::hex << int(c) << ' ' << int(mark);
+        EXPECT_EQ(FoldText(pair).size(), 1) << std::hex << int(c) << ' ' << int(mark);
+      } else {
+        EXPECT_EQ(FoldText(pair).size(), 2) << std::hex << int(c) << ' ' << int(mark);
+      }
+    }
+  }
+  // At the end of a text, after ASCII, and twice in a row.
+  EXPECT_EQ(FoldText(U("abcカﾞ")), U("abcガ"));
+  EXPECT_EQ(FoldText(U("カﾞカﾞ")), U("ガガ"));
+  EXPECT_EQ(FoldText(U("カﾞﾞ")), U("ガ゛"));
+  EXPECT_EQ(FoldText(U("カ")), U("カ"));
+  const QByteArray cut("ã«ï¾", 5);  // カ and a mark cut short
+  EXPECT_EQ(FoldUtf8(cut), cut);
 }
 
 TEST(TextFold, InvalidUtf8IsCopied) {
