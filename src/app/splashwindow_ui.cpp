@@ -24,11 +24,28 @@ namespace {
 
 constexpr TwipsRect kWindow{0, 0, 6150, 3375};
 constexpr TwipsRect kPictureView{0, 0, 6000, 3285};
-// The labels keep their right edge (version) and centre (credit) but are wider than the
-// classic 735 and 2295 twips: the fonts found on other systems run wider. Both stay inside
-// the picture, so the window's shape is unchanged.
-constexpr TwipsRect kVersionLabel{4320, 2520, 1335, 255};
-constexpr TwipsRect kCreditLabel{1320, 3000, 3495, 255};
+// Both labels lie inside the picture, so the window's shape is the picture's rectangle.
+// The widths are made for "MS UI Gothic", a narrow font: where the chosen font runs wider
+// and a text does not fit, its label grows to the text, the version label to the left
+// (its right edge stays), the credit label to both sides (its centre stays).
+constexpr TwipsRect kVersionLabel{4920, 2520, 735, 255};
+constexpr TwipsRect kCreditLabel{1920, 3000, 2295, 255};
+
+// The design rectangle of label, widened where its text needs more at its font.
+QRect FittedLabelRect(const QLabel* label, const QRect& designed, Qt::Alignment align) {
+  const int needed = label->fontMetrics().horizontalAdvance(label->text()) +
+                     (label->width() - label->contentsRect().width()) + 2 * label->margin();
+  if (needed <= designed.width()) return designed;
+  const int extra = needed - designed.width();
+  QRect r = designed;
+  if (align & Qt::AlignRight) {
+    r.setLeft(r.left() - extra);
+  } else {
+    r.setLeft(r.left() - extra / 2);
+    r.setRight(r.right() + (extra - extra / 2));
+  }
+  return r;
+}
 
 int& CloseDelayMs() {
   static int delay = SplashWindow::kCloseDelayMs;
@@ -151,7 +168,7 @@ const QImage& SplashWindow::Picture() {
   return picture;
 }
 
-QString SplashWindow::CreditText() { return QStringLiteral("Programmed by the Norvik team"); }
+QString SplashWindow::CreditText() { return QStringLiteral("by the Norvik team"); }
 
 SplashWindow::SplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("SplashWindow"));
@@ -199,6 +216,11 @@ SplashWindow* SplashWindow::ShowSplash() {
   }
   ShapeWindow(form);
   form->versionLabel_->setText(VersionText());
+  const TwipsScale scale = TwipsScale::ForScreen();
+  form->versionLabel_->setGeometry(
+      FittedLabelRect(form->versionLabel_, scale.ToPixels(kVersionLabel), Qt::AlignRight));
+  form->creditLabel_->setGeometry(
+      FittedLabelRect(form->creditLabel_, scale.ToPixels(kCreditLabel), Qt::AlignHCenter));
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen != nullptr) {
     const QRect s = screen->geometry();

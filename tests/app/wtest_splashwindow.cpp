@@ -50,6 +50,34 @@ TEST_F(Splash, PictureVersionAndCredit) {
   EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("creditLabel")), f->creditLabel());
 }
 
+TEST_F(Splash, LabelsAtTheirDesignPlacesShowTheirWholeTexts) {
+  SplashWindow* f = SplashWindow::ShowSplash();
+  const TwipsScale scale = TwipsScale::ForScreen();
+  const QRect version = scale.ToPixels(TwipsRect{4920, 2520, 735, 255});
+  const QRect credit = scale.ToPixels(TwipsRect{1920, 3000, 2295, 255});
+  // The credit line fits its design width in the fonts of every platform.
+  EXPECT_EQ(f->creditLabel()->geometry(), credit) << f->font().family().toStdString();
+  // The version label is at its design place where the font lets the text fit; in a wider
+  // font it keeps its right edge, top and height and grows to the left just enough.
+  const QLabel* label = f->versionLabel();
+  const int advance = label->fontMetrics().horizontalAdvance(label->text());
+  if (advance <= version.width()) {
+    EXPECT_EQ(label->geometry(), version);
+  } else {
+    EXPECT_EQ(label->geometry().right(), version.right());
+    EXPECT_EQ(label->geometry().top(), version.top());
+    EXPECT_EQ(label->height(), version.height());
+    EXPECT_EQ(label->width(), advance);
+  }
+  for (const QLabel* l : {f->versionLabel(), f->creditLabel()}) {
+    const QFontMetrics metrics(l->font());
+    EXPECT_LE(metrics.horizontalAdvance(l->text()), l->contentsRect().width())
+        << l->text().toStdString() << " in " << l->font().family().toStdString();
+    EXPECT_LE(metrics.height(), l->contentsRect().height()) << l->text().toStdString();
+    EXPECT_TRUE(f->pictureView()->geometry().contains(l->geometry())) << l->text().toStdString();
+  }
+}
+
 TEST_F(Splash, RegionIsThePictureAndHasNoFrame) {
   SplashWindow* f = SplashWindow::ShowSplash();
   // Both labels lie inside the picture: the shape is the picture's rectangle alone.
