@@ -31,6 +31,7 @@
 
 #include "app/apptexts.h"
 #include "app/mainlayout.h"
+#include "app/manualwindow_ui.h"
 #include "app/shellservices.h"
 #include "app/splashwindow_ui.h"
 #include "common/appinfo.h"
@@ -1036,7 +1037,11 @@ void MainWindow::ChoosePlayer() {
   }
 }
 
-void MainWindow::OnHelp() { openDocument_(ManualPath()); }
+void MainWindow::OnHelp() {
+  const QString path = manualPath_.isEmpty() ? ManualPath() : manualPath_;
+  // A desktop that cannot open the manual (no browser, no xdg-open): the program shows it.
+  if (!openDocument_(path) && QFileInfo(path).isFile()) ManualWindow::ShowManual(path);
+}
 
 void MainWindow::OnAbout() { SplashWindow::ShowSplash(); }
 
@@ -1050,6 +1055,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   results_->Clear();
   playlist_->Clear();
   if (SplashWindow* splash = SplashWindow::Current()) splash->close();
+  if (ManualWindow* manual = ManualWindow::Current()) manual->close();
   if (progressWindowUsed_) BuildProgressWindow::Instance().Hide();
   endProgram_();
 }

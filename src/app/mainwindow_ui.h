@@ -150,6 +150,8 @@ class MainWindow final : public QMainWindow {
   void SetOpenDocumentForTesting(std::function<bool(const QString&)> open) {
     openDocument_ = std::move(open);
   }
+  // Where ヘルプ finds the manual (default: ManualPath()).
+  void SetManualPathForTesting(const QString& path) { manualPath_ = path; }
   void SetDrivesForTesting(const QList<DriveEntry>& drives);
   // Whether the window shows the splash at start (tests of the window alone turn it off).
   void SetShowSplash(bool on) { showSplash_ = on; }
@@ -234,6 +236,7 @@ class MainWindow final : public QMainWindow {
 
   std::function<void()> endProgram_;
   std::function<bool(const QString&)> openDocument_;
+  QString manualPath_;
 
   // Controls.
   ClientWidget* client_ = nullptr;

@@ -16,6 +16,9 @@
 namespace norvik {
 
 bool OpenDocument(const QString& path) {
+  // xdg-open without a program for the type fails after Qt has reported success.
+  if (path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) && !DesktopOpensWebPages())
+    return false;
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QDir::fromNativeSeparators(path)));
 }
 

@@ -7,8 +7,14 @@
 namespace norvik {
 
 // Asks the desktop to open path with the program associated with its type (the default
-// browser for the manual). False when the desktop could not do it; callers may ignore it.
+// browser for the manual). False when the desktop could not do it (also when it has no
+// program for web pages, see DesktopOpensWebPages); callers may ignore it.
 bool OpenDocument(const QString& path);
+
+// Whether the desktop has a program that opens a web page such as the manual. Linux: xdg-open
+// is there and finds a program for text/html (its default for the type, $BROWSER, or one of
+// the graphical browsers it tries); Windows: the shell answers when asked, so true.
+bool DesktopOpensWebPages();
 
 // Returns after seconds have passed on a monotonic clock (midnight and clock changes do not
 // matter), handling pending events meanwhile. Returns early when the application is asked
