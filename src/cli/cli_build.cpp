@@ -165,10 +165,14 @@ int RunBuild(const QStringList& args) {
   // Kept to the end of the run: a Ctrl+C just after the build must not kill the process
   // while it reports.
   std::signal(SIGINT, OnInterrupt);
+  QElapsedTimer took;
+  took.start();
   const BuildOutcome outcome = BuildDatabase(settings);
 
   switch (outcome) {
-    case BuildOutcome::Completed: return 0;
+    case BuildOutcome::Completed:
+      Err(BuildSummary(settings.DatabasePath, took.elapsed()));
+      return 0;
     case BuildOutcome::CancelledInWalk:
       Err(QStringLiteral("norvik-cli: build cancelled; the database was not changed\n"));
       return 0;

@@ -9,12 +9,9 @@
 namespace norvik::cli {
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "usage: norvik-cli search KEYWORD [--mode exact|prefix|suffix|partial]\n"
-    "       [--fields title,artist,album,comment,file] [--exact-compare] [--db FILE]\n");
-
 int UsageError(const QString& message) {
-  Err(QStringLiteral("norvik-cli search: ") + message + QLatin1Char('\n') + kUsage);
+  Err(QStringLiteral("norvik-cli search: ") + message + QLatin1Char('\n') +
+      CommandUsage(QStringLiteral("search")));
   return 2;
 }
 

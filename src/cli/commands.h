@@ -10,6 +10,15 @@ int RunBuild(const QStringList& args);
 int RunSearch(const QStringList& args);
 int RunExport(const QStringList& args);
 
+// The usage of command as its --help prints it ("Usage: norvik-cli search KEYWORD ...", a
+// blank line, what it does); empty for an unknown command. Kept with the command list in
+// main.cpp.
+QString CommandUsage(const QString& command);
+
+// The line that ends a completed build on standard error: the files in the database at
+// databasePath and the seconds the build took.
+QString BuildSummary(const QString& databasePath, qint64 milliseconds);
+
 // Writes text to standard output or standard error, in the program's code page.
 void Out(const QString& text);
 void Err(const QString& text);

@@ -1,4 +1,4 @@
-// norvik-cli: the headless companion of Norvik (scan, build, search, export).
+// norvik-cli: the headless companion of Norvik. Its commands are listed in kCommands.
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -21,24 +21,73 @@ void Err(const QString& text) {
 
 namespace {
 
+// A command of norvik-cli, as its --help and the program's help show it.
+struct Command {
+  const char* name;
+  int (*run)(const QStringList& args);
+  const char* synopsis;  // after "norvik-cli "; further lines indented
+  const char* summary;   // what it does, one line
+};
+
+// Every command, in the order the help lists them. A new command adds its line here.
+const Command kCommands[] = {
+    {"scan", RunScan, "scan FILE...", "print the database line of each file (CR LF ended)"},
+    {"build", RunBuild, "build DIR [--no-subfolders] [--db FILE]",
+     "build the database from a folder tree; a summary line (files, seconds) at the end"},
+    {"search", RunSearch,
+     "search KEYWORD [--mode exact|prefix|suffix|partial]\n"
+     "       [--fields title,artist,album,comment,file] [--exact-compare] [--db FILE]",
+     "search the database and print the matching rows"},
+    {"export", RunExport,
+     "export FILE [--comma] [--no-quote] [--no-header]\n"
+     "       [--fields filename,title,artist,album,comment,path] [--force] [--db FILE]",
+     "write the whole database as a CSV (or tab-separated) file"},
+};
+
+const Command* FindCommand(const QString& name) {
+  for (const Command& c : kCommands)
+    if (name == QLatin1String(c.name)) return &c;
+  return nullptr;
+}
+
 QString HelpText() {
-  return QStringLiteral(
-      "Usage: norvik-cli COMMAND [ARGS...]\n"
-      "\n"
-      "Commands:\n"
-      "  scan FILE...        print the database line of each file (CR LF ended)\n"
-      "  build DIR [--no-subfolders] [--db FILE]\n"
-      "                      build the database from a folder tree\n"
-      "  search KEYWORD [--mode exact|prefix|suffix|partial]\n"
-      "         [--fields title,artist,album,comment,file] [--exact-compare] [--db FILE]\n"
-      "                      search the database and print the matching rows\n"
-      "  export FILE [--comma] [--no-quote] [--no-header]\n"
-      "         [--fields filename,title,artist,album,comment,path] [--force] [--db FILE]\n"
-      "                      write the whole database as a CSV (or tab-separated) file\n"
-      "  --help              show this help\n");
+  QString text = QStringLiteral("Usage: norvik-cli COMMAND [ARGS...]\n\nCommands:\n");
+  constexpr int kSummaryColumn = 22;
+  for (const Command& c : kCommands) {
+    const QString synopsis = QStringLiteral("  ") + QString::fromUtf8(c.synopsis).replace(
+                                                      QStringLiteral("\n"), QStringLiteral("\n  "));
+    // A short synopsis has its summary beside it, a long one under it.
+    if (!synopsis.contains(u'\n') && synopsis.size() < kSummaryColumn) {
+      text += synopsis.leftJustified(kSummaryColumn);
+    } else {
+      text += synopsis + QLatin1Char('\n') + QString(kSummaryColumn, u' ');
+    }
+    text += QString::fromUtf8(c.summary) + QLatin1Char('\n');
+  }
+  text += QStringLiteral(
+      "  --help              show this help; COMMAND --help shows that command's usage\n");
+  return text;
+}
+
+// Whether args ask for the command's help: --help before any "--" (after it, every
+// argument is the command's own, so a keyword may be "--help").
+bool AsksForHelp(const QStringList& args) {
+  for (const QString& a : args) {
+    if (a == QLatin1String("--")) return false;
+    if (a == QLatin1String("--help")) return true;
+  }
+  return false;
 }
 
 }  // namespace
+
+QString CommandUsage(const QString& command) {
+  const Command* c = FindCommand(command);
+  if (c == nullptr) return QString();
+  return QStringLiteral("Usage: norvik-cli ") + QString::fromUtf8(c->synopsis) +
+         QStringLiteral("\n\n") + QString::fromUtf8(c->summary) + QLatin1Char('\n');
+}
+
 }  // namespace norvik::cli
 
 int main(int argc, char** argv) {
@@ -53,10 +102,13 @@ int main(int argc, char** argv) {
     return args.isEmpty() ? 2 : 0;
   }
   const QString command = args.takeFirst();
-  if (command == QLatin1String("scan")) return RunScan(args);
-  if (command == QLatin1String("build")) return RunBuild(args);
-  if (command == QLatin1String("search")) return RunSearch(args);
-  if (command == QLatin1String("export")) return RunExport(args);
+  if (const Command* c = FindCommand(command)) {
+    if (AsksForHelp(args)) {
+      Out(CommandUsage(command));
+      return 0;
+    }
+    return c->run(args);
+  }
   Err(QStringLiteral("norvik-cli: unknown command '%1' (see norvik-cli --help)\n").arg(command));
   return 2;
 }

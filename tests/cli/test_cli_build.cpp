@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -81,9 +82,31 @@ TEST_F(CliBuild, WritesTheDatabaseQuietly) {
   const CliRun r = RunCli({music_.path(), QStringLiteral("--db"), db_});
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_TRUE(r.out.isEmpty());
-  EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();  // standard error is no terminal here
+  // Standard error is no terminal here: no progress, only the summary line at the end.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^norvik-cli build: 2 files in \\d+\\.\\d\\d s\n$"))
+                  .match(QString::fromUtf8(r.err))
+                  .hasMatch())
+      << r.err.constData();
   EXPECT_EQ(Lines(db_), (QList<QByteArray>{"One\t\t\t\t" + M(QStringLiteral("one.mp3")).toUtf8(),
                                            "Two\t\t\t\t" + M(QStringLiteral("sub/two.MP3")).toUtf8()}));
+}
+
+TEST_F(CliBuild, TheSummaryCountsTheFilesAndTheSeconds) {
+  // One file, and an empty folder.
+  QTemporaryDir one, empty;
+  Write(one.filePath(QStringLiteral("a.mp3")), Track("A"));
+  const CliRun single = RunCli({one.path(), QStringLiteral("--db"), db_});
+  ASSERT_EQ(single.exitCode, 0) << single.err.constData();
+  EXPECT_TRUE(single.err.startsWith("norvik-cli build: 1 file in ")) << single.err.constData();
+  EXPECT_EQ(single.err.count('\n'), 1);
+  const CliRun none = RunCli({empty.path(), QStringLiteral("--db"), db_});
+  ASSERT_EQ(none.exitCode, 0) << none.err.constData();
+  EXPECT_TRUE(none.err.startsWith("norvik-cli build: 0 files in ")) << none.err.constData();
+  // The seconds: a plain number with two decimals, well under the test's own time.
+  const QRegularExpression seconds(QStringLiteral("in (\\d+\\.\\d\\d) s\n$"));
+  const QRegularExpressionMatch m = seconds.match(QString::fromUtf8(none.err));
+  ASSERT_TRUE(m.hasMatch()) << none.err.constData();
+  EXPECT_LT(m.captured(1).toDouble(), 60.0);
 }
 
 TEST_F(CliBuild, NoSubFoldersAndARelativeFolder) {
