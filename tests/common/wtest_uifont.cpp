@@ -104,6 +104,8 @@ TEST(ApplyFont, TheJapaneseFamilyDrawsLatinAndJapaneseItself) {
   const QFontMetrics metrics(font);
   for (const QChar c : QStringLiteral("Ag019あア漢ｶﾞー（）"))
     EXPECT_TRUE(metrics.inFont(c)) << "U+" << std::hex << int(c.unicode());
+  // A user-interface font: Latin letters of their own widths, not a fixed pitch.
+  EXPECT_LT(metrics.horizontalAdvance(u'i'), metrics.horizontalAdvance(u'W')) << chosen.toStdString();
 }
 
 TEST(ApplyFont, TheApplicationFontTakesTheFamilyForWhatIsMadeLater) {
