@@ -261,7 +261,12 @@ MainWindow::MainWindow(UserPrompt* prompt)
   LayoutControls();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // The controls are deleted after this object's members. What they signal meanwhile (the
+  // keyword box losing the focus takes its text as an entry picked) must not reach the
+  // handlers any more.
+  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 QWidget* MainWindow::ClientArea() const { return client_; }
 
