@@ -3,10 +3,10 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QWindow>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 
 #include "common/appinfo.h"
 #include "common/uifont_ui.h"

@@ -30,8 +30,9 @@ class BuildProgressWindow final : public QWidget, public ProgressView {
   void SetOwner(QWidget* owner);
 
   // ProgressView. Shown modeless and without taking the keyboard focus from the main window;
-  // hidden, it gives the activation back to its owner. The label and the bar are painted at most every
-  // kRefreshMs however often they are set; the latest values are always the ones shown.
+  // hidden, it gives the activation back to its owner. The label and the bar are painted at
+  // most every kRefreshMs however often they are set; the latest values are always the ones
+  // shown.
   void Show() override;
   void Hide() override;
   void SetCaption(const QString& caption) override;
