@@ -98,8 +98,12 @@ void BuildProgressWindow::Hide() {
   const bool wasActive = isActiveWindow() || (windowHandle() != nullptr &&
                                               QGuiApplication::focusWindow() == windowHandle());
   hide();
-  if (wasActive && parentWidget() != nullptr && parentWidget()->isVisible())
-    parentWidget()->activateWindow();
+  // Asked of the owner's window directly: while this hidden window still counts as the
+  // focus window, the owner counts as active (a tool window is part of it), and
+  // activateWindow() would ask for nothing.
+  if (wasActive && parentWidget() != nullptr && parentWidget()->isVisible()) {
+    if (QWindow* owner = parentWidget()->windowHandle()) owner->requestActivate();
+  }
 }
 
 void BuildProgressWindow::SetCaption(const QString& caption) { setWindowTitle(caption); }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QAbstractButton>
 #include <QEvent>
 #include <QInputMethodEvent>
@@ -52,8 +54,12 @@ class DialogScript final : public QObject {
     }
     DialogStep step = std::move(steps_.front());
     steps_.pop_front();
-    dialog.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    // A window manager gives a new modal dialog the focus. Asked of its window directly:
+    // activateWindow() asks for nothing while the owner (of which the dialog counts as a
+    // part) is active.
+    dialog.windowHandle()->requestActivate();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QGuiApplication::focusWindow() == dialog.windowHandle(); }));
     step(dialog);
     // A step that failed part way must not leave the test waiting in the dialog.
     if (::testing::Test::HasFailure() && dialog.isVisible()) dialog.reject();

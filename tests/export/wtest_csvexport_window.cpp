@@ -173,6 +173,9 @@ TEST_F(WindowCsvExport, AfterASearchEveryRowOfTheDatabaseIsWritten) {
   form_->keywordBox()->lineEdit()->setText(QStringLiteral("zebra"));
   QTest::mouseClick(form_->searchButton(), Qt::LeftButton);
   ASSERT_EQ(form_->Results()->RowCount(), 1);
+  // The search built the database: its progress window has gone and handed the activation
+  // back to the main window, which the user sees before opening the export.
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
   script_.Then([&](CsvExportDialog& d) {
     d.fileNameEdit()->setText(Out());
     ClickIndicator(d.headerCheck());
