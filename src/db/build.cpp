@@ -149,6 +149,15 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   const QString suffix = TagLabelSuffix();
   TrackBatch batch;
   int filled = 0;
+  QByteArray written;
+  // Writes the batch and hands its bytes on; false when the write failed.
+  const auto writeBatch = [&] {
+    written.resize(0);
+    if (!WriteDbBatch(batch, database, prompt, settings.OnBytesWritten ? &written : nullptr))
+      return false;
+    if (settings.OnBytesWritten && !written.isEmpty()) settings.OnBytesWritten(written);
+    return true;
+  };
   for (qint64 j = 0; j < count; ++j) {
     FileEntry& entry = files[static_cast<std::size_t>(j)];
     if (entry.Path.isEmpty()) continue;
@@ -162,14 +171,14 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     entry.Modified = QDateTime();
     ++filled;
     if (filled == kBatchSize) {
-      if (!WriteDbBatch(batch, database, prompt)) return endTags(BuildOutcome::WriteFailed);
+      if (!writeBatch()) return endTags(BuildOutcome::WriteFailed);
       batch = TrackBatch{};
       filled = 0;
     }
   }
   // The final partial batch: its empty slots are skipped. A failure here is a failed build
   // as much as one in the loop.
-  if (filled > 0 && !WriteDbBatch(batch, database, prompt)) {
+  if (filled > 0 && !writeBatch()) {
     return endTags(BuildOutcome::WriteFailed);
   }
   return endTags(BuildOutcome::Completed);

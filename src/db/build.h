@@ -29,6 +29,7 @@
 // and skips); s.Lister replaces the file system lister.
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
@@ -74,6 +75,8 @@ struct BuildSettings {
   WalkErrorHandler OnWalkError;         // null: AskAboutWalkError through Prompt
   std::function<void()> Terminate;      // null: ends the process at once
   FolderLister* Lister = nullptr;       // null: the platform's lister
+  // Called after each batch is written, with the exact bytes appended to the database file.
+  std::function<void(QByteArrayView bytes)> OnBytesWritten;
 };
 
 // Rebuilds the database as described at the top. Clears CancelFlag first.

@@ -137,20 +137,29 @@ QString FormatDbLine(const TrackRecord& record) {
          CleanCopy(record.Path);
 }
 
-bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt) {
+bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
+                  QByteArray* appended) {
+  const qsizetype appendedBefore = appended != nullptr ? appended->size() : 0;
   for (const TrackRecord& record : batch) {
     const QString line = FormatDbLine(record);
     if (line.isEmpty()) continue;
     QByteArray bytes = ToFileText(line);
     bytes.append("\r\n", 2);
     errno = 0;
-    if (out.write(bytes) != bytes.size()) return ReportWriteError(out, prompt, errno);
+    if (out.write(bytes) != bytes.size()) {
+      if (appended != nullptr) appended->truncate(appendedBefore);
+      return ReportWriteError(out, prompt, errno);
+    }
+    if (appended != nullptr) appended->append(bytes);
   }
   // A buffered file only meets a full disk when its buffer goes out; make that happen at
   // this batch, so the build stops here and not silently at close.
   if (auto* file = qobject_cast<QFileDevice*>(&out)) {
     errno = 0;
-    if (!file->flush()) return ReportWriteError(out, prompt, errno);
+    if (!file->flush()) {
+      if (appended != nullptr) appended->truncate(appendedBefore);
+      return ReportWriteError(out, prompt, errno);
+    }
   }
   return true;
 }

@@ -213,6 +213,18 @@ TEST_F(Build, TwentyFiveFilesGiveBatchesOfTenTenAndFiveInWalkOrder) {
   EXPECT_FALSE(CancelFlag());
 }
 
+TEST_F(Build, EachBatchWrittenIsHandedOnWithItsExactBytes) {
+  MakeTree(25);
+  std::vector<QByteArray> handed;
+  BuildSettings s = Settings();
+  s.OnBytesWritten = [&](QByteArrayView bytes) { handed.emplace_back(bytes.toByteArray()); };
+  ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
+  ASSERT_EQ(handed.size(), 3u);  // 10, 10 and 5 lines
+  EXPECT_EQ(handed[0].count("\r\n"), 10);
+  EXPECT_EQ(handed[2].count("\r\n"), 5);
+  EXPECT_EQ(handed[0] + handed[1] + handed[2], ReadAll(db_));
+}
+
 TEST_F(Build, ShowsThePhasesAndEveryFile) {
   MakeTree(3);
   const QStringList order = WalkOrder();
