@@ -167,14 +167,15 @@ int RunBuild(const QStringList& args) {
   std::signal(SIGINT, OnInterrupt);
   const BuildOutcome outcome = BuildDatabase(settings);
 
+  // Interrupted: the old database stays; 130 as for a command ended by SIGINT.
+  constexpr int kInterrupted = 128 + SIGINT;
   switch (outcome) {
     case BuildOutcome::Completed: return 0;
     case BuildOutcome::CancelledInWalk:
-      Err(QStringLiteral("norvik-cli: build cancelled; the database was not changed\n"));
-      return 0;
     case BuildOutcome::CancelledInTags:
-      Err(QStringLiteral("norvik-cli: build cancelled; the batches written so far stay\n"));
-      return 0;
+      Err(QStringLiteral("norvik-cli: build cancelled; the database was not changed\n"));
+      return kInterrupted;
+    case BuildOutcome::Locked: return 4;  // the prompt has printed the one line
     case BuildOutcome::OpenFailed:
     case BuildOutcome::WriteFailed:
     case BuildOutcome::AlreadyRunning:

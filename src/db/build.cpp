@@ -2,7 +2,11 @@
 #include "db/build.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,6 +70,13 @@ QString OpenFailedMessage() {
       "\u8FBC\u307F\u7981\u6B62\u306B\u306A\u3063\u3066\u3044\u306A\u3044\u304B\u78BA\u8A8D"
       "\u3057\u3066\u304F\u3060\u3055\u3044");
 }
+QString BuildLockedMessage() {
+  // データベースを作成中です。しばらくしてからもう一度お試しください
+  return QStringLiteral(
+      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u4F5C\u6210\u4E2D\u3067\u3059\u3002"
+      "\u3057\u3070\u3089\u304F\u3057\u3066\u304B\u3089\u3082\u3046\u4E00\u5EA6\u304A"
+      "\u8A66\u3057\u304F\u3060\u3055\u3044");
+}
 QString BuildCommandTitle() {
   return QStringLiteral("\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u4F5C\u6210");
 }
@@ -85,12 +96,22 @@ bool IsBuildRunning() { return g_running; }
 
 BuildOutcome BuildDatabase(const BuildSettings& settings) {
   if (g_running) return BuildOutcome::AlreadyRunning;
+  NoPrompt noPrompt;
+  UserPrompt& prompt = settings.Prompt != nullptr ? *settings.Prompt : noPrompt;
+
+  // Held to the end of the build. A lock that cannot be made for another reason (a folder
+  // without write permission) is not kept: then the database cannot be written either, and
+  // the open failure says so after the walk.
+  QLockFile lock(settings.DatabasePath + QStringLiteral(".lock"));
+  lock.setStaleLockTime(0);  // only a dead owner makes a lock stale, never its age
+  if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+    prompt.ShowMessage(BuildLockedMessage());
+    return BuildOutcome::Locked;
+  }
   const RunningMark running;
 
   NullProgressView noView;
   ProgressView& view = settings.View != nullptr ? *settings.View : noView;
-  NoPrompt noPrompt;
-  UserPrompt& prompt = settings.Prompt != nullptr ? *settings.Prompt : noPrompt;
   std::unique_ptr<FolderLister> ownLister;
   FolderLister* lister = settings.Lister;
   if (lister == nullptr) {
@@ -131,8 +152,13 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
 
   const qint64 count = static_cast<qint64>(files.size());
-  QFile database(settings.DatabasePath);
-  if (!database.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // The new database goes to a temporary file beside the old one, which it replaces only
+  // when complete. Anything but a regular file there (a folder, a device, a FIFO) is never
+  // replaced.
+  const QFileInfo existing(settings.DatabasePath);
+  QSaveFile database(settings.DatabasePath);
+  database.setDirectWriteFallback(false);
+  if ((existing.exists() && !existing.isFile()) || !database.open(QIODevice::WriteOnly)) {
     files = {};
     view.Hide();
     prompt.ShowMessage(OpenFailedMessage());
@@ -140,9 +166,11 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return BuildOutcome::OpenFailed;
   }
 
-  // The file is closed before the window is hidden, whatever ends the tag phase.
+  // Whatever ends the tag phase before its end discards the temporary file; the window is
+  // hidden after that.
   const auto endTags = [&](BuildOutcome outcome) {
-    database.close();
+    database.cancelWriting();
+    database.commit();  // after cancelWriting: removes the temporary file, keeps the old one
     return finish(outcome);
   };
   view.SetCaption(TagCaption());
@@ -181,7 +209,15 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   if (filled > 0 && !writeBatch()) {
     return endTags(BuildOutcome::WriteFailed);
   }
-  return endTags(BuildOutcome::Completed);
+  // Flushed, synced to the disk and renamed over the old database.
+  errno = 0;
+  if (!database.commit()) {
+    const int systemError = errno;
+    prompt.ShowMessage(QString::number(IoErrorNumber(database, systemError)) + u' ' +
+                       database.errorString());
+    return finish(BuildOutcome::WriteFailed);
+  }
+  return finish(BuildOutcome::Completed);
 }
 
 std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,

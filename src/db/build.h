@@ -16,6 +16,17 @@
 //   // from the search, without asking:
 //   if (BuildDatabase(s) == BuildOutcome::Completed) rebuildPending_ = false;
 //
+// The database is replaced only when a build has completed: the lines go to a temporary
+// file beside it (QSaveFile), which is flushed, synced and renamed over mp3db.txt at the
+// end. A cancelled or failed build removes its temporary file and leaves mp3db.txt as it
+// was, or absent when it was absent. A database path that exists but is no regular file
+// (a folder, a device, a FIFO) is refused with the open-failure box and never replaced.
+//
+// For the whole build a lock file beside the database (mp3db.txt.lock, QLockFile) is held,
+// so a second process (the window and norvik-cli on one program folder, or two norvik-cli
+// runs) is refused at once with BuildLockedMessage(); a lock left by a process that died is
+// taken over.
+//
 // While a build runs, pending events are processed once per folder and once per file, so
 // the main window handles input meanwhile. Every command that opens the database (search,
 // narrowing, another build, CSV export) must be refused then: IsBuildRunning() tells, and
@@ -48,6 +59,7 @@ QString WalkCaption();         // "フォルダの情報を取得中"
 QString TagCaption();          // "ID3タグ情報を取得中"
 QString TagLabelSuffix();      // "を調べています", behind the file's path
 QString OpenFailedMessage();   // the box when mp3db.txt cannot be opened for output
+QString BuildLockedMessage();  // the box when another build writes the same database
 QString BuildCommandTitle();   // "データベース作成"
 QString BuildCommandQuestion();
 
@@ -57,10 +69,13 @@ inline QString TrackExtension() { return QStringLiteral(".mp3"); }
 enum class BuildOutcome {
   Completed,        // every file found was handled; the caller clears RebuildPending
   CancelledInWalk,  // mp3db.txt untouched
-  CancelledInTags,  // mp3db.txt holds the batches written before Cancel
-  OpenFailed,       // mp3db.txt could not be opened for output; the box was shown
-  WriteFailed,      // a batch write failed; WriteDbBatch showed its box
-  AlreadyRunning,   // another build was running; nothing was done
+  CancelledInTags,  // mp3db.txt untouched; the new file was discarded
+  OpenFailed,       // the new file could not be opened, or the database path is no regular
+                    // file; the box was shown; mp3db.txt untouched
+  WriteFailed,      // a write failed; its box was shown; mp3db.txt untouched
+  AlreadyRunning,   // another build of this process was running; nothing was done
+  Locked,           // another process builds into the same database; the box was shown,
+                    // nothing else was done
   Terminated,       // the walk's error box was answered Cancel and Terminate returned
 };
 

@@ -6,10 +6,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
+
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "common/programfolder.h"
 #include "db/build.h"
@@ -165,6 +174,12 @@ class Build : public ::testing::Test {
     return paths;
   }
 
+  // The files beside the database other than itself (a temporary file or a lock left).
+  QStringList Beside() const {
+    QStringList names = QDir(program_.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    names.removeAll(QStringLiteral("mp3db.txt"));
+    return names;
+  }
   // How many files have been announced in the tag phase so far.
   int Announced() const {
     int n = 0;
@@ -188,15 +203,24 @@ TEST_F(Build, TwentyFiveFilesGiveBatchesOfTenTenAndFiveInWalkOrder) {
   MakeTree(25);
   const QStringList order = WalkOrder();
   ASSERT_EQ(order.size(), 25);
-  // At each file's event pass, the lines already in the file: full batches only.
+  // At each file's event pass, the lines written so far: full batches only; mp3db.txt
+  // itself appears only at the end.
   std::vector<int> linesAtPass;
+  bool databaseSeen = false;
+  int written = 0;
   onPass_ = [&] {
-    if (!log_.labels.isEmpty() && log_.labels.back().endsWith(TagLabelSuffix()))
-      linesAtPass.push_back(int(Lines(db_).size()));
+    if (!log_.labels.isEmpty() && log_.labels.back().endsWith(TagLabelSuffix())) {
+      linesAtPass.push_back(written);
+      databaseSeen = databaseSeen || QFileInfo::exists(db_);
+    }
   };
-  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  BuildSettings s = Settings();
+  s.OnBytesWritten = [&](QByteArrayView bytes) { written += int(bytes.count("\r\n")); };
+  EXPECT_EQ(BuildDatabase(s), BuildOutcome::Completed);
   ASSERT_EQ(linesAtPass.size(), 25u);
   for (int j = 0; j < 25; ++j) EXPECT_EQ(linesAtPass[size_t(j)], j / 10 * 10) << "file " << j + 1;
+  EXPECT_FALSE(databaseSeen);
+  EXPECT_EQ(Beside(), QStringList()) << "the temporary file and the lock are gone";
 
   const QList<QByteArray> lines = Lines(db_);
   ASSERT_EQ(lines.size(), 25);
@@ -270,32 +294,51 @@ TEST_F(Build, CancelDuringTheWalkLeavesTheDatabaseAsItWas) {
   EXPECT_FALSE(log_.events.contains(QStringLiteral("caption ID3タグ情報を取得中")));
 }
 
-TEST_F(Build, CancelAtTheTwentyThirdFileKeepsTwentyLinesThenABuildRunsNormally) {
+TEST_F(Build, CancelInTheTagPhaseKeepsTheOldDatabaseThenABuildRunsNormally) {
   MakeTree(25);
-  onPass_ = [&] {
-    if (Announced() == 23) SetCancelFlag(true);
-  };
-  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::CancelledInTags);
-  const QStringList order = WalkOrder();
-  const QList<QByteArray> lines = Lines(db_);
-  ASSERT_EQ(lines.size(), 20);
-  EXPECT_EQ(QString::fromUtf8(lines[19].split('\t').value(4)), order[19]);
-  EXPECT_FALSE(log_.visible);
-  EXPECT_EQ(discards_, 1);
+  const QByteArray before = QByteArray("old\tdata\t\t\t/x.mp3\r\n\xE3\x81\x82 tail");
+  for (const bool hadDatabase : {true, false}) {
+    if (hadDatabase) Write(db_, before);
+    else QFile::remove(db_);
+    log_.labels.clear();
+    // Cancel pressed while the 23rd file is announced, two batches already written.
+    int written = 0;
+    BuildSettings s = Settings();
+    s.OnBytesWritten = [&](QByteArrayView bytes) { written += int(bytes.count("\r\n")); };
+    onPass_ = [&] {
+      if (Announced() == 23) SetCancelFlag(true);
+    };
+    EXPECT_EQ(BuildDatabase(s), BuildOutcome::CancelledInTags);
+    EXPECT_EQ(written, 20);
+    if (hadDatabase) EXPECT_EQ(ReadAll(db_), before);
+    else EXPECT_FALSE(QFileInfo::exists(db_));
+    EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
+    EXPECT_FALSE(log_.visible);
+  }
+  EXPECT_EQ(discards_, 2);
 
   // The next build clears the flag it finds set and runs to its end.
   onPass_ = nullptr;
   EXPECT_TRUE(CancelFlag());
   EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
   EXPECT_EQ(Lines(db_).size(), 25);
-  EXPECT_EQ(discards_, 2);
+  EXPECT_EQ(discards_, 3);
 }
 
 TEST_F(Build, ADatabaseThatCannotBeOpenedIsReportedAfterTheWindowIsHidden) {
   MakeTree(4);
   const QString inMissingFolder = QDir::toNativeSeparators(program_.filePath(QStringLiteral("no/mp3db.txt")));
   const QString aFolder = QDir::toNativeSeparators(program_.path());
-  for (const QString& path : {inMissingFolder, aFolder}) {
+  QStringList paths{inMissingFolder, aFolder};
+#ifndef Q_OS_WIN
+  // A FIFO, and a link to one, are refused, never replaced by a plain file.
+  const QString fifo = program_.filePath(QStringLiteral("fifo"));
+  const QString linkToFifo = program_.filePath(QStringLiteral("link"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+  paths << fifo << linkToFifo;
+#endif
+  for (const QString& path : paths) {
     log_.events.clear();
     prompt_.inner.messages.clear();
     BuildSettings s = Settings();
@@ -313,29 +356,99 @@ TEST_F(Build, ADatabaseThatCannotBeOpenedIsReportedAfterTheWindowIsHidden) {
     EXPECT_FALSE(log_.visible);
   }
   EXPECT_FALSE(QFileInfo::exists(inMissingFolder));
-  EXPECT_EQ(discards_, 2);
+  EXPECT_TRUE(QFileInfo(aFolder).isDir());
+#ifndef Q_OS_WIN
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(QFileInfo(linkToFifo).isSymLink());
+  EXPECT_EQ(QDir(program_.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+            (QStringList{QStringLiteral("fifo"), QStringLiteral("link")}))
+      << "no temporary file or lock is left";
+#endif
+  EXPECT_EQ(discards_, int(paths.size()));
   EXPECT_EQ(Announced(), 0);
 }
 
 #ifdef Q_OS_LINUX
-TEST_F(Build, AFailedWriteStopsTheBuild) {
-  // /dev/full opens, and every write to it fails with "no space left".
+// What a build in a child process reported through its pipe.
+struct ChildBuild {
+  int outcome = -1;
+  int announced = -1;
+  QString message;
+};
+
+// Runs BuildDatabase in a child process whose files may grow to at most limit bytes
+// (RLIMIT_FSIZE, with SIGXFSZ ignored, so a write past it fails with EFBIG the way a
+// full disk fails with ENOSPC: the write that crosses it is taken in part, the next one
+// refused).
+ChildBuild BuildWithFileSizeLimit(const std::function<BuildOutcome()>& build,
+                                  const std::function<int()>& announced,
+                                  const testing::ScriptedPrompt& prompt, rlim_t limit) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    const int outcome = int(build());
+    QByteArray report = QByteArray::number(outcome) + '\n' + QByteArray::number(announced()) + '\n';
+    if (!prompt.messages.empty()) report += prompt.messages.back().text.toUtf8();
+    (void)!::write(fds[1], report.constData(), size_t(report.size()));
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray report;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const QList<QByteArray> parts = report.split('\n');
+  ChildBuild result;
+  if (parts.size() < 3) return result;
+  result.outcome = parts[0].toInt();
+  result.announced = parts[1].toInt();
+  result.message = QString::fromUtf8(report.mid(parts[0].size() + parts[1].size() + 2));
+  return result;
+}
+
+TEST_F(Build, AFailedWriteStopsTheBuildAndKeepsTheOldDatabase) {
+  // An old database of 500 rows, larger than the limit the new one meets.
+  QByteArray before;
+  for (int i = 0; i < 500; ++i) before += "Old " + QByteArray::number(i) + "\t\t\t\t/old/" + QByteArray::number(i) + ".mp3\r\n";
   for (int count : {25, 5}) {  // a full batch first, or only the final partial one
     QTemporaryDir tree;
     root_ = QDir::toNativeSeparators(tree.path());
     for (int i = 0; i < count; ++i)
       Write(tree.filePath(QStringLiteral("t%1.mp3").arg(i)), TrackBytes("t"));
+    Write(db_, before);
     log_.labels.clear();
     prompt_.inner.messages.clear();
-    BuildSettings s = Settings();
-    s.DatabasePath = QStringLiteral("/dev/full");
-    EXPECT_EQ(BuildDatabase(s), BuildOutcome::WriteFailed) << count;
-    ASSERT_EQ(prompt_.inner.messages.size(), 1u);
-    EXPECT_TRUE(prompt_.inner.messages[0].text.startsWith(QString::number(ENOSPC) + u' '))
-        << prompt_.inner.messages[0].text.toStdString();
-    EXPECT_EQ(Announced(), count == 25 ? 10 : 5);
-    EXPECT_FALSE(log_.visible);
+    const BuildSettings s = Settings();
+    // The first batch's lines cross the limit part way.
+    const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(s); },
+                                                    [&] { return Announced(); }, prompt_.inner, 40);
+    EXPECT_EQ(child.outcome, int(BuildOutcome::WriteFailed)) << count;
+    // The cause the system gave, not a bare "write error".
+    EXPECT_EQ(child.message, QString::number(EFBIG) + u' ' + qt_error_string(EFBIG)) << count;
+    EXPECT_EQ(child.announced, count == 25 ? 10 : 5);
+    EXPECT_EQ(ReadAll(db_), before) << count;
+    EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
   }
+}
+
+TEST_F(Build, ABuildWithinTheLimitCompletes) {
+  // The same child with room enough: the limit itself does not fail a build.
+  MakeTree(25);
+  const BuildSettings s = Settings();
+  const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(s); },
+                                                  [&] { return Announced(); }, prompt_.inner,
+                                                  1 << 20);
+  EXPECT_EQ(child.outcome, int(BuildOutcome::Completed)) << child.message.toStdString();
+  EXPECT_EQ(Lines(db_).size(), 25);
 }
 #endif
 
@@ -413,6 +526,50 @@ TEST_F(Build, ASecondBuildIsRefusedWhileOneRuns) {
   EXPECT_EQ(signalled, (std::vector<bool>{true, false}));
   EXPECT_EQ(Lines(db_).size(), 3);
 }
+
+TEST_F(Build, ABuildIntoALockedDatabaseIsRefusedAtOnce) {
+  MakeTree(3);
+  const QByteArray before = "before\r\n";
+  Write(db_, before);
+  {
+    // Another build holds the lock (here one of this process: its owner is alive).
+    QLockFile other(db_ + QStringLiteral(".lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Locked);
+    ASSERT_EQ(prompt_.inner.messages.size(), 1u);
+    EXPECT_EQ(prompt_.inner.messages[0].text,
+              QStringLiteral("データベースを作成中です。しばらくしてからもう一度お試しください"));
+    EXPECT_EQ(prompt_.inner.messages[0].buttons, PromptButtons::Ok);
+    EXPECT_EQ(passes_, 0) << "refused before the walk";
+    EXPECT_EQ(log_.events, QStringList{QStringLiteral("message ")}) << "no window shown";
+    EXPECT_EQ(ReadAll(db_), before);
+    // The menu command asks first, then is refused the same way.
+    prompt_.inner.answers = {PromptAnswer::Ok};
+    EXPECT_EQ(RunBuildCommand(Settings(), nullptr, nullptr), BuildOutcome::Locked);
+  }
+  // Released: the build runs.
+  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  EXPECT_EQ(Lines(db_).size(), 3);
+}
+
+#ifndef Q_OS_WIN
+TEST_F(Build, ALockLeftByADeadProcessIsTakenOver) {
+  MakeTree(3);
+  const QString lockPath = db_ + QStringLiteral(".lock");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    QLockFile lock(lockPath);
+    lock.tryLock(0);
+    ::_exit(0);  // dies holding it: the lock file stays
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(QFileInfo::exists(lockPath));
+  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  EXPECT_EQ(Lines(db_).size(), 3);
+  EXPECT_FALSE(QFileInfo::exists(lockPath));
+}
+#endif
 
 TEST_F(Build, MenuCommandAsksFirst) {
   MakeTree(3);
