@@ -77,6 +77,23 @@ QString BuildLockedMessage() {
       "\u3057\u3070\u3089\u304F\u3057\u3066\u304B\u3089\u3082\u3046\u4E00\u5EA6\u304A"
       "\u8A66\u3057\u304F\u3060\u3055\u3044");
 }
+QString SkippedNamesMessage(const std::vector<SkippedName>& skipped) {
+  const QString lineEnd = QStringLiteral("\r\n");
+  // 次の N 件は名前を扱えないため、データベースに入っていません:
+  QString text = QStringLiteral("\u6B21\u306E ") + QString::number(skipped.size()) +
+                 QStringLiteral(" \u4EF6\u306F\u540D\u524D\u3092\u6271\u3048\u306A\u3044"
+                                "\u305F\u3081\u3001\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9"
+                                "\u306B\u5165\u3063\u3066\u3044\u307E\u305B\u3093:") +
+                 lineEnd;
+  constexpr std::size_t kShown = 10;
+  for (std::size_t i = 0; i < skipped.size() && i < kShown; ++i) text += skipped[i].Path + lineEnd;
+  if (skipped.size() > kShown) {
+    // ほか N 件
+    text += QStringLiteral("\u307B\u304B ") + QString::number(skipped.size() - kShown) +
+            QStringLiteral(" \u4EF6") + lineEnd;
+  }
+  return text + lineEnd + UnusableNameHint();
+}
 QString BuildCommandTitle() {
   return QStringLiteral("\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u4F5C\u6210");
 }
@@ -142,6 +159,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
                        : WalkErrorHandler([&prompt](const WalkError& error) {
                            return AskAboutWalkError(prompt, error);
                          })};
+  walk.ReadModified = false;  // nothing of the build uses it, and it costs a call per file
   GetFileList(settings.Folder, files, extensions, settings.SubFolders, walk);
   if (walk.Terminated) {
     if (settings.Terminate) settings.Terminate();
@@ -217,7 +235,13 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
                        database.errorString());
     return finish(BuildOutcome::WriteFailed);
   }
-  return finish(BuildOutcome::Completed);
+  const BuildOutcome outcome = finish(BuildOutcome::Completed);
+  if (!walk.Skipped.empty()) {
+    if (settings.OnSkippedNames) settings.OnSkippedNames(walk.Skipped);
+    else prompt.ShowMessage(SkippedNamesMessage(walk.Skipped), QString(), PromptButtons::Ok,
+                            PromptIcon::Warning);
+  }
+  return outcome;
 }
 
 std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,

@@ -46,6 +46,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "common/userprompt.h"
 #include "db/folderlister.h"
@@ -60,6 +61,9 @@ QString TagCaption();          // "ID3タグ情報を取得中"
 QString TagLabelSuffix();      // "を調べています", behind the file's path
 QString OpenFailedMessage();   // the box when mp3db.txt cannot be opened for output
 QString BuildLockedMessage();  // the box when another build writes the same database
+// The one box after a build that had to leave names out: the count, the first ten paths,
+// and what can be done about them.
+QString SkippedNamesMessage(const std::vector<SkippedName>& skipped);
 QString BuildCommandTitle();   // "データベース作成"
 QString BuildCommandQuestion();
 
@@ -92,6 +96,10 @@ struct BuildSettings {
   FolderLister* Lister = nullptr;       // null: the platform's lister
   // Called after each batch is written, with the exact bytes appended to the database file.
   std::function<void(QByteArrayView bytes)> OnBytesWritten;
+  // Called once after a completed build that had to leave files or folders out because of
+  // their names (not UTF-8, not in the code page, a path too long); null: one box through
+  // Prompt (SkippedNamesMessage).
+  std::function<void(const std::vector<SkippedName>& skipped)> OnSkippedNames;
 };
 
 // Rebuilds the database as described at the top. Clears CancelFlag first.

@@ -12,6 +12,8 @@
 
 #ifndef Q_OS_WIN
 #include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
@@ -135,6 +137,32 @@ TEST_F(CliBuild, DefaultDatabaseIsBesideTheProgram) {
 }
 
 #ifdef Q_OS_LINUX
+TEST_F(CliBuild, NamesThatAreNotUtf8AreListedOnStandardErrorAndTheRestIsIndexed) {
+  const QByteArray root = QFile::encodeName(music_.path());
+  // A Shift-JIS folder with a track in it, and a Latin-1 track name.
+  // Made by their bytes: as text the names would change.
+  ASSERT_EQ(::mkdir(QByteArray(root + "/\x89\xB9\x8A\x79").constData(), 0700), 0);
+  for (const QByteArray& name : {QByteArray(root + "/\x89\xB9\x8A\x79/a.mp3"), QByteArray(root + "/caf\xE9.mp3")}) {
+    FILE* raw = std::fopen(name.constData(), "wb");
+    ASSERT_NE(raw, nullptr);
+    const QByteArray bytes = Track("Lost");
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), raw);
+    std::fclose(raw);
+  }
+  const CliRun r = RunCli({music_.path(), QStringLiteral("--db"), db_});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(Lines(db_).size(), 2);
+  const QList<QByteArray> err = r.err.trimmed().split('\n');
+  ASSERT_EQ(err.size(), 3) << r.err.constData();
+  const QByteArray base = QDir::toNativeSeparators(music_.path()).toUtf8() + '/';
+  EXPECT_TRUE(err.contains("norvik-cli: skipped (name is not valid UTF-8): " + base + "\\x89\\xB9\\x8Ay"))
+      << r.err.constData();
+  EXPECT_TRUE(err.contains("norvik-cli: skipped (name is not valid UTF-8): " + base + "caf\\xE9.mp3"))
+      << r.err.constData();
+  EXPECT_TRUE(err[2].contains("2 file(s) or folder(s) not indexed")) << r.err.constData();
+  EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_.path()}), 0);
+}
+
 // Whether the process has its own SIGINT handler in place yet (SigCgt of /proc/PID/status).
 bool CatchesInterrupt(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));

@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 
 #ifndef Q_OS_WIN
@@ -449,6 +451,41 @@ TEST_F(Build, ABuildWithinTheLimitCompletes) {
                                                   1 << 20);
   EXPECT_EQ(child.outcome, int(BuildOutcome::Completed)) << child.message.toStdString();
   EXPECT_EQ(Lines(db_).size(), 25);
+}
+#endif
+
+#ifndef Q_OS_WIN
+TEST_F(Build, NamesThatCannotBeKeptAreShownInOneBoxAfterTheBuild) {
+  MakeTree(4);
+  // Twelve Shift-JIS track names (曲01.mp3 ...) beside the good tracks.
+  const QByteArray root = QFile::encodeName(music_.path());
+  QStringList shown;
+  for (int i = 1; i <= 12; ++i) {
+    const QByteArray digits = QByteArray::number(i).rightJustified(2, '0');
+    const QByteArray name = root + "/\x8B\xC8" + digits + ".mp3";
+    FILE* raw = std::fopen(name.constData(), "wb");  // by its bytes: as text it would change
+    ASSERT_NE(raw, nullptr);
+    const QByteArray bytes = TrackBytes("lost");
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), raw);
+    std::fclose(raw);
+  }
+  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  EXPECT_EQ(Lines(db_).size(), 4) << "the rest is indexed";
+  ASSERT_EQ(prompt_.inner.messages.size(), 1u);
+  const QString text = prompt_.inner.messages[0].text;
+  const QStringList lines = text.split(QStringLiteral("\r\n"));
+  EXPECT_EQ(lines.value(0), QStringLiteral("次の 12 件は名前を扱えないため、データベースに入っていません:"));
+  int listed = 0;
+  for (const QString& l : lines) {
+    if (l.startsWith(root_ + kSep + QStringLiteral("\\x8B\\xC8")) && l.endsWith(QStringLiteral(".mp3"))) ++listed;
+  }
+  EXPECT_EQ(listed, 10) << text.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("ほか 2 件"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("convmv -r -f cp932 -t utf-8 --notest"))) << text.toStdString();
+  // The box comes after the window is hidden.
+  EXPECT_EQ(log_.events.mid(log_.events.size() - 2),
+            (QStringList{QStringLiteral("hide"), QStringLiteral("message ")}));
+  EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_.path()}), 0);
 }
 #endif
 
