@@ -14,7 +14,7 @@
 
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
-#include "db/recordassembly.h"
+#include "db/recordpipeline.h"
 #include "db/trackrecord.h"
 
 namespace norvik {
@@ -193,6 +193,9 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   };
   view.SetCaption(TagCaption());
   const QString suffix = TagLabelSuffix();
+  // The tags are read ahead on every core; the records come back in list order.
+  RecordPipeline records(files, settings.Workers > 0 ? settings.Workers : RecordPipeline::DefaultWorkers(),
+                         RecordPipeline::kDefaultWindow);
   TrackBatch batch;
   int filled = 0;
   QByteArray written;
@@ -212,7 +215,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     processEvents();
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     TrackRecord& slot = batch[static_cast<std::size_t>(filled)];
-    slot = MakeTrackRecord(entry);
+    slot = records.Take(static_cast<std::size_t>(j));
     slot.Path = std::move(entry.Path);
     entry.Modified = QDateTime();
     ++filled;

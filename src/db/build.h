@@ -96,6 +96,9 @@ struct BuildSettings {
   FolderLister* Lister = nullptr;       // null: the platform's lister
   // Called after each batch is written, with the exact bytes appended to the database file.
   std::function<void(QByteArrayView bytes)> OnBytesWritten;
+  // Threads that read tags ahead of the writer; 0: one per core. 1 reads each file on the
+  // calling thread when it is written. The database is the same whatever the number.
+  int Workers = 0;
   // Called once after a completed build that had to leave files or folders out because of
   // their names (not UTF-8, not in the code page, a path too long); null: one box through
   // Prompt (SkippedNamesMessage).

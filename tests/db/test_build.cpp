@@ -27,9 +27,9 @@
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
 #include "support/scriptedprompt.h"
+#include "support/tagbuilder.h"
+#include "support/testpaths.h"
 
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace norvik {
 namespace {
@@ -249,6 +249,63 @@ TEST_F(Build, EachBatchWrittenIsHandedOnWithItsExactBytes) {
   EXPECT_EQ(handed[0].count("\r\n"), 10);
   EXPECT_EQ(handed[2].count("\r\n"), 5);
   EXPECT_EQ(handed[0] + handed[1] + handed[2], ReadAll(db_));
+}
+
+// The database of a build with the given number of tag-reading threads, and the labels it
+// showed.
+struct BuildResult {
+  BuildOutcome outcome;
+  QByteArray database;
+  QStringList labels;
+};
+
+TEST_F(Build, EveryNumberOfThreadsWritesTheSameDatabaseAsOne) {
+  // A generated tree of many kinds of tags (v2.2/2.3/2.4, UTF-16 and Latin-1, compressed
+  // frames, pictures, v1 trailers, broken tags, empty files), and the real files.
+  QDir d(music_.path());
+  for (int f = 0; f < 7; ++f) d.mkpath(QStringLiteral("g%1/h%2").arg(f).arg(f % 3));
+  for (int i = 0; i < 700; ++i) {
+    testing::Id3v2Builder tag(2 + i % 3);
+    const QByteArray n = QByteArray::number(i);
+    const bool v22 = i % 3 == 0;
+    tag.Text(v22 ? "TT2" : "TIT2", "Title " + n).Text(v22 ? "TP1" : "TPE1", "Artist " + QByteArray::number(i % 17));
+    if (i % 5 == 0) tag.Frame(v22 ? "PIC" : "APIC", QByteArray(3000 + i, char(i)));
+    if (i % 7 == 0 && !v22) {
+      testing::FrameOptions compressed;
+      compressed.compressed = true;
+      compressed.dataLength = i % 3 == 1;
+      tag.Frame("TALB", QByteArray("\0Album ") + n, compressed);
+    }
+    QByteArray bytes = i % 11 == 0 ? QByteArray() : tag.Build();
+    if (i % 13 == 0) bytes = bytes.left(bytes.size() / 2);  // cut inside the tag
+    bytes += QByteArray(100 + i % 50, '\xFF');
+    if (i % 2 == 0) {
+      testing::Id3v1Fields v1;
+      v1.title = "v1 " + n;
+      v1.comment = "c" + n;
+      bytes += testing::Id3v1Trailer(v1);
+    }
+    Write(d.filePath(QStringLiteral("g%1/h%2/t%3.mp3").arg(i % 7).arg(i % 7 % 3).arg(i)), bytes);
+  }
+  for (const QString& root : {root_, QDir::toNativeSeparators(testing::Id3TestDataDir())}) {
+    const auto run = [&](int workers) {
+      log_.labels.clear();
+      BuildSettings s = Settings();
+      s.Folder = root;
+      s.Workers = workers;
+      const BuildOutcome outcome = BuildDatabase(s);
+      return BuildResult{outcome, ReadAll(db_), log_.labels};
+    };
+    const BuildResult one = run(1);
+    ASSERT_EQ(one.outcome, BuildOutcome::Completed);
+    ASSERT_GT(one.database.count("\r\n"), 50);
+    for (const int workers : {2, 3, 8, 0}) {
+      const BuildResult many = run(workers);
+      EXPECT_EQ(many.outcome, BuildOutcome::Completed);
+      EXPECT_TRUE(many.database == one.database) << workers << " threads over " << root.toStdString();
+      EXPECT_EQ(many.labels, one.labels) << workers;
+    }
+  }
 }
 
 TEST_F(Build, ShowsThePhasesAndEveryFile) {
