@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -196,13 +197,15 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   // The tags are read ahead on every core; the records come back in list order.
   RecordPipeline records(files, settings.Workers > 0 ? settings.Workers : RecordPipeline::DefaultWorkers(),
                          RecordPipeline::kDefaultWindow);
-  TrackBatch batch;
+  // The batch: the lines of ten records, as WriteDbBatch would write them.
+  std::array<QByteArray, kBatchSize> batch;
   int filled = 0;
   QByteArray written;
   // Writes the batch and hands its bytes on; false when the write failed.
   const auto writeBatch = [&] {
     written.resize(0);
-    if (!WriteDbBatch(batch, database, prompt, settings.OnBytesWritten ? &written : nullptr))
+    if (!WriteDbLines(batch.data(), filled, database, prompt,
+                      settings.OnBytesWritten ? &written : nullptr))
       return false;
     if (settings.OnBytesWritten && !written.isEmpty()) settings.OnBytesWritten(written);
     return true;
@@ -214,14 +217,11 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     view.SetProgress(j + 1, count);
     processEvents();
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
-    TrackRecord& slot = batch[static_cast<std::size_t>(filled)];
-    slot = records.Take(static_cast<std::size_t>(j));
-    slot.Path = std::move(entry.Path);
-    entry.Modified = QDateTime();
+    batch[static_cast<std::size_t>(filled)] = records.Take(static_cast<std::size_t>(j));
+    entry = FileEntry();  // its line is made; the list keeps nothing of it
     ++filled;
     if (filled == kBatchSize) {
       if (!writeBatch()) return endTags(BuildOutcome::WriteFailed);
-      batch = TrackBatch{};
       filled = 0;
     }
   }

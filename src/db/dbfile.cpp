@@ -175,7 +175,15 @@ QString FormatDbLine(const TrackRecord& record) {
          CleanCopy(record.Path);
 }
 
-bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
+QByteArray DbLineBytes(const TrackRecord& record) {
+  const QString line = FormatDbLine(record);
+  if (line.isEmpty()) return QByteArray();
+  QByteArray bytes = ToFileText(line);
+  bytes.append("\r\n", 2);
+  return bytes;
+}
+
+bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt,
                   QByteArray* appended) {
   const qsizetype appendedBefore = appended != nullptr ? appended->size() : 0;
   const auto fail = [&](int systemError) {
@@ -183,11 +191,9 @@ bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
     return ReportWriteError(out, prompt, systemError);
   };
   int systemError = 0;
-  for (const TrackRecord& record : batch) {
-    const QString line = FormatDbLine(record);
-    if (line.isEmpty()) continue;
-    QByteArray bytes = ToFileText(line);
-    bytes.append("\r\n", 2);
+  for (int i = 0; i < count; ++i) {
+    const QByteArray& bytes = lines[i];
+    if (bytes.isEmpty()) continue;
     if (!WriteFully(out, bytes, systemError)) return fail(systemError);
     if (appended != nullptr) appended->append(bytes);
   }
@@ -197,6 +203,13 @@ bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
     if (!FlushFully(*file, systemError)) return fail(systemError);
   }
   return true;
+}
+
+bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
+                  QByteArray* appended) {
+  std::array<QByteArray, kBatchSize> lines;
+  for (int i = 0; i < kBatchSize; ++i) lines[i] = DbLineBytes(batch[i]);
+  return WriteDbLines(lines.data(), kBatchSize, out, prompt, appended);
 }
 
 bool DbLineReader::Fill() {

@@ -48,6 +48,15 @@ int IoErrorNumber(const QIODevice& device, int systemError);
 bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
                   QByteArray* appended = nullptr);
 
+// The bytes WriteDbBatch writes for record: FormatDbLine in the program's code page,
+// followed by CR LF; empty when the record's Path is empty.
+QByteArray DbLineBytes(const TrackRecord& record);
+
+// Writes count lines made by DbLineBytes (empty ones are skipped) as WriteDbBatch does,
+// with the same flush, error box and appended bytes.
+bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt,
+                  QByteArray* appended = nullptr);
+
 // Reads mp3db.txt line by line. A line ends at CR LF or at a CR alone; a LF that does not
 // follow a CR belongs to the line. Buffered: one read call per large block.
 class DbLineReader {

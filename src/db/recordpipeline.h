@@ -1,8 +1,9 @@
 // The tags of the build's file list read on several threads ahead of the writer.
 //
 // MakeTrackRecord depends on nothing but its file, so worker threads make the records of
-// the list in any order while the caller takes them strictly in list order. At most
-// window records wait made and not yet taken; each worker has one file open at a time.
+// the list, and their database lines, in any order while the caller takes the lines
+// strictly in list order. At most window lines wait made and not yet taken; each worker
+// has one file open at a time.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +12,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <QByteArray>
 
 #include "db/trackrecord.h"
 
@@ -27,22 +30,31 @@ class RecordPipeline {
   RecordPipeline(const RecordPipeline&) = delete;
   RecordPipeline& operator=(const RecordPipeline&) = delete;
 
-  // The record of files[index] (its Path left empty), waiting for it when it is not made
-  // yet. Indexes are taken in order: 0, 1, 2, ... (entries may be passed over).
-  TrackRecord Take(std::size_t index);
+  // The database line of files[index] (DbLineBytes of its record with the entry's Path),
+  // waiting for it when it is not made yet. Indexes are taken in order: 0, 1, 2, ...
+  // (entries may be passed over).
+  QByteArray Take(std::size_t index);
+
+  // The line of one entry, as the workers make it.
+  static QByteArray LineOf(const FileEntry& entry);
 
   // The number of worker threads a build uses by default: one per core.
   static int DefaultWorkers();
   // How many records may be made ahead of the writer.
-  static constexpr std::size_t kDefaultWindow = 256;
+  static constexpr std::size_t kDefaultWindow = 256;  // at least kWakeStep
 
  private:
   struct Slot {
-    TrackRecord Record;
+    QByteArray Line;
     bool Ready = false;
   };
 
   void Work();
+
+  static constexpr std::size_t kNone = std::size_t(-1);
+  // The writer wakes waiting workers once per this many records (at most the window), so
+  // that workers that ran ahead sleep for a stretch instead of for each record.
+  static constexpr std::size_t kWakeStep = 128;
 
   const std::vector<FileEntry>& files_;
   const std::size_t window_;
@@ -52,6 +64,8 @@ class RecordPipeline {
   std::vector<Slot> slots_;           // files[i] goes to slots_[i % window_]
   std::size_t next_ = 0;              // the next index a worker takes
   std::size_t taken_ = 0;             // every index below it has been taken
+  std::size_t awaited_ = kNone;       // the index the writer waits for
+  int sleepers_ = 0;                  // workers waiting for the window to move
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };
