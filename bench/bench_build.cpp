@@ -2,6 +2,9 @@
 //
 //   bench_build [N] [--peak-files M] [--dir DIR] [--keep] [--no-cold]
 //
+// With NORVIK_BENCH_ONLY_BUILD=W set, it only times ten builds on W threads and three walks
+// (for a profiler).
+//
 // N files (default 200,000) are generated once. Anchors, each best of three after a warm-up:
 //  - the bare loop: opens each file, reads what the build reads (the ID3v2 header, the frames
 //    up to the first one the build steps over, e.g. a picture, and the last 128 bytes) and
@@ -211,7 +214,6 @@ BuildSettings Settings(const QString& root, const QString& db, ProgressView& vie
   s.DatabasePath = db;
   s.View = &view;
   s.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  if (qEnvironmentVariableIsSet("NORVIK_BENCH_NO_EVENTS")) s.ProcessEvents = nullptr;
   s.Prompt = &prompt;
   s.Workers = workers;
   return s;
