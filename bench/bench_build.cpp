@@ -415,6 +415,24 @@ int main(int argc, char** argv) {
   std::printf("TagLib anchor: not built (TagLib not found at configure time)\n");
 #endif
   std::printf("%-34s %8.1f %%   (for comparison)\n", "build 1 thread / whole-tag loop:", 100.0 * whole1 / build1);
+  {
+    // What the writer's thread spends per file outside the tags: one event pass (the window
+    // stays usable and Cancel is seen) and the label, and the walk before the tag phase.
+    QElapsedTimer passes;
+    passes.start();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      hidden.SetLabel(QString::fromUtf8(paths[i]) + TagLabelSuffix());
+      QCoreApplication::processEvents();
+    }
+    const double passS = passes.nsecsElapsed() / 1e9;
+    QElapsedTimer walkClock;
+    walkClock.start();
+    ListFiles(root);
+    const double walkS = walkClock.nsecsElapsed() / 1e9;
+    std::printf("%-34s %8.2f us per file (event pass and label), walk %.2f us per file: the "
+                "writer's thread alone allows %.0f files/s\n",
+                "writer's fixed costs:", passS / n * 1e6, walkS / n * 1e6, n / (passS + walkS));
+  }
 
   // The atomic replacement against a direct write of the same batches.
   {
