@@ -43,6 +43,7 @@
 #include "db/build.h"
 #include "db/buildprogresswindow_ui.h"
 #include "db/recordpipeline.h"
+#include "db/writeback.h"
 #include "support/corpus.h"
 #include "support/peakmemory.h"
 #ifdef NORVIK_BENCH_TAGLIB
@@ -275,16 +276,22 @@ double DirectWrite(const std::vector<QByteArray>& batches, const QString& path) 
   return clock.nsecsElapsed() / 1e9;
 }
 
-// The same through a temporary file that is synced and renamed over the target.
+// The same as the build writes it: through a temporary file that is handed to the disk
+// MiB by MiB while it is written, synced and renamed over the target.
 double AtomicWrite(const std::vector<QByteArray>& batches, const QString& path) {
   QElapsedTimer clock;
   clock.start();
   QSaveFile f(path);
   f.setDirectWriteFallback(false);
   if (!f.open(QIODevice::WriteOnly)) return 1e9;
+  qint64 writtenBack = 0;
   for (const QByteArray& b : batches) {
     f.write(b);
     f.flush();
+    if (f.pos() - writtenBack >= (qint64(1) << 20)) {
+      StartWriteBack(f.handle(), writtenBack, f.pos() - writtenBack);
+      writtenBack = f.pos();
+    }
   }
   if (!f.commit()) return 1e9;
   return clock.nsecsElapsed() / 1e9;
@@ -441,11 +448,15 @@ int main(int argc, char** argv) {
     const QString atomic = temp.filePath(QStringLiteral("atomic.txt"));
     const double directS = Best(3, [&] { return DirectWrite(batches, direct); });
     const double atomicS = Best(3, [&] { return AtomicWrite(batches, atomic); });
+    // The build with the atomic replacement against the same build writing straight into
+    // mp3db.txt: the extra time over what that build would take.
     const double extra = std::max(0.0, atomicS - directS);
-    const double percent = 100.0 * extra / (buildN - extra);
-    std::printf("%-34s %8.1f %%   (+%.1f ms: %.1f ms atomic, %.1f ms direct; goal <= 5 %% of the build) %s\n",
-                "atomic rebuild cost:", percent, extra * 1e3, atomicS * 1e3, directS * 1e3,
-                percent <= 5 ? "met" : "NOT MET");
+    const double percentN = 100.0 * extra / std::max(1e-9, buildN - extra);
+    const double percent1 = 100.0 * extra / std::max(1e-9, build1 - extra);
+    std::printf("%-34s %8.1f %%   of the build on all cores, %.1f %% on one thread (+%.1f ms: "
+                "%.1f ms atomic, %.1f ms direct; goal <= 5 %%) %s\n",
+                "atomic rebuild cost:", percentN, percent1, extra * 1e3, atomicS * 1e3,
+                directS * 1e3, percentN <= 5 ? "met" : percent1 <= 5 ? "met on one thread only" : "NOT MET");
   }
 
   if (!cold) {

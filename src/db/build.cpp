@@ -16,6 +16,7 @@
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
 #include "db/recordpipeline.h"
+#include "db/writeback.h"
 #include "db/trackrecord.h"
 
 namespace norvik {
@@ -201,12 +202,20 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   std::array<QByteArray, kBatchSize> batch;
   int filled = 0;
   QByteArray written;
+  // Each MiB written goes on to the disk while the build runs, so that the sync before the
+  // rename has little left to wait for.
+  constexpr qint64 kWriteBackStep = qint64(1) << 20;
+  qint64 writtenBack = 0;
   // Writes the batch and hands its bytes on; false when the write failed.
   const auto writeBatch = [&] {
     written.resize(0);
     if (!WriteDbLines(batch.data(), filled, database, prompt,
                       settings.OnBytesWritten ? &written : nullptr))
       return false;
+    if (const qint64 end = database.pos(); end - writtenBack >= kWriteBackStep) {
+      StartWriteBack(database.handle(), writtenBack, end - writtenBack);
+      writtenBack = end;
+    }
     if (settings.OnBytesWritten && !written.isEmpty()) settings.OnBytesWritten(written);
     return true;
   };
