@@ -111,6 +111,16 @@ class TerminalProgress final : public ProgressView {
   bool drawn_ = false;
 };
 
+QString ReasonText(UnusableReason reason) {
+  switch (reason) {
+    case UnusableReason::NotUtf8: return QStringLiteral("name is not valid UTF-8");
+    case UnusableReason::NotInCodePage: return QStringLiteral("name is not in the ANSI code page");
+    case UnusableReason::PathTooLong: return QStringLiteral("path too long");
+    case UnusableReason::None: break;
+  }
+  return QStringLiteral("unusable name");
+}
+
 int Usage(const QString& problem) {
   Err(QStringLiteral("norvik-cli build: ") + problem +
       QStringLiteral("\nUsage: norvik-cli build DIR [--no-subfolders] [--db FILE]\n"));
@@ -162,6 +172,16 @@ int RunBuild(const QStringList& args) {
     return WalkErrorAnswer::Skip;
   };
 
+  // Each name the build had to leave out, then how many.
+  settings.OnSkippedNames = [](const std::vector<SkippedName>& skipped) {
+    for (const SkippedName& name : skipped)
+      Err(QStringLiteral("norvik-cli: skipped (") + ReasonText(name.Reason) + QStringLiteral("): ") +
+          name.Path + QLatin1Char('\n'));
+    Err(QStringLiteral("norvik-cli: %1 file(s) or folder(s) not indexed because of their names")
+            .arg(skipped.size()) +
+        QLatin1Char('\n'));
+  };
+
   // Kept to the end of the run: a Ctrl+C just after the build must not kill the process
   // while it reports.
   std::signal(SIGINT, OnInterrupt);
@@ -169,16 +189,17 @@ int RunBuild(const QStringList& args) {
   took.start();
   const BuildOutcome outcome = BuildDatabase(settings);
 
+  // Interrupted: the old database stays; 130 as for a command ended by SIGINT.
+  constexpr int kInterrupted = 128 + SIGINT;
   switch (outcome) {
     case BuildOutcome::Completed:
       Err(BuildSummary(settings.DatabasePath, took.elapsed()));
       return 0;
     case BuildOutcome::CancelledInWalk:
-      Err(QStringLiteral("norvik-cli: build cancelled; the database was not changed\n"));
-      return 0;
     case BuildOutcome::CancelledInTags:
-      Err(QStringLiteral("norvik-cli: build cancelled; the batches written so far stay\n"));
-      return 0;
+      Err(QStringLiteral("norvik-cli: build cancelled; the database was not changed\n"));
+      return kInterrupted;
+    case BuildOutcome::Locked: return 4;  // the prompt has printed the one line
     case BuildOutcome::OpenFailed:
     case BuildOutcome::WriteFailed:
     case BuildOutcome::AlreadyRunning:

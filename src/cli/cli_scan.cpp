@@ -2,7 +2,9 @@
 #include <QFileInfo>
 
 #include "cli/commands.h"
+#include "common/codepage.h"
 #include "db/dbfile.h"
+#include "db/folderlister.h"
 #include "db/recordassembly.h"
 
 namespace norvik::cli {
@@ -16,12 +18,34 @@ int RunScan(const QStringList& args) {
   for (const QString& path : args) {
     const QFileInfo info(path);
     if (!info.exists()) {
-      Err(QStringLiteral("norvik-cli: scan: no such file: %1\n").arg(path));
+      // The arguments arrive as text: a name whose bytes are not valid UTF-8 has lost them
+      // on the way, and a path the system does not take cannot be opened either.
+      if (path.contains(QChar::ReplacementCharacter)) {
+        Err(QStringLiteral("norvik-cli: scan: cannot read %1: its name is not valid UTF-8, so "
+                           "neither the database nor the player could name it (convert the "
+                           "name, e.g. convmv -f cp932 -t utf-8 --notest FILE)\n")
+                .arg(path));
+      } else if (!FitsPathLimit(info.absoluteFilePath())) {
+        Err(QStringLiteral("norvik-cli: scan: cannot read %1: the path is longer than the "
+                           "system allows\n")
+                .arg(path));
+      } else {
+        Err(QStringLiteral("norvik-cli: scan: no such file: %1\n").arg(path));
+      }
       status = 1;
       continue;
     }
     if (!info.isFile()) {
       Err(QStringLiteral("norvik-cli: scan: not a file: %1\n").arg(path));
+      status = 1;
+      continue;
+    }
+    // The database holds paths in the program's code page: a name it cannot represent
+    // would come back with "?" in it and open nothing.
+    if (FromFileText(ToFileText(path)) != path) {
+      Err(QStringLiteral("norvik-cli: scan: cannot index %1: its name has characters the "
+                         "program's code page cannot represent\n")
+              .arg(path));
       status = 1;
       continue;
     }

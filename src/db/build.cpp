@@ -2,15 +2,21 @@
 #include "db/build.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <array>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
-#include "db/recordassembly.h"
+#include "db/recordpipeline.h"
+#include "db/writeback.h"
 #include "db/trackrecord.h"
 
 namespace norvik {
@@ -66,6 +72,30 @@ QString OpenFailedMessage() {
       "\u8FBC\u307F\u7981\u6B62\u306B\u306A\u3063\u3066\u3044\u306A\u3044\u304B\u78BA\u8A8D"
       "\u3057\u3066\u304F\u3060\u3055\u3044");
 }
+QString BuildLockedMessage() {
+  // データベースを作成中です。しばらくしてからもう一度お試しください
+  return QStringLiteral(
+      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u4F5C\u6210\u4E2D\u3067\u3059\u3002"
+      "\u3057\u3070\u3089\u304F\u3057\u3066\u304B\u3089\u3082\u3046\u4E00\u5EA6\u304A"
+      "\u8A66\u3057\u304F\u3060\u3055\u3044");
+}
+QString SkippedNamesMessage(const std::vector<SkippedName>& skipped) {
+  const QString lineEnd = QStringLiteral("\r\n");
+  // 次の N 件は名前を扱えないため、データベースに入っていません:
+  QString text = QStringLiteral("\u6B21\u306E ") + QString::number(skipped.size()) +
+                 QStringLiteral(" \u4EF6\u306F\u540D\u524D\u3092\u6271\u3048\u306A\u3044"
+                                "\u305F\u3081\u3001\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9"
+                                "\u306B\u5165\u3063\u3066\u3044\u307E\u305B\u3093:") +
+                 lineEnd;
+  constexpr std::size_t kShown = 10;
+  for (std::size_t i = 0; i < skipped.size() && i < kShown; ++i) text += skipped[i].Path + lineEnd;
+  if (skipped.size() > kShown) {
+    // ほか N 件
+    text += QStringLiteral("\u307B\u304B ") + QString::number(skipped.size() - kShown) +
+            QStringLiteral(" \u4EF6") + lineEnd;
+  }
+  return text + lineEnd + UnusableNameHint();
+}
 QString BuildCommandTitle() {
   return QStringLiteral("\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u4F5C\u6210");
 }
@@ -85,12 +115,22 @@ bool IsBuildRunning() { return g_running; }
 
 BuildOutcome BuildDatabase(const BuildSettings& settings) {
   if (g_running) return BuildOutcome::AlreadyRunning;
+  NoPrompt noPrompt;
+  UserPrompt& prompt = settings.Prompt != nullptr ? *settings.Prompt : noPrompt;
+
+  // Held to the end of the build. A lock that cannot be made for another reason (a folder
+  // without write permission) is not kept: then the database cannot be written either, and
+  // the open failure says so after the walk.
+  QLockFile lock(settings.DatabasePath + QStringLiteral(".lock"));
+  lock.setStaleLockTime(0);  // only a dead owner makes a lock stale, never its age
+  if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+    prompt.ShowMessage(BuildLockedMessage());
+    return BuildOutcome::Locked;
+  }
   const RunningMark running;
 
   NullProgressView noView;
   ProgressView& view = settings.View != nullptr ? *settings.View : noView;
-  NoPrompt noPrompt;
-  UserPrompt& prompt = settings.Prompt != nullptr ? *settings.Prompt : noPrompt;
   std::unique_ptr<FolderLister> ownLister;
   FolderLister* lister = settings.Lister;
   if (lister == nullptr) {
@@ -121,6 +161,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
                        : WalkErrorHandler([&prompt](const WalkError& error) {
                            return AskAboutWalkError(prompt, error);
                          })};
+  walk.ReadModified = false;  // nothing of the build uses it, and it costs a call per file
   GetFileList(settings.Folder, files, extensions, settings.SubFolders, walk);
   if (walk.Terminated) {
     if (settings.Terminate) settings.Terminate();
@@ -131,8 +172,13 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
 
   const qint64 count = static_cast<qint64>(files.size());
-  QFile database(settings.DatabasePath);
-  if (!database.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  // The new database goes to a temporary file beside the old one, which it replaces only
+  // when complete. Anything but a regular file there (a folder, a device, a FIFO) is never
+  // replaced.
+  const QFileInfo existing(settings.DatabasePath);
+  QSaveFile database(settings.DatabasePath);
+  database.setDirectWriteFallback(false);
+  if ((existing.exists() && !existing.isFile()) || !database.open(QIODevice::WriteOnly)) {
     files = {};
     view.Hide();
     prompt.ShowMessage(OpenFailedMessage());
@@ -140,15 +186,39 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return BuildOutcome::OpenFailed;
   }
 
-  // The file is closed before the window is hidden, whatever ends the tag phase.
+  // Whatever ends the tag phase before its end discards the temporary file; the window is
+  // hidden after that.
   const auto endTags = [&](BuildOutcome outcome) {
-    database.close();
+    database.cancelWriting();
+    database.commit();  // after cancelWriting: removes the temporary file, keeps the old one
     return finish(outcome);
   };
   view.SetCaption(TagCaption());
   const QString suffix = TagLabelSuffix();
-  TrackBatch batch;
+  // The tags are read ahead on every core; the records come back in list order.
+  RecordPipeline records(files, settings.Workers > 0 ? settings.Workers : RecordPipeline::DefaultWorkers(),
+                         RecordPipeline::kDefaultWindow);
+  // The batch: the lines of ten records, as WriteDbBatch would write them.
+  std::array<QByteArray, kBatchSize> batch;
   int filled = 0;
+  QByteArray written;
+  // Each MiB written goes on to the disk while the build runs, so that the sync before the
+  // rename has little left to wait for.
+  constexpr qint64 kWriteBackStep = qint64(1) << 20;
+  qint64 writtenBack = 0;
+  // Writes the batch and hands its bytes on; false when the write failed.
+  const auto writeBatch = [&] {
+    written.resize(0);
+    if (!WriteDbLines(batch.data(), filled, database, prompt,
+                      settings.OnBytesWritten ? &written : nullptr))
+      return false;
+    if (const qint64 end = database.pos(); end - writtenBack >= kWriteBackStep) {
+      StartWriteBack(database.handle(), writtenBack, end - writtenBack);
+      writtenBack = end;
+    }
+    if (settings.OnBytesWritten && !written.isEmpty()) settings.OnBytesWritten(written);
+    return true;
+  };
   for (qint64 j = 0; j < count; ++j) {
     FileEntry& entry = files[static_cast<std::size_t>(j)];
     if (entry.Path.isEmpty()) continue;
@@ -156,23 +226,34 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     view.SetProgress(j + 1, count);
     processEvents();
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
-    TrackRecord& slot = batch[static_cast<std::size_t>(filled)];
-    slot = MakeTrackRecord(entry);
-    slot.Path = std::move(entry.Path);
-    entry.Modified = QDateTime();
+    batch[static_cast<std::size_t>(filled)] = records.Take(static_cast<std::size_t>(j));
+    entry = FileEntry();  // its line is made; the list keeps nothing of it
     ++filled;
     if (filled == kBatchSize) {
-      if (!WriteDbBatch(batch, database, prompt)) return endTags(BuildOutcome::WriteFailed);
-      batch = TrackBatch{};
+      if (!writeBatch()) return endTags(BuildOutcome::WriteFailed);
       filled = 0;
     }
   }
   // The final partial batch: its empty slots are skipped. A failure here is a failed build
   // as much as one in the loop.
-  if (filled > 0 && !WriteDbBatch(batch, database, prompt)) {
+  if (filled > 0 && !writeBatch()) {
     return endTags(BuildOutcome::WriteFailed);
   }
-  return endTags(BuildOutcome::Completed);
+  // Flushed, synced to the disk and renamed over the old database.
+  errno = 0;
+  if (!database.commit()) {
+    const int systemError = errno;
+    prompt.ShowMessage(QString::number(IoErrorNumber(database, systemError)) + u' ' +
+                       database.errorString());
+    return finish(BuildOutcome::WriteFailed);
+  }
+  const BuildOutcome outcome = finish(BuildOutcome::Completed);
+  if (!walk.Skipped.empty()) {
+    if (settings.OnSkippedNames) settings.OnSkippedNames(walk.Skipped);
+    else prompt.ShowMessage(SkippedNamesMessage(walk.Skipped), QString(), PromptButtons::Ok,
+                            PromptIcon::Warning);
+  }
+  return outcome;
 }
 
 std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,

@@ -16,6 +16,17 @@
 //   // from the search, without asking:
 //   if (BuildDatabase(s) == BuildOutcome::Completed) rebuildPending_ = false;
 //
+// The database is replaced only when a build has completed: the lines go to a temporary
+// file beside it (QSaveFile), which is flushed, synced and renamed over mp3db.txt at the
+// end. A cancelled or failed build removes its temporary file and leaves mp3db.txt as it
+// was, or absent when it was absent. A database path that exists but is no regular file
+// (a folder, a device, a FIFO) is refused with the open-failure box and never replaced.
+//
+// For the whole build a lock file beside the database (mp3db.txt.lock, QLockFile) is held,
+// so a second process (the window and norvik-cli on one program folder, or two norvik-cli
+// runs) is refused at once with BuildLockedMessage(); a lock left by a process that died is
+// taken over.
+//
 // While a build runs, pending events are processed once per folder and once per file, so
 // the main window handles input meanwhile. Every command that opens the database (search,
 // narrowing, another build, CSV export) must be refused then: IsBuildRunning() tells, and
@@ -29,11 +40,13 @@
 // and skips); s.Lister replaces the file system lister.
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "common/userprompt.h"
 #include "db/folderlister.h"
@@ -47,6 +60,10 @@ QString WalkCaption();         // "フォルダの情報を取得中"
 QString TagCaption();          // "ID3タグ情報を取得中"
 QString TagLabelSuffix();      // "を調べています", behind the file's path
 QString OpenFailedMessage();   // the box when mp3db.txt cannot be opened for output
+QString BuildLockedMessage();  // the box when another build writes the same database
+// The one box after a build that had to leave names out: the count, the first ten paths,
+// and what can be done about them.
+QString SkippedNamesMessage(const std::vector<SkippedName>& skipped);
 QString BuildCommandTitle();   // "データベース作成"
 QString BuildCommandQuestion();
 
@@ -56,10 +73,13 @@ inline QString TrackExtension() { return QStringLiteral(".mp3"); }
 enum class BuildOutcome {
   Completed,        // every file found was handled; the caller clears RebuildPending
   CancelledInWalk,  // mp3db.txt untouched
-  CancelledInTags,  // mp3db.txt holds the batches written before Cancel
-  OpenFailed,       // mp3db.txt could not be opened for output; the box was shown
-  WriteFailed,      // a batch write failed; WriteDbBatch showed its box
-  AlreadyRunning,   // another build was running; nothing was done
+  CancelledInTags,  // mp3db.txt untouched; the new file was discarded
+  OpenFailed,       // the new file could not be opened, or the database path is no regular
+                    // file; the box was shown; mp3db.txt untouched
+  WriteFailed,      // a write failed; its box was shown; mp3db.txt untouched
+  AlreadyRunning,   // another build of this process was running; nothing was done
+  Locked,           // another process builds into the same database; the box was shown,
+                    // nothing else was done
   Terminated,       // the walk's error box was answered Cancel and Terminate returned
 };
 
@@ -74,6 +94,15 @@ struct BuildSettings {
   WalkErrorHandler OnWalkError;         // null: AskAboutWalkError through Prompt
   std::function<void()> Terminate;      // null: ends the process at once
   FolderLister* Lister = nullptr;       // null: the platform's lister
+  // Called after each batch is written, with the exact bytes appended to the database file.
+  std::function<void(QByteArrayView bytes)> OnBytesWritten;
+  // Threads that read tags ahead of the writer; 0: one per core. 1 reads each file on the
+  // calling thread when it is written. The database is the same whatever the number.
+  int Workers = 0;
+  // Called once after a completed build that had to leave files or folders out because of
+  // their names (not UTF-8, not in the code page, a path too long); null: one box through
+  // Prompt (SkippedNamesMessage).
+  std::function<void(const std::vector<SkippedName>& skipped)> OnSkippedNames;
 };
 
 // Rebuilds the database as described at the top. Clears CancelFlag first.

@@ -27,6 +27,44 @@ bool ReportWriteError(QIODevice& out, UserPrompt& prompt, int systemError) {
   return false;
 }
 
+// Whether the device's error text is the system's text for systemError.
+bool IsSystemsText(const QIODevice& device, int systemError) {
+  return systemError != 0 && qt_error_string(systemError) == device.errorString();
+}
+
+// A write that the system took only in part (the disk filled up during it) comes back
+// from QFileDevice as a short count without a cause. The rest is still buffered or still
+// to be written: asking once more makes the system say why it refuses.
+bool FlushFully(QFileDevice& file, int& systemError) {
+  errno = 0;
+  if (file.flush()) return true;
+  systemError = errno;
+  if (IsSystemsText(file, systemError)) return false;
+  file.unsetError();
+  errno = 0;
+  if (file.flush()) return true;
+  systemError = errno;
+  return false;
+}
+
+bool WriteFully(QIODevice& out, QByteArrayView bytes, int& systemError) {
+  bool retried = false;
+  while (!bytes.isEmpty()) {
+    errno = 0;
+    const qint64 n = out.write(bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes = bytes.sliced(n);  // all of it, or a part: then the rest
+      continue;
+    }
+    systemError = errno;
+    auto* file = qobject_cast<QFileDevice*>(&out);
+    if (file == nullptr || retried || IsSystemsText(out, systemError)) return false;
+    file->unsetError();
+    retried = true;
+  }
+  return true;
+}
+
 // Where the five fields of a line lie. A field marked escaped holds joined TABs, each
 // preceded by its escaping backslash, which is dropped when the field is taken out.
 struct FieldLayout {
@@ -137,22 +175,41 @@ QString FormatDbLine(const TrackRecord& record) {
          CleanCopy(record.Path);
 }
 
-bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt) {
-  for (const TrackRecord& record : batch) {
-    const QString line = FormatDbLine(record);
-    if (line.isEmpty()) continue;
-    QByteArray bytes = ToFileText(line);
-    bytes.append("\r\n", 2);
-    errno = 0;
-    if (out.write(bytes) != bytes.size()) return ReportWriteError(out, prompt, errno);
+QByteArray DbLineBytes(const TrackRecord& record) {
+  const QString line = FormatDbLine(record);
+  if (line.isEmpty()) return QByteArray();
+  QByteArray bytes = ToFileText(line);
+  bytes.append("\r\n", 2);
+  return bytes;
+}
+
+bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt,
+                  QByteArray* appended) {
+  const qsizetype appendedBefore = appended != nullptr ? appended->size() : 0;
+  const auto fail = [&](int systemError) {
+    if (appended != nullptr) appended->truncate(appendedBefore);
+    return ReportWriteError(out, prompt, systemError);
+  };
+  int systemError = 0;
+  for (int i = 0; i < count; ++i) {
+    const QByteArray& bytes = lines[i];
+    if (bytes.isEmpty()) continue;
+    if (!WriteFully(out, bytes, systemError)) return fail(systemError);
+    if (appended != nullptr) appended->append(bytes);
   }
   // A buffered file only meets a full disk when its buffer goes out; make that happen at
   // this batch, so the build stops here and not silently at close.
   if (auto* file = qobject_cast<QFileDevice*>(&out)) {
-    errno = 0;
-    if (!file->flush()) return ReportWriteError(out, prompt, errno);
+    if (!FlushFully(*file, systemError)) return fail(systemError);
   }
   return true;
+}
+
+bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
+                  QByteArray* appended) {
+  std::array<QByteArray, kBatchSize> lines;
+  for (int i = 0; i < kBatchSize; ++i) lines[i] = DbLineBytes(batch[i]);
+  return WriteDbLines(lines.data(), kBatchSize, out, prompt, appended);
 }
 
 bool DbLineReader::Fill() {

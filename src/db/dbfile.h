@@ -43,8 +43,19 @@ int IoErrorNumber(const QIODevice& device, int systemError);
 // Writes one line (CR LF ended, program's code page) per slot whose Path is not empty, in
 // slot order, and flushes a file device so that a full disk is seen at this batch. On a
 // write error shows "<number> <description>" (OK button) and returns false; lines written
-// before the error stay. The number is IoErrorNumber's.
-bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt);
+// before the error stay. The number is IoErrorNumber's. When appended is given, the bytes
+// of a batch written in full are appended to it.
+bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
+                  QByteArray* appended = nullptr);
+
+// The bytes WriteDbBatch writes for record: FormatDbLine in the program's code page,
+// followed by CR LF; empty when the record's Path is empty.
+QByteArray DbLineBytes(const TrackRecord& record);
+
+// Writes count lines made by DbLineBytes (empty ones are skipped) as WriteDbBatch does,
+// with the same flush, error box and appended bytes.
+bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt,
+                  QByteArray* appended = nullptr);
 
 // Reads mp3db.txt line by line. A line ends at CR LF or at a CR alone; a LF that does not
 // follow a CR belongs to the line. Buffered: one read call per large block.

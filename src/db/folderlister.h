@@ -2,8 +2,11 @@
 //
 // POSIX: opendir/readdir; the entry type comes from d_type, with stat() only for links and
 // file systems that do not fill it in; names beginning with "." are hidden.
+// POSIX: a name that is not valid UTF-8 is listed as unusable.
 // Windows: FindFirstFileW/FindNextFileW; entries with the hidden or system attribute are
-// not returned. A link to a folder lists as a folder, a link to a file as a file.
+// not returned. A link to a folder lists as a folder, a link to a file as a file. A name
+// that the ANSI code page cannot represent is listed by its short (8.3) name when that one
+// can be represented, else as unusable.
 #pragma once
 
 #include <QDateTime>
@@ -21,6 +24,17 @@ struct ListerError {
   int Number = 0;
   QString Description;
   bool UnusableName = false;
+  bool PathTooLong = false;  // the path is longer than the system takes (also UnusableName)
+};
+
+// Why a name the listing gave cannot go into the database.
+enum class UnusableReason {
+  None,
+  NotUtf8,        // POSIX: the name's bytes are not valid UTF-8, so its text cannot be
+                  // turned back into the name
+  NotInCodePage,  // Windows: the ANSI code page cannot represent the name, and the volume
+                  // gives no short (8.3) name that it can
+  PathTooLong,    // the full path is longer than the system takes
 };
 
 // The identity of a folder on its volume (st_dev/st_ino; volume serial/file index), so a
@@ -44,9 +58,11 @@ enum class EntryKind {
 };
 
 struct ListedEntry {
-  QString Name;
+  QString Name;  // for an unusable name, its readable form (POSIX: bytes that are not
+                 // UTF-8 as \xNN)
   EntryKind Kind = EntryKind::File;
   ListerError AttributeError;  // set when Kind is Unknown
+  UnusableReason Unusable = UnusableReason::None;  // set: the walk reports it, never uses it
 };
 
 // Lists one folder at a time; Open again for the next folder.
@@ -67,6 +83,11 @@ class FolderLister {
 
 // The platform's lister.
 std::unique_ptr<FolderLister> MakePlatformLister();
+
+// Whether the system takes path (a file's full path) as a whole.
+bool FitsPathLimit(const QString& path);
+// What the user can do about names the build had to leave out, on this platform.
+QString UnusableNameHint();
 
 // Whether error comes from an unusable name rather than from the file system refusing.
 bool IsUnusableNameError(int platformError);

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <dirent.h>
@@ -17,7 +18,33 @@ namespace norvik {
 namespace {
 
 ListerError MakeError(int number) {
-  return ListerError{number, PlatformErrorText(number), IsUnusableNameError(number)};
+  return ListerError{number, PlatformErrorText(number), IsUnusableNameError(number),
+                     number == ENAMETOOLONG};
+}
+
+// A name that is not UTF-8, readable: its valid UTF-8 parts as text, every other byte as
+// \xNN.
+QString ReadableName(QByteArrayView bytes) {
+  QString out;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const qsizetype n = bytes.size();
+  for (qsizetype i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      out.append(QLatin1Char(char(p[i])));
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    if (const int length = DecodeUtf8Sequence(p, n, i, cp); length > 0) {
+      out.append(QString::fromUtf8(bytes.sliced(i, length)));
+      i += length;
+      continue;
+    }
+    out.append(QStringLiteral("\\x") +
+               QString::number(p[i], 16).toUpper().rightJustified(2, QLatin1Char('0')));
+    ++i;
+  }
+  return out;
 }
 
 QDateTime ModifiedOf(const struct stat& st) {
@@ -69,9 +96,8 @@ class PosixLister final : public FolderLister {
       const char* name = de->d_name;
       if (name[0] == '.') continue;  // hidden, and "." / ".."
       const QByteArrayView bytes(name, qsizetype(std::strlen(name)));
-      // A name that is not valid UTF-8 could not be opened again from its text.
-      if (!IsValidUtf8(bytes)) continue;
       entry.AttributeError = ListerError{};
+      entry.Unusable = UnusableReason::None;
       switch (de->d_type) {
         case DT_DIR: entry.Kind = EntryKind::Folder; break;
         case DT_REG: entry.Kind = EntryKind::File; break;
@@ -92,6 +118,13 @@ class PosixLister final : public FolderLister {
           }
           break;
         default: continue;  // a device, pipe or socket is no track
+      }
+      // A name that is not valid UTF-8 could not be opened again from its text.
+      if (!IsValidUtf8(bytes)) {
+        entry.Unusable = UnusableReason::NotUtf8;
+        entry.Name = ReadableName(bytes);
+        current_ = name;
+        return true;
       }
       entry.Name = QString::fromUtf8(bytes);
       current_ = name;
@@ -144,6 +177,27 @@ bool IsUnusableNameError(int platformError) {
     default:
       return false;
   }
+}
+
+bool FitsPathLimit(const QString& path) {
+  // A UTF-16 unit takes at most three bytes of UTF-8.
+  if (path.size() * 3 < PATH_MAX) return true;
+  return QFile::encodeName(path).size() < PATH_MAX;
+}
+
+QString UnusableNameHint() {
+  // 名前が UTF-8 でないファイルやフォルダは、名前を UTF-8 に変換すると読み込めます
+  // (例: convmv -r -f cp932 -t utf-8 --notest フォルダ。--notest を付けないと convmv は
+  // 変換の内容を表示するだけです)。長すぎるパスは、フォルダの階層を浅くしてください。
+  return QStringLiteral(
+      "\u540D\u524D\u304C UTF-8 \u3067\u306A\u3044\u30D5\u30A1\u30A4\u30EB\u3084\u30D5"
+      "\u30A9\u30EB\u30C0\u306F\u3001\u540D\u524D\u3092 UTF-8 \u306B\u5909\u63DB\u3059"
+      "\u308B\u3068\u8AAD\u307F\u8FBC\u3081\u307E\u3059\r\n(\u4F8B: convmv -r -f cp932 "
+      "-t utf-8 --notest \u30D5\u30A9\u30EB\u30C0\u3002--notest \u3092\u4ED8\u3051\u306A"
+      "\u3044\u3068 convmv \u306F\u5909\u63DB\u306E\u5185\u5BB9\u3092\u8868\u793A\u3059"
+      "\u308B\u3060\u3051\u3067\u3059)\u3002\r\n\u9577\u3059\u304E\u308B\u30D1\u30B9"
+      "\u306F\u3001\u30D5\u30A9\u30EB\u30C0\u306E\u968E\u5C64\u3092\u6D45\u304F\u3057"
+      "\u3066\u304F\u3060\u3055\u3044\u3002");
 }
 
 QString PlatformErrorText(int platformError) {

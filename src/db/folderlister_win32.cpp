@@ -10,7 +10,17 @@ namespace {
 
 ListerError MakeError(DWORD number) {
   const int n = static_cast<int>(number);
-  return ListerError{n, PlatformErrorText(n), IsUnusableNameError(n)};
+  return ListerError{n, PlatformErrorText(n), IsUnusableNameError(n),
+                     number == ERROR_FILENAME_EXCED_RANGE};
+}
+
+// Whether the ANSI code page represents name exactly (no "?" or best-fit stand-ins).
+bool InCodePage(const wchar_t* name) {
+  if (::GetACP() == CP_UTF8) return true;
+  BOOL usedDefault = FALSE;
+  const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, nullptr, 0,
+                                      nullptr, &usedDefault);
+  return n > 0 && !usedDefault;
 }
 
 QDateTime ModifiedOf(const FILETIME& ft) {
@@ -53,6 +63,7 @@ class Win32Lister final : public FolderLister {
     }
     identity = FolderIdentity{info.dwVolumeSerialNumber,
                               (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    folder_ = wfolder;
     const std::wstring pattern = wfolder + L"*";
     find_ = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data_, FindExSearchNameMatch,
                                nullptr, FIND_FIRST_EX_LARGE_FETCH);
@@ -87,7 +98,19 @@ class Win32Lister final : public FolderLister {
       entry.AttributeError = ListerError{};
       entry.Kind = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder
                                                                         : EntryKind::File;
+      entry.Unusable = UnusableReason::None;
       entry.Name = QString::fromWCharArray(name);
+      if (!InCodePage(name)) {
+        // The database holds names in the ANSI code page: this one would come back with
+        // "?" in it and open nothing. Its short name, where the volume has one that the
+        // code page represents, names the same file.
+        const std::wstring shortName = ShortName(name);
+        if (!shortName.empty() && InCodePage(shortName.c_str())) {
+          entry.Name = QString::fromStdWString(shortName);
+        } else {
+          entry.Unusable = UnusableReason::NotInCodePage;
+        }
+      }
       haveCurrent_ = true;
       return true;
     }
@@ -97,6 +120,20 @@ class Win32Lister final : public FolderLister {
     if (!haveCurrent_) return false;
     modified = ModifiedOf(data_.ftLastWriteTime);
     return true;
+  }
+
+  // The short (8.3) form of the last component of the open folder's entry name; empty
+  // when the volume keeps none.
+  std::wstring ShortName(const wchar_t* name) const {
+    const std::wstring full = folder_ + name;
+    const DWORD n = ::GetShortPathNameW(full.c_str(), nullptr, 0);
+    if (n == 0) return std::wstring();
+    std::wstring out(n, L'\0');
+    const DWORD got = ::GetShortPathNameW(full.c_str(), out.data(), n);
+    if (got == 0 || got >= n) return std::wstring();
+    out.resize(got);
+    const std::size_t cut = out.find_last_of(L'\\');
+    return cut == std::wstring::npos ? out : out.substr(cut + 1);
   }
 
   void Close() override {
@@ -109,6 +146,7 @@ class Win32Lister final : public FolderLister {
 
  private:
   HANDLE find_ = INVALID_HANDLE_VALUE;
+  std::wstring folder_;  // the open folder, as given to the system, with its separator
   WIN32_FIND_DATAW data_{};
   bool pendingFirst_ = false;
   bool empty_ = false;
@@ -133,6 +171,23 @@ bool IsUnusableNameError(int platformError) {
     default:
       return false;
   }
+}
+
+bool FitsPathLimit(const QString& path) {
+  // Long paths are opened in their extended-length form, which takes up to 32,767 units.
+  return path.size() < 32000;
+}
+
+QString UnusableNameHint() {
+  // 名前にシステムの文字コードで表せない文字があるファイルやフォルダは、名前を変えると
+  // 読み込めます。長すぎるパスは、フォルダの階層を浅くしてください。
+  return QStringLiteral(
+      "\u540D\u524D\u306B\u30B7\u30B9\u30C6\u30E0\u306E\u6587\u5B57\u30B3\u30FC\u30C9"
+      "\u3067\u8868\u305B\u306A\u3044\u6587\u5B57\u304C\u3042\u308B\u30D5\u30A1\u30A4"
+      "\u30EB\u3084\u30D5\u30A9\u30EB\u30C0\u306F\u3001\u540D\u524D\u3092\u5909\u3048"
+      "\u308B\u3068\u8AAD\u307F\u8FBC\u3081\u307E\u3059\u3002\r\n\u9577\u3059\u304E"
+      "\u308B\u30D1\u30B9\u306F\u3001\u30D5\u30A9\u30EB\u30C0\u306E\u968E\u5C64\u3092"
+      "\u6D45\u304F\u3057\u3066\u304F\u3060\u3055\u3044\u3002");
 }
 
 QString PlatformErrorText(int platformError) {

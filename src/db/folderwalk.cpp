@@ -50,31 +50,40 @@ WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error) {
   return answer == PromptAnswer::Retry ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
 }
 
-qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
-                   const QStringList& extensions, int subFolders, WalkContext& context) {
-  if (context.Terminated) return 0;
+namespace {
+
+enum class FolderResult { Listed, Stopped, Terminated };
+
+// Lists one folder: its matching files go to files, its sub-folders (in listing order) to
+// subFolderPaths. Stopped: cancelled at its event pass, or abandoned.
+FolderResult ListFolder(const QString& folder, std::vector<FileEntry>& files,
+                        const QStringList& extensions, int subFolders, WalkContext& context,
+                        std::vector<QString>& subFolderPaths) {
   const QChar separator = PathSeparator();
   const QString path = folder.endsWith(separator) ? folder : folder + separator;
 
   context.View.SetLabel(path + WalkLabelSuffix());
   if (context.ProcessEvents) context.ProcessEvents();
-  if (CancelFlag()) return 0;
+  if (CancelFlag()) return FolderResult::Stopped;
 
   FolderLister& lister = context.Lister;
   FolderIdentity identity;
   ListerError openError;
   if (!lister.Open(path, identity, openError)) {
-    if (!openError.UnusableName) Report(context, openError, path, QString());
-    return 0;  // the folder is abandoned either way
+    if (openError.PathTooLong) {
+      context.Skipped.push_back(SkippedName{path, UnusableReason::PathTooLong});
+    } else if (!openError.UnusableName && !Report(context, openError, path, QString())) {
+      return FolderResult::Terminated;
+    }
+    return FolderResult::Stopped;  // the folder is abandoned either way
   }
   // Entered before: a link or junction led back to it. Walking it again would repeat its
   // files, and a loop would never end.
   if (!context.Entered.insert(identity).second) {
     lister.Close();
-    return 0;
+    return FolderResult::Stopped;
   }
 
-  std::vector<QString> subFolderPaths;
   QString lastName;
   ListedEntry entry;
   for (;;) {
@@ -84,11 +93,19 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
       if (nextError.Number != 0 && !nextError.UnusableName &&
           !Report(context, nextError, path, lastName)) {
         lister.Close();
-        return 0;
+        return FolderResult::Terminated;
       }
       break;
     }
     lastName = entry.Name;
+    if (entry.Unusable != UnusableReason::None) {
+      // Said, never silently dropped: a folder that would have been entered, or a file
+      // that would have been taken.
+      const bool wanted = entry.Kind == EntryKind::Folder ? subFolders >= 1
+                                                           : MatchCount(entry.Name, extensions) > 0;
+      if (wanted) context.Skipped.push_back(SkippedName{path + entry.Name, entry.Unusable});
+      continue;
+    }
     if (entry.Kind == EntryKind::Folder) {
       subFolderPaths.push_back(path + entry.Name);
       continue;
@@ -96,31 +113,54 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
     if (entry.Kind == EntryKind::Unknown && !entry.AttributeError.UnusableName &&
         !Report(context, entry.AttributeError, path, entry.Name)) {
       lister.Close();
-      return 0;
+      return FolderResult::Terminated;
     }
     // A file, or an entry whose attributes could not be read.
     const int matches = MatchCount(entry.Name, extensions);
     if (matches == 0) continue;
     FileEntry found;
     found.Path = path + entry.Name;
+    if (!FitsPathLimit(found.Path)) {
+      context.Skipped.push_back(SkippedName{found.Path, UnusableReason::PathTooLong});
+      continue;
+    }
     ListerError timeError;
-    if (!lister.ReadModified(found.Modified, timeError)) {
+    if (context.ReadModified && !lister.ReadModified(found.Modified, timeError)) {
       found.Modified = QDateTime();
       if (timeError.Number != 0 && !timeError.UnusableName &&
           !Report(context, timeError, path, entry.Name)) {
         lister.Close();
-        return 0;
+        return FolderResult::Terminated;
       }
     }
     for (int k = 1; k < matches; ++k) files.push_back(found);
     files.push_back(std::move(found));
   }
   lister.Close();
+  return FolderResult::Listed;
+}
 
-  if (subFolders >= 1) {
-    for (const QString& subFolder : subFolderPaths) {
-      GetFileList(subFolder, files, extensions, subFolders, context);
-      if (context.Terminated) return 0;
+}  // namespace
+
+qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
+                   const QStringList& extensions, int subFolders, WalkContext& context) {
+  if (context.Terminated) return 0;
+  // The folders still to walk, the next one on top: a folder's sub-folders go on in
+  // reverse, so the first one found is walked first, and all below it before the second.
+  std::vector<QString> pending{folder};
+  std::vector<QString> found;
+  bool first = true;
+  while (!pending.empty()) {
+    const QString current = std::move(pending.back());
+    pending.pop_back();
+    found.clear();
+    const FolderResult result =
+        ListFolder(current, files, extensions, subFolders, context, found);
+    if (result == FolderResult::Terminated) return 0;
+    if (first && result == FolderResult::Stopped) return 0;
+    first = false;
+    if (result == FolderResult::Listed && subFolders >= 1) {
+      for (auto it = found.rbegin(); it != found.rend(); ++it) pending.push_back(std::move(*it));
     }
   }
   return static_cast<qint64>(files.size());

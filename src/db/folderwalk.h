@@ -1,6 +1,9 @@
 // The folder walk: every file of a folder tree whose name ends with one of a list of
 // extensions, in walk order.
 //
+// The walk keeps its pending folders on a stack of its own, so the depth of a tree costs
+// no call stack.
+//
 // Order: a folder's own matching files in the order the file system lists them (no
 // sorting), then each of its sub-folders, depth first, in the order they were found. Each
 // folder is named in the progress view and followed by one event pass, after which the
@@ -51,6 +54,12 @@ WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error);
 QString WalkErrorText(const WalkError& error);
 inline QString WalkErrorTitle() { return QStringLiteral("Err_GetFileList"); }
 
+// A file or folder the walk had to leave out, with its full path as far as it can be shown.
+struct SkippedName {
+  QString Path;
+  UnusableReason Reason = UnusableReason::None;
+};
+
 // What one walk needs from its caller.
 struct WalkContext {
   FolderLister& Lister;
@@ -61,6 +70,12 @@ struct WalkContext {
   std::unordered_set<FolderIdentity, FolderIdentityHash> Entered = {};
   // Set when OnError answered Terminate; the walk then returns at once.
   bool Terminated = false;
+  // Whether each file's last-modified time is read (a stat call per file). The build
+  // uses nothing of it.
+  bool ReadModified = true;
+  // Filled by the walk: the .mp3 files, and the folders it would have entered, that it
+  // had to leave out because of their names, in walk order.
+  std::vector<SkippedName> Skipped = {};
 };
 
 // Appends to files every file under folder whose name ends with one of extensions

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -12,7 +13,10 @@
 
 #ifndef Q_OS_WIN
 #include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #endif
 
 #include "support/clirun.h"
@@ -156,6 +160,32 @@ TEST_F(CliBuild, DefaultDatabaseIsBesideTheProgram) {
 }
 
 #ifdef Q_OS_LINUX
+TEST_F(CliBuild, NamesThatAreNotUtf8AreListedOnStandardErrorAndTheRestIsIndexed) {
+  const QByteArray root = QFile::encodeName(music_.path());
+  // A Shift-JIS folder with a track in it, and a Latin-1 track name.
+  // Made by their bytes: as text the names would change.
+  ASSERT_EQ(::mkdir(QByteArray(root + "/\x89\xB9\x8A\x79").constData(), 0700), 0);
+  for (const QByteArray& name : {QByteArray(root + "/\x89\xB9\x8A\x79/a.mp3"), QByteArray(root + "/caf\xE9.mp3")}) {
+    FILE* raw = std::fopen(name.constData(), "wb");
+    ASSERT_NE(raw, nullptr);
+    const QByteArray bytes = Track("Lost");
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), raw);
+    std::fclose(raw);
+  }
+  const CliRun r = RunCli({music_.path(), QStringLiteral("--db"), db_});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(Lines(db_).size(), 2);
+  const QList<QByteArray> err = r.err.trimmed().split('\n');
+  ASSERT_EQ(err.size(), 3) << r.err.constData();
+  const QByteArray base = QDir::toNativeSeparators(music_.path()).toUtf8() + '/';
+  EXPECT_TRUE(err.contains("norvik-cli: skipped (name is not valid UTF-8): " + base + "\\x89\\xB9\\x8Ay"))
+      << r.err.constData();
+  EXPECT_TRUE(err.contains("norvik-cli: skipped (name is not valid UTF-8): " + base + "caf\\xE9.mp3"))
+      << r.err.constData();
+  EXPECT_TRUE(err[2].contains("2 file(s) or folder(s) not indexed")) << r.err.constData();
+  EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_.path()}), 0);
+}
+
 // Whether the process has its own SIGINT handler in place yet (SigCgt of /proc/PID/status).
 bool CatchesInterrupt(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -169,40 +199,98 @@ bool CatchesInterrupt(qint64 pid) {
   return false;
 }
 
-TEST_F(CliBuild, CtrlCCancelsAndKeepsTheBatchesWritten) {
-  constexpr int kFiles = 20000;
+// Whether the process has a file open in folder other than the lock: the new database,
+// which the tag phase writes (an unnamed temporary file where the system has them).
+bool WritesInto(qint64 pid, const QString& folder) {
+  const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+  for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), buffer, sizeof buffer);
+    if (n <= 0) continue;
+    const QString target = QFile::decodeName(QByteArray(buffer, n));
+    if (target.startsWith(folder + QLatin1Char('/')) && !target.endsWith(QStringLiteral(".lock")))
+      return true;
+  }
+  return false;
+}
+
+// A tree of kFiles tracks in 100 folders under music/big.
+constexpr int kFiles = 20000;
+void MakeBigTree(const QTemporaryDir& music) {
   const QByteArray bytes = Track("x");
   for (int f = 0; f < 100; ++f) {
-    QDir(music_.path()).mkpath(QStringLiteral("big/%1").arg(f));
+    QDir(music.path()).mkpath(QStringLiteral("big/%1").arg(f));
     for (int i = 0; i < kFiles / 100; ++i)
-      Write(music_.filePath(QStringLiteral("big/%1/%2.mp3").arg(f).arg(i)), bytes);
+      Write(music.filePath(QStringLiteral("big/%1/%2.mp3").arg(f).arg(i)), bytes);
   }
-  QProcess p;
-  p.start(CliPath(), {QStringLiteral("build"), music_.filePath(QStringLiteral("big")),
-                      QStringLiteral("--db"), db_});
-  ASSERT_TRUE(p.waitForStarted());
+}
+
+// Starts a build of music/big into db and waits until it writes its new database.
+bool StartBigBuild(QProcess& p, const QTemporaryDir& music, const QString& db) {
+  p.start(CliPath(), {QStringLiteral("build"), music.filePath(QStringLiteral("big")),
+                      QStringLiteral("--db"), db});
+  if (!p.waitForStarted()) return false;
   QElapsedTimer clock;
   clock.start();
   while (!CatchesInterrupt(p.processId()) && clock.elapsed() < 30000) QThread::msleep(1);
-  ASSERT_TRUE(CatchesInterrupt(p.processId()));
-  // Wait for the tag phase (the database is created when it begins), then press Ctrl+C.
-  while (!QFile::exists(db_) && p.state() == QProcess::Running && clock.elapsed() < 30000)
-    QThread::msleep(1);
+  if (!CatchesInterrupt(p.processId())) return false;
+  const QString folder = QFileInfo(db).absolutePath();
+  while (!WritesInto(p.processId(), folder) && !p.waitForFinished(1) && clock.elapsed() < 30000) {
+  }
+  return p.state() == QProcess::Running;
+}
+
+TEST_F(CliBuild, CtrlCInTheTagPhaseExits130AndKeepsTheOldDatabase) {
+  MakeBigTree(music_);
+  QByteArray before;
+  for (int i = 0; i < 500; ++i) before += "Old\t\t\t\t/old/" + QByteArray::number(i) + ".mp3\r\n";
+  Write(db_, before);
+  QProcess p;
+  if (!StartBigBuild(p, music_, db_)) GTEST_SKIP() << "the build ended before it could be interrupted";
   ::kill(pid_t(p.processId()), SIGINT);
   ASSERT_TRUE(p.waitForFinished(60000));
   ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0);
-  const QByteArray err = p.readAllStandardError();
+  EXPECT_EQ(p.exitCode(), 130);
+  EXPECT_TRUE(p.readAllStandardError().contains("cancelled"));
+  QFile f(db_);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+  EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            QStringList{QStringLiteral("mp3db.txt")})
+      << "no temporary file or lock is left";
+}
+
+TEST_F(CliBuild, ASecondBuildIntoTheSameDatabaseIsRefusedWhileTheFirstCompletes) {
+  MakeBigTree(music_);
+  QProcess first;
+  if (!StartBigBuild(first, music_, db_)) GTEST_SKIP() << "the first build ended before a second could start";
+  const CliRun second = RunCli({music_.path(), QStringLiteral("--db"), db_});
+  const bool firstStillRan = first.state() == QProcess::Running;
+  ASSERT_TRUE(first.waitForFinished(120000));
+  EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
+  if (!firstStillRan && second.exitCode == 0) GTEST_SKIP() << "the first build ended before the second began";
+  EXPECT_EQ(second.exitCode, 4) << second.err.constData();
+  EXPECT_EQ(second.err.count('\n'), 1) << second.err.constData();
+  EXPECT_TRUE(QString::fromUtf8(second.err).contains(
+      QStringLiteral("データベースを作成中です。しばらくしてからもう一度お試しください")))
+      << second.err.constData();
+  // The first build's database, whole: every file once, nothing of the second's tree.
   const QList<QByteArray> lines = Lines(db_);
-  {
-    // Cancelled in the tag phase: whole batches only, every line complete. (A machine fast
-    // enough to finish first gives every file.)
-    EXPECT_EQ(lines.size() % 10 == 0 || lines.size() == kFiles, true) << lines.size();
-    if (lines.size() < kFiles) {
-      EXPECT_TRUE(err.contains("cancelled")) << err.constData();
-    }
-    for (const QByteArray& l : lines) ASSERT_EQ(l.count('\t'), 4) << l.constData();
-  }
+  EXPECT_EQ(lines.size(), kFiles);
+  for (const QByteArray& l : lines) ASSERT_TRUE(l.startsWith("x\t\t\t\t")) << l.constData();
+}
+
+TEST_F(CliBuild, ALockLeftByAKilledBuildIsTakenOver) {
+  MakeBigTree(music_);
+  QProcess killed;
+  if (!StartBigBuild(killed, music_, db_)) GTEST_SKIP() << "the build ended before it could be killed";
+  killed.kill();  // SIGKILL: nothing is cleaned up
+  ASSERT_TRUE(killed.waitForFinished(60000));
+  ASSERT_TRUE(QFileInfo::exists(db_ + QStringLiteral(".lock")));
+  EXPECT_FALSE(QFileInfo::exists(db_));
+  const CliRun r = RunCli({music_.path(), QStringLiteral("--no-subfolders"), QStringLiteral("--db"), db_});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(Lines(db_).size(), 1);
 }
 #endif
 

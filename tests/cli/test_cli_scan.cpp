@@ -1,6 +1,9 @@
 // norvik-cli scan, run as a user runs it: one database line per file in the order given,
 // CR LF ended; a missing file is reported on standard error and makes the status 1.
+#include <QFile>
 #include <QProcess>
+
+#include <cstdio>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -93,6 +96,29 @@ TEST_F(CliScanTest, AnEmptyFileGivesEmptyFields) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "\t\t\t\t" + empty.toUtf8() + "\r\n");
 }
+
+#ifdef Q_OS_LINUX
+TEST_F(CliScanTest, AFileWhoseNameIsNotUtf8IsReportedWithTheReason) {
+  // The name's bytes as a shell passes them (QProcess would pass text).
+  const QByteArray name = QFile::encodeName(dir_.path()) + "/\x8B\xC8.mp3";
+  FILE* raw = std::fopen(name.constData(), "wb");  // by its bytes: as text it would change
+  ASSERT_NE(raw, nullptr);
+  std::fputs("UUUU", raw);
+  std::fclose(raw);
+  QProcess p;
+  p.start(QStringLiteral("/bin/sh"),
+          {QStringLiteral("-c"),
+           QStringLiteral("exec \"$0\" scan \"$(printf '%1/\\213\\310.mp3')\"").arg(dir_.path()),
+           testing::CliPath()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  const QByteArray err = p.readAllStandardError();
+  EXPECT_TRUE(err.contains("not valid UTF-8")) << err.constData();
+  EXPECT_FALSE(err.contains("no such file")) << err.constData();
+  EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+  std::remove(name.constData());
+}
+#endif
 
 TEST_F(CliScanTest, WithoutFilesItSaysHowToUseIt) {
   const CliRun run = RunCli({u"scan"_s});

@@ -6,19 +6,30 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <functional>
+
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "common/programfolder.h"
 #include "db/build.h"
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
 #include "support/scriptedprompt.h"
+#include "support/tagbuilder.h"
+#include "support/testpaths.h"
 
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace norvik {
 namespace {
@@ -165,6 +176,12 @@ class Build : public ::testing::Test {
     return paths;
   }
 
+  // The files beside the database other than itself (a temporary file or a lock left).
+  QStringList Beside() const {
+    QStringList names = QDir(program_.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    names.removeAll(QStringLiteral("mp3db.txt"));
+    return names;
+  }
   // How many files have been announced in the tag phase so far.
   int Announced() const {
     int n = 0;
@@ -188,15 +205,24 @@ TEST_F(Build, TwentyFiveFilesGiveBatchesOfTenTenAndFiveInWalkOrder) {
   MakeTree(25);
   const QStringList order = WalkOrder();
   ASSERT_EQ(order.size(), 25);
-  // At each file's event pass, the lines already in the file: full batches only.
+  // At each file's event pass, the lines written so far: full batches only; mp3db.txt
+  // itself appears only at the end.
   std::vector<int> linesAtPass;
+  bool databaseSeen = false;
+  int written = 0;
   onPass_ = [&] {
-    if (!log_.labels.isEmpty() && log_.labels.back().endsWith(TagLabelSuffix()))
-      linesAtPass.push_back(int(Lines(db_).size()));
+    if (!log_.labels.isEmpty() && log_.labels.back().endsWith(TagLabelSuffix())) {
+      linesAtPass.push_back(written);
+      databaseSeen = databaseSeen || QFileInfo::exists(db_);
+    }
   };
-  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  BuildSettings s = Settings();
+  s.OnBytesWritten = [&](QByteArrayView bytes) { written += int(bytes.count("\r\n")); };
+  EXPECT_EQ(BuildDatabase(s), BuildOutcome::Completed);
   ASSERT_EQ(linesAtPass.size(), 25u);
   for (int j = 0; j < 25; ++j) EXPECT_EQ(linesAtPass[size_t(j)], j / 10 * 10) << "file " << j + 1;
+  EXPECT_FALSE(databaseSeen);
+  EXPECT_EQ(Beside(), QStringList()) << "the temporary file and the lock are gone";
 
   const QList<QByteArray> lines = Lines(db_);
   ASSERT_EQ(lines.size(), 25);
@@ -211,6 +237,75 @@ TEST_F(Build, TwentyFiveFilesGiveBatchesOfTenTenAndFiveInWalkOrder) {
   EXPECT_EQ(discards_, 1);
   EXPECT_FALSE(log_.visible);
   EXPECT_FALSE(CancelFlag());
+}
+
+TEST_F(Build, EachBatchWrittenIsHandedOnWithItsExactBytes) {
+  MakeTree(25);
+  std::vector<QByteArray> handed;
+  BuildSettings s = Settings();
+  s.OnBytesWritten = [&](QByteArrayView bytes) { handed.emplace_back(bytes.toByteArray()); };
+  ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
+  ASSERT_EQ(handed.size(), 3u);  // 10, 10 and 5 lines
+  EXPECT_EQ(handed[0].count("\r\n"), 10);
+  EXPECT_EQ(handed[2].count("\r\n"), 5);
+  EXPECT_EQ(handed[0] + handed[1] + handed[2], ReadAll(db_));
+}
+
+// The database of a build with the given number of tag-reading threads, and the labels it
+// showed.
+struct BuildResult {
+  BuildOutcome outcome;
+  QByteArray database;
+  QStringList labels;
+};
+
+TEST_F(Build, EveryNumberOfThreadsWritesTheSameDatabaseAsOne) {
+  // A generated tree of many kinds of tags (v2.2/2.3/2.4, UTF-16 and Latin-1, compressed
+  // frames, pictures, v1 trailers, broken tags, empty files), and the real files.
+  QDir d(music_.path());
+  for (int f = 0; f < 7; ++f) d.mkpath(QStringLiteral("g%1/h%2").arg(f).arg(f % 3));
+  for (int i = 0; i < 700; ++i) {
+    testing::Id3v2Builder tag(2 + i % 3);
+    const QByteArray n = QByteArray::number(i);
+    const bool v22 = i % 3 == 0;
+    tag.Text(v22 ? "TT2" : "TIT2", "Title " + n).Text(v22 ? "TP1" : "TPE1", "Artist " + QByteArray::number(i % 17));
+    if (i % 5 == 0) tag.Frame(v22 ? "PIC" : "APIC", QByteArray(3000 + i, char(i)));
+    if (i % 7 == 0 && !v22) {
+      testing::FrameOptions compressed;
+      compressed.compressed = true;
+      compressed.dataLength = i % 3 == 1;
+      tag.Frame("TALB", QByteArray("\0Album ") + n, compressed);
+    }
+    QByteArray bytes = i % 11 == 0 ? QByteArray() : tag.Build();
+    if (i % 13 == 0) bytes = bytes.left(bytes.size() / 2);  // cut inside the tag
+    bytes += QByteArray(100 + i % 50, '\xFF');
+    if (i % 2 == 0) {
+      testing::Id3v1Fields v1;
+      v1.title = "v1 " + n;
+      v1.comment = "c" + n;
+      bytes += testing::Id3v1Trailer(v1);
+    }
+    Write(d.filePath(QStringLiteral("g%1/h%2/t%3.mp3").arg(i % 7).arg(i % 7 % 3).arg(i)), bytes);
+  }
+  for (const QString& root : {root_, QDir::toNativeSeparators(testing::Id3TestDataDir())}) {
+    const auto run = [&](int workers) {
+      log_.labels.clear();
+      BuildSettings s = Settings();
+      s.Folder = root;
+      s.Workers = workers;
+      const BuildOutcome outcome = BuildDatabase(s);
+      return BuildResult{outcome, ReadAll(db_), log_.labels};
+    };
+    const BuildResult one = run(1);
+    ASSERT_EQ(one.outcome, BuildOutcome::Completed);
+    ASSERT_GT(one.database.count("\r\n"), 50);
+    for (const int workers : {2, 3, 8, 0}) {
+      const BuildResult many = run(workers);
+      EXPECT_EQ(many.outcome, BuildOutcome::Completed);
+      EXPECT_TRUE(many.database == one.database) << workers << " threads over " << root.toStdString();
+      EXPECT_EQ(many.labels, one.labels) << workers;
+    }
+  }
 }
 
 TEST_F(Build, ShowsThePhasesAndEveryFile) {
@@ -258,32 +353,51 @@ TEST_F(Build, CancelDuringTheWalkLeavesTheDatabaseAsItWas) {
   EXPECT_FALSE(log_.events.contains(QStringLiteral("caption ID3タグ情報を取得中")));
 }
 
-TEST_F(Build, CancelAtTheTwentyThirdFileKeepsTwentyLinesThenABuildRunsNormally) {
+TEST_F(Build, CancelInTheTagPhaseKeepsTheOldDatabaseThenABuildRunsNormally) {
   MakeTree(25);
-  onPass_ = [&] {
-    if (Announced() == 23) SetCancelFlag(true);
-  };
-  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::CancelledInTags);
-  const QStringList order = WalkOrder();
-  const QList<QByteArray> lines = Lines(db_);
-  ASSERT_EQ(lines.size(), 20);
-  EXPECT_EQ(QString::fromUtf8(lines[19].split('\t').value(4)), order[19]);
-  EXPECT_FALSE(log_.visible);
-  EXPECT_EQ(discards_, 1);
+  const QByteArray before = QByteArray("old\tdata\t\t\t/x.mp3\r\n\xE3\x81\x82 tail");
+  for (const bool hadDatabase : {true, false}) {
+    if (hadDatabase) Write(db_, before);
+    else QFile::remove(db_);
+    log_.labels.clear();
+    // Cancel pressed while the 23rd file is announced, two batches already written.
+    int written = 0;
+    BuildSettings s = Settings();
+    s.OnBytesWritten = [&](QByteArrayView bytes) { written += int(bytes.count("\r\n")); };
+    onPass_ = [&] {
+      if (Announced() == 23) SetCancelFlag(true);
+    };
+    EXPECT_EQ(BuildDatabase(s), BuildOutcome::CancelledInTags);
+    EXPECT_EQ(written, 20);
+    if (hadDatabase) EXPECT_EQ(ReadAll(db_), before);
+    else EXPECT_FALSE(QFileInfo::exists(db_));
+    EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
+    EXPECT_FALSE(log_.visible);
+  }
+  EXPECT_EQ(discards_, 2);
 
   // The next build clears the flag it finds set and runs to its end.
   onPass_ = nullptr;
   EXPECT_TRUE(CancelFlag());
   EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
   EXPECT_EQ(Lines(db_).size(), 25);
-  EXPECT_EQ(discards_, 2);
+  EXPECT_EQ(discards_, 3);
 }
 
 TEST_F(Build, ADatabaseThatCannotBeOpenedIsReportedAfterTheWindowIsHidden) {
   MakeTree(4);
   const QString inMissingFolder = QDir::toNativeSeparators(program_.filePath(QStringLiteral("no/mp3db.txt")));
   const QString aFolder = QDir::toNativeSeparators(program_.path());
-  for (const QString& path : {inMissingFolder, aFolder}) {
+  QStringList paths{inMissingFolder, aFolder};
+#ifndef Q_OS_WIN
+  // A FIFO, and a link to one, are refused, never replaced by a plain file.
+  const QString fifo = program_.filePath(QStringLiteral("fifo"));
+  const QString linkToFifo = program_.filePath(QStringLiteral("link"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+  paths << fifo << linkToFifo;
+#endif
+  for (const QString& path : paths) {
     log_.events.clear();
     prompt_.inner.messages.clear();
     BuildSettings s = Settings();
@@ -301,29 +415,134 @@ TEST_F(Build, ADatabaseThatCannotBeOpenedIsReportedAfterTheWindowIsHidden) {
     EXPECT_FALSE(log_.visible);
   }
   EXPECT_FALSE(QFileInfo::exists(inMissingFolder));
-  EXPECT_EQ(discards_, 2);
+  EXPECT_TRUE(QFileInfo(aFolder).isDir());
+#ifndef Q_OS_WIN
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(QFileInfo(linkToFifo).isSymLink());
+  EXPECT_EQ(QDir(program_.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+            (QStringList{QStringLiteral("fifo"), QStringLiteral("link")}))
+      << "no temporary file or lock is left";
+#endif
+  EXPECT_EQ(discards_, int(paths.size()));
   EXPECT_EQ(Announced(), 0);
 }
 
 #ifdef Q_OS_LINUX
-TEST_F(Build, AFailedWriteStopsTheBuild) {
-  // /dev/full opens, and every write to it fails with "no space left".
+// What a build in a child process reported through its pipe.
+struct ChildBuild {
+  int outcome = -1;
+  int announced = -1;
+  QString message;
+};
+
+// Runs BuildDatabase in a child process whose files may grow to at most limit bytes
+// (RLIMIT_FSIZE, with SIGXFSZ ignored, so a write past it fails with EFBIG the way a
+// full disk fails with ENOSPC: the write that crosses it is taken in part, the next one
+// refused).
+ChildBuild BuildWithFileSizeLimit(const std::function<BuildOutcome()>& build,
+                                  const std::function<int()>& announced,
+                                  const testing::ScriptedPrompt& prompt, rlim_t limit) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    const int outcome = int(build());
+    QByteArray report = QByteArray::number(outcome) + '\n' + QByteArray::number(announced()) + '\n';
+    if (!prompt.messages.empty()) report += prompt.messages.back().text.toUtf8();
+    (void)!::write(fds[1], report.constData(), size_t(report.size()));
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray report;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const QList<QByteArray> parts = report.split('\n');
+  ChildBuild result;
+  if (parts.size() < 3) return result;
+  result.outcome = parts[0].toInt();
+  result.announced = parts[1].toInt();
+  result.message = QString::fromUtf8(report.mid(parts[0].size() + parts[1].size() + 2));
+  return result;
+}
+
+TEST_F(Build, AFailedWriteStopsTheBuildAndKeepsTheOldDatabase) {
+  // An old database of 500 rows, larger than the limit the new one meets.
+  QByteArray before;
+  for (int i = 0; i < 500; ++i) before += "Old " + QByteArray::number(i) + "\t\t\t\t/old/" + QByteArray::number(i) + ".mp3\r\n";
   for (int count : {25, 5}) {  // a full batch first, or only the final partial one
     QTemporaryDir tree;
     root_ = QDir::toNativeSeparators(tree.path());
     for (int i = 0; i < count; ++i)
       Write(tree.filePath(QStringLiteral("t%1.mp3").arg(i)), TrackBytes("t"));
+    Write(db_, before);
     log_.labels.clear();
     prompt_.inner.messages.clear();
-    BuildSettings s = Settings();
-    s.DatabasePath = QStringLiteral("/dev/full");
-    EXPECT_EQ(BuildDatabase(s), BuildOutcome::WriteFailed) << count;
-    ASSERT_EQ(prompt_.inner.messages.size(), 1u);
-    EXPECT_TRUE(prompt_.inner.messages[0].text.startsWith(QString::number(ENOSPC) + u' '))
-        << prompt_.inner.messages[0].text.toStdString();
-    EXPECT_EQ(Announced(), count == 25 ? 10 : 5);
-    EXPECT_FALSE(log_.visible);
+    const BuildSettings s = Settings();
+    // The first batch's lines cross the limit part way.
+    const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(s); },
+                                                    [&] { return Announced(); }, prompt_.inner, 40);
+    EXPECT_EQ(child.outcome, int(BuildOutcome::WriteFailed)) << count;
+    // The cause the system gave, not a bare "write error".
+    EXPECT_EQ(child.message, QString::number(EFBIG) + u' ' + qt_error_string(EFBIG)) << count;
+    EXPECT_EQ(child.announced, count == 25 ? 10 : 5);
+    EXPECT_EQ(ReadAll(db_), before) << count;
+    EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
   }
+}
+
+TEST_F(Build, ABuildWithinTheLimitCompletes) {
+  // The same child with room enough: the limit itself does not fail a build.
+  MakeTree(25);
+  const BuildSettings s = Settings();
+  const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(s); },
+                                                  [&] { return Announced(); }, prompt_.inner,
+                                                  1 << 20);
+  EXPECT_EQ(child.outcome, int(BuildOutcome::Completed)) << child.message.toStdString();
+  EXPECT_EQ(Lines(db_).size(), 25);
+}
+#endif
+
+#ifndef Q_OS_WIN
+TEST_F(Build, NamesThatCannotBeKeptAreShownInOneBoxAfterTheBuild) {
+  MakeTree(4);
+  // Twelve Shift-JIS track names (曲01.mp3 ...) beside the good tracks.
+  const QByteArray root = QFile::encodeName(music_.path());
+  QStringList shown;
+  for (int i = 1; i <= 12; ++i) {
+    const QByteArray digits = QByteArray::number(i).rightJustified(2, '0');
+    const QByteArray name = root + "/\x8B\xC8" + digits + ".mp3";
+    FILE* raw = std::fopen(name.constData(), "wb");  // by its bytes: as text it would change
+    ASSERT_NE(raw, nullptr);
+    const QByteArray bytes = TrackBytes("lost");
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), raw);
+    std::fclose(raw);
+  }
+  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  EXPECT_EQ(Lines(db_).size(), 4) << "the rest is indexed";
+  ASSERT_EQ(prompt_.inner.messages.size(), 1u);
+  const QString text = prompt_.inner.messages[0].text;
+  const QStringList lines = text.split(QStringLiteral("\r\n"));
+  EXPECT_EQ(lines.value(0), QStringLiteral("次の 12 件は名前を扱えないため、データベースに入っていません:"));
+  int listed = 0;
+  for (const QString& l : lines) {
+    if (l.startsWith(root_ + kSep + QStringLiteral("\\x8B\\xC8")) && l.endsWith(QStringLiteral(".mp3"))) ++listed;
+  }
+  EXPECT_EQ(listed, 10) << text.toStdString();
+  EXPECT_TRUE(lines.contains(QStringLiteral("ほか 2 件"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("convmv -r -f cp932 -t utf-8 --notest"))) << text.toStdString();
+  // The box comes after the window is hidden.
+  EXPECT_EQ(log_.events.mid(log_.events.size() - 2),
+            (QStringList{QStringLiteral("hide"), QStringLiteral("message ")}));
+  EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_.path()}), 0);
 }
 #endif
 
@@ -401,6 +620,50 @@ TEST_F(Build, ASecondBuildIsRefusedWhileOneRuns) {
   EXPECT_EQ(signalled, (std::vector<bool>{true, false}));
   EXPECT_EQ(Lines(db_).size(), 3);
 }
+
+TEST_F(Build, ABuildIntoALockedDatabaseIsRefusedAtOnce) {
+  MakeTree(3);
+  const QByteArray before = "before\r\n";
+  Write(db_, before);
+  {
+    // Another build holds the lock (here one of this process: its owner is alive).
+    QLockFile other(db_ + QStringLiteral(".lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Locked);
+    ASSERT_EQ(prompt_.inner.messages.size(), 1u);
+    EXPECT_EQ(prompt_.inner.messages[0].text,
+              QStringLiteral("データベースを作成中です。しばらくしてからもう一度お試しください"));
+    EXPECT_EQ(prompt_.inner.messages[0].buttons, PromptButtons::Ok);
+    EXPECT_EQ(passes_, 0) << "refused before the walk";
+    EXPECT_EQ(log_.events, QStringList{QStringLiteral("message ")}) << "no window shown";
+    EXPECT_EQ(ReadAll(db_), before);
+    // The menu command asks first, then is refused the same way.
+    prompt_.inner.answers = {PromptAnswer::Ok};
+    EXPECT_EQ(RunBuildCommand(Settings(), nullptr, nullptr), BuildOutcome::Locked);
+  }
+  // Released: the build runs.
+  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  EXPECT_EQ(Lines(db_).size(), 3);
+}
+
+#ifndef Q_OS_WIN
+TEST_F(Build, ALockLeftByADeadProcessIsTakenOver) {
+  MakeTree(3);
+  const QString lockPath = db_ + QStringLiteral(".lock");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    QLockFile lock(lockPath);
+    lock.tryLock(0);
+    ::_exit(0);  // dies holding it: the lock file stays
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(QFileInfo::exists(lockPath));
+  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  EXPECT_EQ(Lines(db_).size(), 3);
+  EXPECT_FALSE(QFileInfo::exists(lockPath));
+}
+#endif
 
 TEST_F(Build, MenuCommandAsksFirst) {
   MakeTree(3);

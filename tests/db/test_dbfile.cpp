@@ -6,7 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <QFileInfo>
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <vector>
 
@@ -383,20 +392,62 @@ TEST(WriteDbBatch, WriteErrorReachesThePromptAndStopsTheBatch) {
   EXPECT_EQ(device.written, QByteArray("0\t\t\t\t/p0\r\n1\t\t\t\t/p1\r\n"));
 }
 
-TEST(WriteDbBatch, FullDiskShowsTheSystemsErrorNumber) {
-  if (!QFile::exists(QStringLiteral("/dev/full")))
-    GTEST_SKIP() << "needs /dev/full (a device whose writes fail with ENOSPC)";
-  QFile full(QStringLiteral("/dev/full"));
-  ASSERT_TRUE(full.open(QIODevice::WriteOnly));
-  TrackBatch batch;
-  batch[0] = Record(QStringLiteral("t"), QString(), QString(), QString(), QStringLiteral("/p"));
-  ScriptedPrompt prompt;
-  EXPECT_FALSE(WriteDbBatch(batch, full, prompt));
-  ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_EQ(prompt.messages[0].text,
-            QString::number(ENOSPC) + u' ' + qt_error_string(ENOSPC));
-  EXPECT_EQ(full.error(), QFileDevice::NoError) << "the error is cleared after it was shown";
+#ifdef Q_OS_LINUX
+// A file that can grow no further: the process may write files of at most limit bytes
+// (RLIMIT_FSIZE, SIGXFSZ ignored), in a child process. The write that crosses the limit is
+// taken in part and the next one fails with EFBIG, as a filling disk takes a part and then
+// fails with ENOSPC. The child sends back the message shown and whether the file's error
+// was cleared.
+QByteArray WriteAtTheLimit(qint64 limit, const TrackBatch& batch, const QString& path) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit rl {rlim_t(limit), rlim_t(limit)};
+    ::setrlimit(RLIMIT_FSIZE, &rl);
+    QFile file(path);
+    QByteArray report;
+    if (!file.open(QIODevice::WriteOnly)) {
+      report = "no file";
+    } else {
+      ScriptedPrompt prompt;
+      const bool ok = WriteDbBatch(batch, file, prompt);
+      report = ok ? "written" : prompt.messages.empty() ? "no message" : prompt.messages[0].text.toUtf8();
+      if (file.error() != QFileDevice::NoError) report += " (error not cleared)";
+    }
+    (void)!::write(fds[1], report.constData(), size_t(report.size()));
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  QByteArray report;
+  char buffer[1024];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return report;
 }
+
+TEST(WriteDbBatch, AShortWriteShowsTheSystemsCause) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  TrackBatch batch;
+  for (int i = 0; i < 10; ++i)
+    batch[i] = Record(QStringLiteral("title %1").arg(i), QString(), QString(), QString(),
+                      QStringLiteral("/music/p%1.mp3").arg(i));
+  const QString path = dir.filePath(QStringLiteral("db.txt"));
+  // The limit falls inside the first line, inside the batch, and behind it.
+  for (const qint64 limit : {10, 100}) {
+    EXPECT_EQ(WriteAtTheLimit(limit, batch, path),
+              (QString::number(EFBIG) + u' ' + qt_error_string(EFBIG)).toUtf8())
+        << limit;
+    EXPECT_EQ(QFileInfo(path).size(), limit) << "the part the system took stays";
+  }
+  EXPECT_EQ(WriteAtTheLimit(1 << 20, batch, path), QByteArray("written"));
+}
+#endif
 
 TEST(JoinPath, ExactlyOneSeparator) {
   const QString s = PathSeparator();

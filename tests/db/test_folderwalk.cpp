@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <map>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -276,9 +280,151 @@ TEST(FolderWalk, SkipsNamesItCouldNotOpenAgainAndEntriesThatAreNoFiles) {
   // A link whose target is gone cannot tell its kind: it is taken as a file, silently.
   EXPECT_EQ(names, (QStringList{QStringLiteral("dangling.mp3"), QStringLiteral("good.mp3")}));
   EXPECT_EQ(errors, 0);
+  // The name that is not UTF-8 is left out, but said, with its bytes shown.
+  ASSERT_EQ(context.Skipped.size(), 1u);
+  EXPECT_EQ(context.Skipped[0].Path, Native(dir.path()) + kSep + QStringLiteral("\\xFF\\xFE.mp3"));
+  EXPECT_EQ(context.Skipped[0].Reason, UnusableReason::NotUtf8);
   ::unlink(bad.constData());  // QTemporaryDir cannot name it
 }
 
+TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray root = QFile::encodeName(dir.path());
+  // Shift-JIS names copied from Windows: a folder 音楽 with tracks, a track 曲.mp3, a
+  // cover 画像.jpg (no track: not reported), and a Latin-1 track café.mp3; beside them
+  // good tracks, one inside the Shift-JIS folder's neighbour.
+  const QByteArray sjisFolder = root + "/\x89\xB9\x8A\x79";
+  ASSERT_EQ(::mkdir(sjisFolder.constData(), 0700), 0);
+  ASSERT_EQ(::mkdir(QByteArray(root + "/ok").constData(), 0700), 0);
+  for (const QByteArray& name : QList<QByteArray>{
+           sjisFolder + "/a.mp3", root + "/\x8B\xC8.mp3", root + "/\x89\xE6\x91\x9C.jpg",
+        root + "/caf\xE9.MP3", root + "/good.mp3", root + "/ok/\xE6\x9B\xB2.mp3"}) {
+    FILE* raw = std::fopen(name.constData(), "w");
+    ASSERT_NE(raw, nullptr) << name.constData();
+    std::fclose(raw);
+  }
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  WalkContext context{*lister, view, nullptr, nullptr};
+  std::vector<FileEntry> files;
+  GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
+  QStringList found;
+  for (const FileEntry& e : files) found << e.Path;
+  const QString base = Native(dir.path()) + kSep;
+  EXPECT_EQ(found, (QStringList{base + QStringLiteral("good.mp3"),
+                                base + QStringLiteral("ok") + kSep + QStringLiteral("曲.mp3")}));
+  QStringList skipped;
+  for (const SkippedName& n : context.Skipped) {
+    EXPECT_EQ(n.Reason, UnusableReason::NotUtf8);
+    skipped << n.Path;
+  }
+  skipped.sort();
+  EXPECT_EQ(skipped, (QStringList{base + QStringLiteral("\\x89\\xB9\\x8Ay"),  // 0x79 is "y"
+                                  base + QStringLiteral("\\x8B\\xC8.mp3"),
+                                  base + QStringLiteral("caf\\xE9.MP3")}));
+  // Without sub-folders the folder would not have been entered: it is not reported.
+  WalkContext flat{*lister, view, nullptr, nullptr};
+  files.clear();
+  GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 0, flat);
+  EXPECT_EQ(flat.Skipped.size(), 2u);
+  EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}), 0);
+}
+
+#endif
+
+// A chain of depth folders named "d" below root, with a track at levels 1, 1000 and depth
+// (top.mp3, mid.mp3, bottom.mp3). Deeper than the system's path limit on Linux, so it is
+// made with one descriptor per step.
+bool MakeDeepTree(const QString& root, int depth) {
+#ifdef Q_OS_WIN
+  QString path = root;
+  for (int level = 1; level <= depth; ++level) {
+    path += QStringLiteral("\\d");
+    if (!QDir().mkdir(path)) return false;
+    const char* track = level == 1 ? "top.mp3" : level == 1000 ? "mid.mp3" : level == depth ? "bottom.mp3" : nullptr;
+    if (track != nullptr) {
+      QFile f(path + QStringLiteral("\\") + QLatin1String(track));
+      if (!f.open(QIODevice::WriteOnly)) return false;
+    }
+  }
+  return true;
+#else
+  int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  for (int level = 1; level <= depth; ++level) {
+    if (::mkdirat(fd, "d", 0700) != 0) return false;
+    const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    if (next < 0) return false;
+    fd = next;
+    const char* track = level == 1 ? "top.mp3" : level == 1000 ? "mid.mp3" : level == depth ? "bottom.mp3" : nullptr;
+    if (track != nullptr) {
+      const int file = ::openat(fd, track, O_WRONLY | O_CREAT, 0600);
+      if (file < 0) return false;
+      ::close(file);
+    }
+  }
+  ::close(fd);
+  return true;
+#endif
+}
+
+TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  dir.setAutoRemove(false);  // removed below: QDir cannot remove what it cannot name
+  const QString root = Native(dir.path());
+  constexpr int kDepth = 5000;
+  ASSERT_TRUE(MakeDeepTree(root, kDepth));
+
+  // The walk runs where a small stack is the rule (1 MB: a Windows main thread).
+  std::vector<FileEntry> files;
+  std::vector<SkippedName> skipped;
+  qint64 result = -1;
+  QThread* thread = QThread::create([&] {
+    auto lister = MakePlatformLister();
+    NullProgressView view;
+    WalkContext context{*lister, view, nullptr, nullptr};
+    result = GetFileList(root, files, {QStringLiteral(".mp3")}, 1, context);
+    skipped = context.Skipped;
+  });
+  thread->setStackSize(1u << 20);
+  thread->start();
+  ASSERT_TRUE(thread->wait(QDeadlineTimer(300000)));
+  delete thread;
+
+  QString level = root;
+  QStringList expected;
+  for (int i = 1; i <= kDepth; ++i) {
+    level += kSep + QStringLiteral("d");
+    if (i == 1) expected << level + kSep + QStringLiteral("top.mp3");
+    if (i == 1000) expected << level + kSep + QStringLiteral("mid.mp3");
+  }
+  QStringList found;
+  for (const FileEntry& e : files) found << e.Path;
+  if (FitsPathLimit(level + kSep + QStringLiteral("bottom.mp3"))) {
+    expected << level + kSep + QStringLiteral("bottom.mp3");
+    EXPECT_EQ(found, expected);
+    EXPECT_TRUE(skipped.empty());
+  } else {
+    // Below the system's limit nothing can be opened by its path: the first folder too
+    // long is reported, once, and its sub-tree is left.
+    EXPECT_EQ(found, expected);
+    ASSERT_EQ(skipped.size(), 1u);
+    EXPECT_EQ(skipped[0].Reason, UnusableReason::PathTooLong);
+    EXPECT_FALSE(FitsPathLimit(skipped[0].Path));
+    EXPECT_TRUE(FitsPathLimit(skipped[0].Path.chopped(3)));
+  }
+  EXPECT_EQ(result, qint64(files.size()));
+#ifdef Q_OS_WIN
+  QDir(dir.path()).removeRecursively();
+#else
+  EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}), 0);
+#endif
+}
+
+#ifndef Q_OS_WIN
 TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
   QTemporaryDir dir;
   QDir d(dir.path());

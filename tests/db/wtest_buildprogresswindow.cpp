@@ -165,6 +165,12 @@ TEST(BuildProgressWindow, ABuildStopsWhenItsCancelIsClicked) {
   s.DatabasePath = QDir::toNativeSeparators(program.filePath(QStringLiteral("mp3db.txt")));
   s.View = &f;
   s.Prompt = &prompt;
+  const QByteArray before = "old\t\t\t\t/old.mp3\r\n";
+  {
+    QFile old(s.DatabasePath);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(before);
+  }
   int passes = 0;
   bool visibleDuringBuild = false;
   s.ProcessEvents = [&] {
@@ -180,7 +186,7 @@ TEST(BuildProgressWindow, ABuildStopsWhenItsCancelIsClicked) {
   EXPECT_FALSE(f.isVisible());
   QFile db(s.DatabasePath);
   ASSERT_TRUE(db.open(QIODevice::ReadOnly));
-  EXPECT_EQ(db.readAll().count("\r\n"), 10);  // 13 records made, one batch of ten written
+  EXPECT_EQ(db.readAll(), before);  // the batch written went to the discarded new file
   EXPECT_EQ(f.windowTitle(), QStringLiteral("ID3タグ情報を取得中"));
 }
 

@@ -1,0 +1,66 @@
+// The tags of the build's file list read on several threads ahead of the writer.
+//
+// MakeTrackRecord depends on nothing but its file, so worker threads make the records of
+// the list, and their database lines, in any order while the caller takes the lines
+// strictly in list order. At most window lines wait made and not yet taken; each worker
+// has one file open at a time. The hand-over takes no lock: each slot has its own ready
+// flag, and the writer wakes workers that ran a whole window ahead once every kWakeStep
+// lines, not for each one.
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "db/trackrecord.h"
+
+namespace norvik {
+
+class RecordPipeline {
+ public:
+  // Starts workers threads over files (which must outlive the pipeline and whose entries
+  // up to the last one taken are the caller's again once taken). workers <= 1 makes each
+  // line on the caller's thread inside Take.
+  RecordPipeline(const std::vector<FileEntry>& files, int workers, std::size_t window);
+  // Stops the workers after the file each is reading, and waits for them.
+  ~RecordPipeline();
+  RecordPipeline(const RecordPipeline&) = delete;
+  RecordPipeline& operator=(const RecordPipeline&) = delete;
+
+  // The database line of files[index] (DbLineBytes of its record with the entry's Path),
+  // waiting for it when it is not made yet. Indexes are taken in order: 0, 1, 2, ...
+  // (entries may be passed over).
+  QByteArray Take(std::size_t index);
+
+  // The line of one entry, as the workers make it.
+  static QByteArray LineOf(const FileEntry& entry);
+
+  // The number of worker threads a build uses by default: one per core.
+  static int DefaultWorkers();
+  // How many lines may be made ahead of the writer.
+  static constexpr std::size_t kDefaultWindow = 256;
+  // The writer wakes waiting workers once per this many lines (at most the window).
+  static constexpr std::size_t kWakeStep = 64;
+
+ private:
+  struct Slot {
+    QByteArray Line;
+    std::atomic<bool> Ready{false};
+  };
+
+  void Work();
+
+  const std::vector<FileEntry>& files_;
+  const std::size_t window_;
+  std::unique_ptr<Slot[]> slots_;         // files[i] goes to slots_[i % window_]
+  std::atomic<std::size_t> next_{0};      // the next index a worker takes
+  std::atomic<std::size_t> taken_{0};     // every index below it has been taken
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace norvik
