@@ -223,7 +223,11 @@ bool DbLineReader::NextLineView(QByteArrayView& line) {
     if (!bomChecked_) {
       while (size_ - pos_ < 3 && Fill()) {
       }
-      if (size_ - pos_ >= 3 && std::memcmp(data_ + pos_, "\xEF\xBB\xBF", 3) == 0) pos_ += 3;
+      // The mark belongs to the first line, which still starts at 0.
+      if (size_ - pos_ >= 3 && std::memcmp(data_ + pos_, "\xEF\xBB\xBF", 3) == 0) {
+        pos_ += 3;
+        bomSkipped_ = true;
+      }
       bomChecked_ = true;
     }
     // Skipping: the line has outgrown the limit; its bytes are dropped as they come.
@@ -234,7 +238,8 @@ bool DbLineReader::NextLineView(QByteArrayView& line) {
       if (hit != data_ + size_) {
         const qsizetype at = hit - data_;
         const bool tooLong = skipping || at - pos_ > maxLine_;
-        lineStart_ = origin_ + pos_;
+        lineStart_ = bomSkipped_ ? 0 : origin_ + pos_;
+        bomSkipped_ = false;
         line = QByteArrayView(data_ + pos_, at - pos_);
         pos_ = at + 1;
         if (*hit == '\r') {
@@ -258,7 +263,8 @@ bool DbLineReader::NextLineView(QByteArrayView& line) {
           if (skipping) ++skippedLong_;
           return false;
         }
-        lineStart_ = origin_ + pos_;
+        lineStart_ = bomSkipped_ ? 0 : origin_ + pos_;
+        bomSkipped_ = false;
         line = QByteArrayView(data_ + pos_, size_ - pos_);
         pos_ = size_;
         return true;

@@ -66,7 +66,8 @@ class DbLineReader {
   bool NextLine(QByteArray& line);
   // The same without a copy: line stays valid until the next call on this reader.
   bool NextLineView(QByteArrayView& line);
-  // Where the line last returned begins, and where the reader stands now (behind that
+  // Where the line last returned begins (the first line at 0, a byte-order mark before it
+  // included), and where the reader stands now (behind that
   // line's terminator, or behind its first half when a CR ends the input read so far).
   qint64 LineStart() const { return lineStart_; }
   qint64 Position() const { return origin_ + pos_; }
@@ -90,6 +91,7 @@ class DbLineReader {
   bool eof_ = false;
   bool pendingCr_ = false;
   bool bomChecked_ = false;
+  bool bomSkipped_ = false;  // until the first line has been returned
 };
 
 // The first position at or after p in [data, end) that holds a CR or a LF; end when none.

@@ -1,0 +1,122 @@
+// The background load of DbCache.
+#include "search/dbcacheloader.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace norvik {
+
+DbFileStamp DbFileStamp::Of(const QString& path) {
+  DbFileStamp stamp;
+  const QFileInfo info(path);
+  stamp.RegularFile = info.isFile();
+  if (!stamp.RegularFile) return stamp;
+  stamp.Size = info.size();
+  stamp.Modified = info.lastModified();
+  return stamp;
+}
+
+struct DbCacheLoader::Job {
+  QString Path;
+  DbFileStamp Stamp;  // taken before the file or the bytes were read
+  QByteArray Bytes;   // empty: the file is read
+  bool FromBytes = false;
+  std::atomic<bool> Cancel{false};
+  std::thread Thread;
+
+  std::mutex Mutex;
+  bool Done = false;
+  std::shared_ptr<DbTable> Table;
+
+  bool IsDone() {
+    const std::lock_guard<std::mutex> lock(Mutex);
+    return Done;
+  }
+  void Stop() {
+    Cancel = true;
+    if (Thread.joinable()) Thread.join();
+  }
+};
+
+DbCacheLoader::DbCacheLoader(QObject* parent) : QObject(parent) {}
+
+DbCacheLoader::~DbCacheLoader() { Discard(); }
+
+void DbCacheLoader::Start(std::shared_ptr<Job> job) {
+  Discard();
+  job_ = std::move(job);
+  Job* j = job_.get();
+  j->Thread = std::thread([this, j] {
+    DbLoadOptions options;
+    options.Cancel = &j->Cancel;
+    std::shared_ptr<DbTable> table = j->FromBytes ? LoadDbTableFromBytes(j->Bytes, options)
+                                                  : LoadDbTable(j->Path, options);
+    j->Bytes = QByteArray();
+    {
+      const std::lock_guard<std::mutex> lock(j->Mutex);
+      j->Table = std::move(table);
+      j->Done = true;
+    }
+    // Delivered on the loader's thread; a loader destroyed meanwhile has joined this thread
+    // first, and Qt drops events posted to a deleted object.
+    QMetaObject::invokeMethod(this, [this] { emit Loaded(); }, Qt::QueuedConnection);
+  });
+}
+
+void DbCacheLoader::LoadFile(const QString& path) {
+  Discard();
+  auto job = std::make_shared<Job>();
+  job->Path = path;
+  job->Stamp = DbFileStamp::Of(path);
+  if (!job->Stamp.RegularFile) return;
+  Start(std::move(job));
+}
+
+void DbCacheLoader::LoadBytes(const QString& path, QByteArray bytes) {
+  Discard();
+  auto job = std::make_shared<Job>();
+  job->Path = path;
+  job->Stamp = DbFileStamp::Of(path);
+  if (!job->Stamp.RegularFile) return;
+  if (job->Stamp.Size != bytes.size()) {
+    LoadFile(path);  // the file is not what these bytes say: read the file
+    return;
+  }
+  job->Bytes = std::move(bytes);
+  job->FromBytes = true;
+  Start(std::move(job));
+}
+
+void DbCacheLoader::Discard() {
+  if (!job_) return;
+  job_->Stop();
+  job_.reset();
+}
+
+bool DbCacheLoader::IsLoading() const { return job_ && !job_->IsDone(); }
+
+std::shared_ptr<DbTable> DbCacheLoader::TakeTable(const QString& path) {
+  const std::shared_ptr<Job> job = job_;
+  if (!job) return nullptr;
+  if (!job->IsDone()) {
+    QEventLoop loop;
+    connect(this, &DbCacheLoader::Loaded, &loop, &QEventLoop::quit);
+    // Loaded is queued to this thread; one left over from an earlier load may end a run of
+    // the loop early, so it runs until this job is done.
+    while (!job->IsDone()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  if (job_ != job) return nullptr;  // replaced while the events ran
+  job_.reset();
+  if (job->Thread.joinable()) job->Thread.join();
+  if (job->Path != path || !job->Table) return nullptr;
+  if (!(DbFileStamp::Of(path) == job->Stamp)) return nullptr;
+  return std::move(job->Table);
+}
+
+}  // namespace norvik
