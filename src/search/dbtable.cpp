@@ -285,7 +285,9 @@ std::size_t DbTable::MemoryBytes() const {
 
 // ---- reading -----------------------------------------------------------------------------
 
-bool AppendDbLine(DbTable& table, QByteArrayView rawLine) {
+bool SplitDbLine(QByteArrayView rawLine, DbFieldViews& views, DbFieldsUtf8& storage,
+                 bool* direct) {
+  if (direct != nullptr) *direct = false;
   const LineScan scan = ScanLine(rawLine.data(), rawLine.size());
   if (scan.tabs + 1 < kDbFieldCount) return false;
   if (scan.tabs + 1 == kDbFieldCount) {
@@ -299,24 +301,30 @@ bool AppendDbLine(DbTable& table, QByteArrayView rawLine) {
       from = cut[k] + 1;
     }
     cut[kDbFieldCount] = rawLine.size();
-    const bool direct = scan.ascii || (kFileTextIsUtf8 && IsValidUtf8(rawLine));
-    DbFieldViews views;
-    if (direct) {
+    if (scan.ascii || (kFileTextIsUtf8 && IsValidUtf8(rawLine))) {
       for (int k = 0; k < kDbFieldCount; ++k)
         views[k] = rawLine.sliced(cut[k] + 1, cut[k + 1] - cut[k] - 1);
-      return table.AppendRow(views);
+      if (direct != nullptr) *direct = kFileTextIsUtf8 || scan.ascii;
+      return true;
     }
-    DbFieldsUtf8 decoded;
     for (int k = 0; k < kDbFieldCount; ++k) {
-      decoded[k] = FileTextToUtf8(rawLine.sliced(cut[k] + 1, cut[k + 1] - cut[k] - 1));
+      storage[k] = FileTextToUtf8(rawLine.sliced(cut[k] + 1, cut[k + 1] - cut[k] - 1));
+      views[k] = storage[k];
     }
-    return table.AppendRow(decoded);
+    return true;
   }
   // Escaped TABs decide the split: decoded first, since in a multi-byte code page a 0x5C
   // byte can be the second half of a character.
-  DbFieldsUtf8 fields;
-  if (!SplitDbFields(FileTextToUtf8(rawLine), fields)) return false;
-  return table.AppendRow(fields);
+  if (!SplitDbFields(FileTextToUtf8(rawLine), storage)) return false;
+  for (int k = 0; k < kDbFieldCount; ++k) views[k] = storage[k];
+  return true;
+}
+
+bool AppendDbLine(DbTable& table, QByteArrayView rawLine) {
+  DbFieldViews views;
+  DbFieldsUtf8 storage;
+  if (!SplitDbLine(rawLine, views, storage, nullptr)) return false;
+  return table.AppendRow(views);
 }
 
 std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint) {

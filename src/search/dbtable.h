@@ -228,6 +228,13 @@ std::shared_ptr<DbTable> LoadDbTable(const QString& path, const DbLoadOptions& o
 std::shared_ptr<DbTable> LoadDbTableFromBytes(QByteArrayView bytes,
                                               const DbLoadOptions& options = {});
 
+// Splits one raw database line (program's code page) into its five UTF-8 fields by
+// SplitDbFields' rule, decoded where needed. The views point into rawLine or into storage.
+// direct (may be null) tells whether the line's bytes are the fields' UTF-8 bytes joined by
+// TABs, unchanged. False for a malformed line.
+bool SplitDbLine(QByteArrayView rawLine, DbFieldViews& views, DbFieldsUtf8& storage,
+                 bool* direct);
+
 // Appends the row of one raw database line (program's code page) to table: decoded and
 // split by SplitDbFields' rule, each field folded. False for a malformed line, which is
 // not appended.
