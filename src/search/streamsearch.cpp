@@ -133,6 +133,7 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
   if (ToFileText(criteria.Keyword) != keyword || criteria.Keyword.contains(QChar(0xFFFD))) return;
   if (!criteria.TextCompare) {
     probes_.push_back(ExactProbe(std::string_view(keyword.constData(), keyword.size())));
+    MakeGroups();
     return;
   }
 
@@ -206,39 +207,72 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
     return;
   }
   probes_ = std::move(best);
+  MakeGroups();
+}
+
+void KeywordPrefilter::MakeGroups() {
+  groups_.clear();
+  for (const Probe& probe : probes_) {
+    const qsizetype m = probe.Bytes.size();
+    GroupSpec* group = nullptr;
+    for (GroupSpec& g : groups_) {
+      if (g.First == probe.Bytes[0] && g.FirstMask == probe.CaseMask[0] && g.LastAt == m - 1)
+        group = &g;
+    }
+    if (group == nullptr) {
+      groups_.push_back(GroupSpec{probe.Bytes[0], probe.CaseMask[0], m - 1, {}, {}});
+      group = &groups_.back();
+    }
+    group->Lasts.push_back(probe.Bytes[m - 1]);
+    group->LastMasks.push_back(probe.CaseMask[m - 1]);
+  }
 }
 
 const char* KeywordPrefilter::Find(const char* p, const char* end) const {
-  const std::size_t n = probes_.size();
   qsizetype longest = 0;
   for (const Probe& probe : probes_) longest = std::max(longest, probe.Bytes.size());
 #ifdef NORVIK_STREAM_SSE2
   // Sixteen start positions at a time: a candidate has a probe's first and last byte in
-  // place (a letter in either case); only candidates are compared in full.
-  __m128i first[kMaxProbes];
-  __m128i firstMask[kMaxProbes];
-  __m128i last[kMaxProbes];
-  __m128i lastMask[kMaxProbes];
-  std::array<qsizetype, kMaxProbes> lastAt{};
-  for (std::size_t j = 0; j < n; ++j) {
-    const Probe& probe = probes_[j];
-    const qsizetype m = probe.Bytes.size();
-    first[j] = _mm_set1_epi8(probe.Bytes[0]);
-    firstMask[j] = _mm_set1_epi8(probe.CaseMask[0]);
-    last[j] = _mm_set1_epi8(probe.Bytes[m - 1]);
-    lastMask[j] = _mm_set1_epi8(probe.CaseMask[m - 1]);
-    lastAt[j] = m - 1;
+  // place (a letter in either case); only candidates are compared in full. Probes that
+  // share their first byte and length are tested together, their last bytes only when the
+  // first byte occurs in the block at all.
+  struct Group {
+    __m128i first;
+    __m128i firstMask;
+    qsizetype lastAt;
+    int count;
+    __m128i last[kMaxProbes];
+    __m128i lastMask[kMaxProbes];
+  };
+  Group groups[kMaxProbes];
+  const int groupCount = static_cast<int>(groups_.size());
+  for (int i = 0; i < groupCount; ++i) {
+    const GroupSpec& spec = groups_[static_cast<std::size_t>(i)];
+    Group& g = groups[i];
+    g.first = _mm_set1_epi8(spec.First);
+    g.firstMask = _mm_set1_epi8(spec.FirstMask);
+    g.lastAt = spec.LastAt;
+    g.count = static_cast<int>(spec.Lasts.size());
+    for (int j = 0; j < g.count; ++j) {
+      g.last[j] = _mm_set1_epi8(spec.Lasts[static_cast<std::size_t>(j)]);
+      g.lastMask[j] = _mm_set1_epi8(spec.LastMasks[static_cast<std::size_t>(j)]);
+    }
   }
   while (end - p >= 16 + longest - 1) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i any = _mm_setzero_si128();
-    for (std::size_t j = 0; j < n; ++j) {
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lastAt[j]));
-      any = _mm_or_si128(
-          any, _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstMask[j]), first[j]),
-                             _mm_cmpeq_epi8(_mm_or_si128(b, lastMask[j]), last[j])));
+    unsigned mask = 0;
+    for (int i = 0; i < groupCount; ++i) {
+      const Group& g = groups[i];
+      const __m128i firstHit = _mm_cmpeq_epi8(_mm_or_si128(a, g.firstMask), g.first);
+      if (_mm_movemask_epi8(firstHit) == 0) continue;
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.lastAt));
+      __m128i lastHit = _mm_setzero_si128();
+      for (int j = 0; j < g.count; ++j) {
+        lastHit = _mm_or_si128(lastHit,
+                               _mm_cmpeq_epi8(_mm_or_si128(b, g.lastMask[j]), g.last[j]));
+      }
+      mask |= static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firstHit, lastHit)));
     }
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(any));
     while (mask != 0) {
       const char* at = p + std::countr_zero(mask);
       for (const Probe& probe : probes_) {
@@ -274,8 +308,12 @@ bool KeywordPrefilter::MayMatch(QByteArrayView line) const {
 // ---- line test ---------------------------------------------------------------------------
 
 LineSearch::LineSearch(const SearchCriteria& criteria)
+    : LineSearch(criteria, std::make_shared<const KeywordPrefilter>(criteria)) {}
+
+LineSearch::LineSearch(const SearchCriteria& criteria,
+                       std::shared_ptr<const KeywordPrefilter> prefilter)
     : matcher_(criteria),
-      prefilter_(criteria),
+      prefilter_(std::move(prefilter)),
       fields_(criteria.Fields),
       folded_(criteria.TextCompare),
       // Without a match mode only empty fields match, and only an empty keyword.
@@ -426,17 +464,29 @@ bool SearchPart(QFile& file, qint64 begin, qint64 end, LineSearch& search, QByte
   }
 }
 
+// The first line start at or after pos in mapped bytes (the rule of LineStartAtOrAfter).
+qint64 MappedLineStartAtOrAfter(const char* data, qint64 pos, qint64 size) {
+  if (pos <= 0) return 0;
+  if (pos >= size) return size;
+  if (data[pos - 1] == '\r' || data[pos - 1] == '\n') return pos;
+  const char* hit = FindLineBreak(data + pos, data + size);
+  return hit == data + size ? size : (hit - data) + 1;
+}
+
 }  // namespace
 
 bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
                       const std::function<void(QByteArrayView lines)>& output,
                       const StreamSearchOptions& options) {
-  QFile probe(path);
-  if (!probe.open(QIODevice::ReadOnly)) return false;
-  const qint64 size = probe.size();
-  const LineSearch check(criteria);
-  if (check.MatchesNothing()) return true;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const qint64 size = file.size();
+  const auto prefilter = std::make_shared<const KeywordPrefilter>(criteria);
+  if (LineSearch(criteria, prefilter).MatchesNothing()) return true;
 
+  // Mapped, the file is searched where it lies; otherwise each part is read in blocks.
+  const char* mapped =
+      options.Map && size > 0 ? reinterpret_cast<const char*>(file.map(0, size)) : nullptr;
   const qint64 partBytes = options.PartBytes > 0 ? options.PartBytes : kDefaultPartBytes;
   std::vector<qint64> bounds{0};
   for (qint64 at = partBytes; at < size; at += partBytes) bounds.push_back(at);
@@ -445,6 +495,32 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
   const int threads = std::min<int>(
       static_cast<int>(parts),
       options.Threads > 0 ? options.Threads : std::clamp(QThread::idealThreadCount(), 1, 8));
+
+  // One part: its lines into out. file is the thread's own handle when not mapped.
+  const auto searchPart = [&](QFile& own, std::size_t i, LineSearch& search, QByteArray& out) {
+    if (mapped != nullptr) {
+      qint64 from = MappedLineStartAtOrAfter(mapped, bounds[i], size);
+      const qint64 to = i + 1 == parts ? size : MappedLineStartAtOrAfter(mapped, bounds[i + 1], size);
+      if (from == 0 && size >= 3 && std::memcmp(mapped, "\xEF\xBB\xBF", 3) == 0) from = 3;
+      if (to > from) SearchLines(mapped + from, to - from, search, out);
+      return true;
+    }
+    const qint64 from = LineStartAtOrAfter(own, bounds[i], size);
+    const qint64 to = i + 1 == parts ? std::numeric_limits<qint64>::max()
+                                     : LineStartAtOrAfter(own, bounds[i + 1], size);
+    return SearchPart(own, from, to, search, out);
+  };
+
+  if (threads <= 1) {
+    // One part after the other on this thread.
+    LineSearch search(criteria, prefilter);
+    for (std::size_t i = 0; i < parts; ++i) {
+      QByteArray out;
+      if (!searchPart(file, i, search, out)) return false;
+      if (!out.isEmpty()) output(out);
+    }
+    return true;
+  }
 
   struct Slot {
     QByteArray Out;
@@ -461,9 +537,9 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
   const std::size_t window = 2 * static_cast<std::size_t>(threads);
 
   const auto work = [&] {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    LineSearch search(criteria);
+    QFile own(path);
+    const bool opened = mapped != nullptr || own.open(QIODevice::ReadOnly);
+    LineSearch search(criteria, prefilter);
     for (;;) {
       std::size_t i = 0;
       {
@@ -473,13 +549,7 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
         i = next++;
       }
       QByteArray out;
-      bool ok = opened;
-      if (ok) {
-        const qint64 from = LineStartAtOrAfter(file, bounds[i], size);
-        const qint64 to = i + 1 == parts ? std::numeric_limits<qint64>::max()
-                                         : LineStartAtOrAfter(file, bounds[i + 1], size);
-        ok = SearchPart(file, from, to, search, out);
-      }
+      const bool ok = opened && searchPart(own, i, search, out);
       {
         const std::lock_guard<std::mutex> lock(mutex);
         results[i].Out = std::move(out);
@@ -490,21 +560,6 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
     }
   };
 
-  if (threads <= 1) {
-    // One part after the other on this thread.
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    LineSearch search(criteria);
-    for (std::size_t i = 0; i < parts; ++i) {
-      QByteArray out;
-      const qint64 from = LineStartAtOrAfter(file, bounds[i], size);
-      const qint64 to = i + 1 == parts ? std::numeric_limits<qint64>::max()
-                                       : LineStartAtOrAfter(file, bounds[i + 1], size);
-      if (!SearchPart(file, from, to, search, out)) return false;
-      if (!out.isEmpty()) output(out);
-    }
-    return true;
-  }
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) workers.emplace_back(work);
   bool ok = true;

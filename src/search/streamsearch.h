@@ -1,7 +1,8 @@
 // A new search straight over the database file, without a table: what norvik-cli search
 // runs. The same rows as SearchDatabase gives from the same file, in file order.
 //
-// The file is read in parts over several threads, each part in blocks. A prefilter looks
+// The file is mapped into memory (or, where it cannot be, read in blocks) and searched in
+// parts over several threads. A prefilter looks
 // for the keyword in the raw bytes (SSE2 where the processor has it): every way the keyword
 // can be written so that it folds to the folded keyword (other case, full width, half-width
 // katakana, hiragana) is searched for, so only lines that can match are split, decoded and
@@ -46,7 +47,18 @@ class KeywordPrefilter {
   const std::vector<Probe>& Probes() const { return probes_; }
 
  private:
+  // Probes that begin with the same byte and have the same length, searched together.
+  struct GroupSpec {
+    char First;
+    char FirstMask;
+    qsizetype LastAt;
+    std::vector<char> Lasts;
+    std::vector<char> LastMasks;
+  };
+  void MakeGroups();
+
   std::vector<Probe> probes_;
+  std::vector<GroupSpec> groups_;
   // Per character of the folded keyword, the ways to write it (as probes).
   std::vector<std::vector<Probe>> forms_;
 };
@@ -55,18 +67,20 @@ class KeywordPrefilter {
 class LineSearch {
  public:
   explicit LineSearch(const SearchCriteria& criteria);
+  // With a prefilter made once for the criteria and shared between threads.
+  LineSearch(const SearchCriteria& criteria, std::shared_ptr<const KeywordPrefilter> prefilter);
   // Whether the raw line (program's code page) is a well-formed row that matches.
   bool Matches(QByteArrayView rawLine);
   // The output line of a matching row: the fields as the database holds them (a TAB in a
   // field after a backslash), joined by TABs, in the program's code page, LF ended.
   void AppendOutput(QByteArrayView rawLine, QByteArray& out);
-  const KeywordPrefilter& Prefilter() const { return prefilter_; }
+  const KeywordPrefilter& Prefilter() const { return *prefilter_; }
   // Whether no row can match (no field chosen, or no match mode).
   bool MatchesNothing() const { return nothing_; }
 
  private:
   RowMatcher matcher_;
-  KeywordPrefilter prefilter_;
+  std::shared_ptr<const KeywordPrefilter> prefilter_;
   std::array<bool, kDbFieldCount> fields_;
   bool folded_;
   bool nothing_;
@@ -79,6 +93,7 @@ class LineSearch {
 struct StreamSearchOptions {
   int Threads = 0;       // 0: as many as the machine has cores (at most eight)
   qint64 PartBytes = 0;  // 0: parts of a few megabytes
+  bool Map = true;       // false: read in blocks even where the file could be mapped
 };
 
 // Searches the database file at path. output receives the output lines of the matching

@@ -71,11 +71,14 @@ TEST_F(StreamSearchTest, EveryPartBoundaryAndThreadCount) {
     ASSERT_FALSE(expected.isEmpty());
     for (const qint64 part : {1, 2, 3, 5, 8, 17, 100, 1000}) {
       for (const int threads : {1, 4}) {
-        StreamSearchOptions options;
-        options.PartBytes = part;
-        options.Threads = threads;
-        EXPECT_EQ(StreamSearch(path_, c, options), expected)
-            << keyword << " parts of " << part << ", " << threads << " threads";
+        for (const bool map : {true, false}) {
+          StreamSearchOptions options;
+          options.PartBytes = part;
+          options.Threads = threads;
+          options.Map = map;
+          EXPECT_EQ(StreamSearch(path_, c, options), expected)
+              << keyword << " parts of " << part << ", " << threads << " threads, map " << map;
+        }
       }
     }
   }
@@ -98,10 +101,13 @@ TEST_F(StreamSearchTest, LongLinesAndALargeFile) {
   const QByteArray expected = WindowSearch(path_, c);
   EXPECT_EQ(expected.count('\n'), 2 + 200);
   for (const int threads : {1, 3, 8}) {
-    StreamSearchOptions options;
-    options.Threads = threads;
-    options.PartBytes = threads == 1 ? 0 : (qint64(1) << 20) + 3;
-    EXPECT_EQ(StreamSearch(path_, c, options), expected) << threads;
+    for (const bool map : {true, false}) {
+      StreamSearchOptions options;
+      options.Threads = threads;
+      options.PartBytes = threads == 1 ? 0 : (qint64(1) << 20) + 3;
+      options.Map = map;
+      EXPECT_EQ(StreamSearch(path_, c, options), expected) << threads << " map " << map;
+    }
   }
 }
 
