@@ -29,6 +29,7 @@
 // and skips); s.Lister replaces the file system lister.
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
@@ -71,6 +72,7 @@ struct BuildSettings {
   std::function<void()> ProcessEvents;  // lets pending events run once; may be null
   UserPrompt* Prompt = nullptr;         // message boxes; null shows nothing
   std::function<void()> DiscardCache;   // drops the search's copy of the database
+  std::function<void(QByteArrayView bytes)> OnBytesWritten;  // exact bytes appended, after each batch, in file order
   WalkErrorHandler OnWalkError;         // null: AskAboutWalkError through Prompt
   std::function<void()> Terminate;      // null: ends the process at once
   FolderLister* Lister = nullptr;       // null: the platform's lister
