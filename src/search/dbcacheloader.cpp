@@ -1,13 +1,16 @@
 // The background load of DbCache.
 #include "search/dbcacheloader.h"
 
+#include "search/workerthread.h"
+
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
 
 #include <atomic>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace norvik {
@@ -28,19 +31,22 @@ struct DbCacheLoader::Job {
   QByteArray Bytes;   // empty: the file is read
   bool FromBytes = false;
   std::atomic<bool> Cancel{false};
-  std::thread Thread;
+  std::unique_ptr<WorkerThread> Thread;
 
-  std::mutex Mutex;
+  QMutex Mutex;
   bool Done = false;
   std::shared_ptr<DbTable> Table;
 
   bool IsDone() {
-    const std::lock_guard<std::mutex> lock(Mutex);
+    const QMutexLocker lock(&Mutex);
     return Done;
+  }
+  void Join() {
+    if (Thread) Thread->wait();
   }
   void Stop() {
     Cancel = true;
-    if (Thread.joinable()) Thread.join();
+    Join();
   }
 };
 
@@ -52,19 +58,19 @@ void DbCacheLoader::Start(std::shared_ptr<Job> job) {
   Discard();
   job_ = std::move(job);
   Job* j = job_.get();
-  j->Thread = std::thread([this, j] {
+  j->Thread = WorkerThread::Start([this, j] {
     DbLoadOptions options;
     options.Cancel = &j->Cancel;
     std::shared_ptr<DbTable> table = j->FromBytes ? LoadDbTableFromBytes(j->Bytes, options)
                                                   : LoadDbTable(j->Path, options);
     j->Bytes = QByteArray();
     {
-      const std::lock_guard<std::mutex> lock(j->Mutex);
+      const QMutexLocker lock(&j->Mutex);
       j->Table = std::move(table);
       j->Done = true;
     }
-    // Delivered on the loader's thread; a loader destroyed meanwhile has joined this thread
-    // first, and Qt drops events posted to a deleted object.
+    // Delivered on the loader's thread; a loader destroyed meanwhile has waited for this
+    // thread first, and Qt drops events posted to a deleted object.
     QMetaObject::invokeMethod(this, [this] { emit Loaded(); }, Qt::QueuedConnection);
   });
 }
@@ -113,7 +119,7 @@ std::shared_ptr<DbTable> DbCacheLoader::TakeTable(const QString& path) {
   }
   if (job_ != job) return nullptr;  // replaced while the events ran
   job_.reset();
-  if (job->Thread.joinable()) job->Thread.join();
+  job->Join();
   if (job->Path != path || !job->Table) return nullptr;
   if (!(DbFileStamp::Of(path) == job->Stamp)) return nullptr;
   return std::move(job->Table);

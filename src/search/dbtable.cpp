@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
-#include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -17,6 +16,7 @@
 
 #include "common/codepage.h"
 #include "search/textfold.h"
+#include "search/workerthread.h"
 
 namespace norvik {
 namespace {
@@ -117,15 +117,14 @@ std::shared_ptr<DbTable> ReadParts(const std::vector<qint64>& bounds, int thread
     for (std::size_t i = 0; i < parts; ++i) runPart(i);
   } else {
     std::atomic<std::size_t> next{0};
-    std::vector<std::thread> workers;
+    std::vector<std::unique_ptr<WorkerThread>> workers;
     const auto n = std::min<std::size_t>(parts, static_cast<std::size_t>(threads));
-    workers.reserve(n);
     for (std::size_t w = 0; w < n; ++w) {
-      workers.emplace_back([&] {
+      workers.push_back(WorkerThread::Start([&] {
         for (std::size_t i = next++; i < parts; i = next++) runPart(i);
-      });
+      }));
     }
-    for (std::thread& t : workers) t.join();
+    for (const auto& t : workers) t->wait();
   }
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return nullptr;
   auto table = std::make_shared<DbTable>();

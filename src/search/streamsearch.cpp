@@ -2,17 +2,17 @@
 #include "search/streamsearch.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
+#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
 #include <bit>
-#include <condition_variable>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <set>
-#include <thread>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -22,6 +22,7 @@
 #include "common/codepage.h"
 #include "db/dbfile.h"
 #include "search/textfold.h"
+#include "search/workerthread.h"
 
 namespace norvik {
 namespace {
@@ -528,8 +529,8 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
     bool Ok = true;
   };
   std::vector<Slot> results(parts);
-  std::mutex mutex;
-  std::condition_variable changed;
+  QMutex mutex;
+  QWaitCondition changed;
   std::size_t printed = 0;
   std::size_t next = 0;
   bool stop = false;
@@ -543,49 +544,49 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
     for (;;) {
       std::size_t i = 0;
       {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return stop || next >= parts || next < printed + window; });
+        const QMutexLocker lock(&mutex);
+        while (!(stop || next >= parts || next < printed + window)) changed.wait(&mutex);
         if (stop || next >= parts) return;
         i = next++;
       }
       QByteArray out;
       const bool ok = opened && searchPart(own, i, search, out);
       {
-        const std::lock_guard<std::mutex> lock(mutex);
+        const QMutexLocker lock(&mutex);
         results[i].Out = std::move(out);
         results[i].Ok = ok;
         results[i].Done = true;
       }
-      changed.notify_all();
+      changed.wakeAll();
     }
   };
 
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t) workers.emplace_back(work);
+  std::vector<std::unique_ptr<WorkerThread>> workers;
+  for (int t = 0; t < threads; ++t) workers.push_back(WorkerThread::Start(work));
   bool ok = true;
   for (std::size_t i = 0; i < parts; ++i) {
     QByteArray out;
     {
-      std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return results[i].Done; });
+      const QMutexLocker lock(&mutex);
+      while (!results[i].Done) changed.wait(&mutex);
       out = std::move(results[i].Out);
       ok = ok && results[i].Ok;
     }
     if (ok && !out.isEmpty()) output(out);
     {
-      const std::lock_guard<std::mutex> lock(mutex);
+      const QMutexLocker lock(&mutex);
       printed = i + 1;
       if (!ok) stop = true;
     }
-    changed.notify_all();
+    changed.wakeAll();
     if (!ok) break;
   }
   {
-    const std::lock_guard<std::mutex> lock(mutex);
+    const QMutexLocker lock(&mutex);
     stop = true;
   }
-  changed.notify_all();
-  for (std::thread& t : workers) t.join();
+  changed.wakeAll();
+  for (const auto& t : workers) t->wait();
   return ok;
 }
 
