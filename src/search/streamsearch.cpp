@@ -122,6 +122,41 @@ int ProbeCost(const std::vector<KeywordPrefilter::Probe>& probes) {
   return cost;
 }
 
+// Every character of the Basic Multilingual Plane that folding changes, under each character
+// of its folded form, sorted by the latter; and each half-width letter under the letter it
+// composes to with a following sound mark. Made once (folding all 63,000 characters takes a
+// few milliseconds). Characters beyond the plane are not folded into it.
+const std::vector<std::pair<char32_t, std::string>>& FoldSources() {
+  static const std::vector<std::pair<char32_t, std::string>> sources = [] {
+    std::vector<std::pair<char32_t, std::string>> list;
+    std::string out;
+    std::vector<char32_t> decoded;
+    const auto note = [&](const std::string& from) {
+      if (!Decode(out, decoded)) return;
+      for (const char32_t t : decoded) list.emplace_back(t, from);
+    };
+    for (char32_t cp = 0; cp < 0x10000; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      const std::string u = Utf8Of(cp);
+      out.clear();
+      AppendFoldedUtf8(QByteArrayView(u.data(), static_cast<qsizetype>(u.size())), out);
+      if (out != u) note(u);
+    }
+    for (char32_t letter = 0xFF61; letter <= 0xFF9F; ++letter) {
+      for (const char32_t mark : {char32_t(0xFF9E), char32_t(0xFF9F)}) {
+        const std::string u = Utf8Of(letter) + Utf8Of(mark);
+        out.clear();
+        AppendFoldedUtf8(QByteArrayView(u.data(), static_cast<qsizetype>(u.size())), out);
+        note(Utf8Of(letter));
+      }
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    return list;
+  }();
+  return sources;
+}
+
 }  // namespace
 
 // ---- prefilter ---------------------------------------------------------------------------
@@ -154,36 +189,22 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
   }
 
   // Every character that folds to a character of the keyword, other than the character
-  // itself and (for a letter) its capital: its other forms. A half-width letter that
-  // composes with a following sound mark counts for the composed letter.
+  // itself and (for a letter) its capital: its other forms.
   std::vector<std::vector<std::string>> others(targets.size());
-  const auto indexOf = [&targets](char32_t c) {
-    return static_cast<std::size_t>(std::distance(targets.begin(), targets.find(c)));
-  };
-  std::vector<char32_t> decoded;
-  const auto note = [&](char32_t from, const std::string& fromUtf8, const std::string& fold) {
-    if (!Decode(fold, decoded)) return;
-    for (const char32_t t : decoded) {
-      if (targets.count(t) == 0 || t == from) continue;
-      if (IsLowerAscii(t) && from == t - 0x20) continue;
-      std::vector<std::string>& list = others[indexOf(t)];
-      if (std::find(list.begin(), list.end(), fromUtf8) == list.end()) list.push_back(fromUtf8);
+  const auto& sources = FoldSources();
+  std::size_t at = 0;
+  for (const char32_t t : targets) {
+    const auto range = std::equal_range(
+        sources.begin(), sources.end(), std::make_pair(t, std::string()),
+        [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (auto it = range.first; it != range.second; ++it) {
+      std::vector<char32_t> from;
+      if (IsLowerAscii(t) && Decode(it->second, from) && from.size() == 1 && from[0] == t - 0x20)
+        continue;
+      std::vector<std::string>& list = others[at];
+      if (std::find(list.begin(), list.end(), it->second) == list.end()) list.push_back(it->second);
     }
-  };
-  for (char32_t cp = 0; cp < 0x10000; ++cp) {
-    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    const std::string u = Utf8Of(cp);
-    out.clear();
-    AppendFoldedUtf8(QByteArrayView(u.data(), static_cast<qsizetype>(u.size())), out);
-    if (out != u) note(cp, u, out);
-  }
-  for (char32_t letter = 0xFF61; letter <= 0xFF9F; ++letter) {
-    for (const char32_t mark : {char32_t(0xFF9E), char32_t(0xFF9F)}) {
-      const std::string u = Utf8Of(letter) + Utf8Of(mark);
-      out.clear();
-      AppendFoldedUtf8(QByteArrayView(u.data(), static_cast<qsizetype>(u.size())), out);
-      note(0, Utf8Of(letter), out);
-    }
+    ++at;
   }
 
   // The ways of writing each character of the keyword.
