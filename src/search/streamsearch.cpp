@@ -232,21 +232,50 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
   MakeGroups();
 }
 
+namespace {
+
+// A rough rank of how rare a byte is in collection text (higher: rarer): spaces, the lead
+// bytes of kana and common ideographs and the second bytes of kana are everywhere; letters
+// are frequent; the other bytes of multi-byte characters are spread over many values.
+int Rarity(unsigned char b, char caseMask) {
+  if (b == ' ') return 0;
+  if ((b >= 0xE3 && b <= 0xE9) || (b >= 0x80 && b <= 0x83)) return 2;
+  if (caseMask != 0 || (b >= 'a' && b <= 'z')) return 4;
+  return 6;
+}
+
+}  // namespace
+
 void KeywordPrefilter::MakeGroups() {
   groups_.clear();
   for (const Probe& probe : probes_) {
+    // The two rarest bytes of the probe are the ones tested sixteen positions at a time.
     const qsizetype m = probe.Bytes.size();
+    qsizetype a = 0;
+    for (qsizetype i = 1; i < m; ++i) {
+      if (Rarity(static_cast<unsigned char>(probe.Bytes[i]), probe.CaseMask[i]) >
+          Rarity(static_cast<unsigned char>(probe.Bytes[a]), probe.CaseMask[a]))
+        a = i;
+    }
+    qsizetype b = a == m - 1 ? 0 : m - 1;
+    for (qsizetype i = m - 1; i >= 0; --i) {
+      if (i != a && Rarity(static_cast<unsigned char>(probe.Bytes[i]), probe.CaseMask[i]) >
+                        Rarity(static_cast<unsigned char>(probe.Bytes[b]), probe.CaseMask[b]))
+        b = i;
+    }
+    if (m == 1) b = 0;
     GroupSpec* group = nullptr;
     for (GroupSpec& g : groups_) {
-      if (g.First == probe.Bytes[0] && g.FirstMask == probe.CaseMask[0] && g.LastAt == m - 1)
+      if (g.FirstAt == a && g.First == probe.Bytes[a] && g.FirstMask == probe.CaseMask[a] &&
+          g.LastAt == b)
         group = &g;
     }
     if (group == nullptr) {
-      groups_.push_back(GroupSpec{probe.Bytes[0], probe.CaseMask[0], m - 1, {}, {}});
+      groups_.push_back(GroupSpec{a, probe.Bytes[a], probe.CaseMask[a], b, {}, {}});
       group = &groups_.back();
     }
-    group->Lasts.push_back(probe.Bytes[m - 1]);
-    group->LastMasks.push_back(probe.CaseMask[m - 1]);
+    group->Lasts.push_back(probe.Bytes[b]);
+    group->LastMasks.push_back(probe.CaseMask[b]);
   }
 }
 
@@ -254,11 +283,12 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
   qsizetype longest = 0;
   for (const Probe& probe : probes_) longest = std::max(longest, probe.Bytes.size());
 #ifdef NORVIK_STREAM_SSE2
-  // Sixteen start positions at a time: a candidate has a probe's first and last byte in
-  // place (a letter in either case); only candidates are compared in full. Probes that
-  // share their first byte and length are tested together, their last bytes only when the
-  // first byte occurs in the block at all.
+  // Sixteen start positions at a time: a candidate has two of a probe's bytes in place (a
+  // letter in either case); only candidates are compared in full. Probes that share the
+  // first of the two are tested together, the second only when the first occurs in the
+  // block at all.
   struct Group {
+    qsizetype firstAt;
     __m128i first;
     __m128i firstMask;
     qsizetype lastAt;
@@ -271,6 +301,7 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
   for (int i = 0; i < groupCount; ++i) {
     const GroupSpec& spec = groups_[static_cast<std::size_t>(i)];
     Group& g = groups[i];
+    g.firstAt = spec.FirstAt;
     g.first = _mm_set1_epi8(spec.First);
     g.firstMask = _mm_set1_epi8(spec.FirstMask);
     g.lastAt = spec.LastAt;
@@ -281,10 +312,10 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
     }
   }
   while (end - p >= 16 + longest - 1) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     unsigned mask = 0;
     for (int i = 0; i < groupCount; ++i) {
       const Group& g = groups[i];
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.firstAt));
       const __m128i firstHit = _mm_cmpeq_epi8(_mm_or_si128(a, g.firstMask), g.first);
       if (_mm_movemask_epi8(firstHit) == 0) continue;
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.lastAt));
@@ -336,6 +367,11 @@ LineSearch::LineSearch(const SearchCriteria& criteria,
                        std::shared_ptr<const KeywordPrefilter> prefilter)
     : matcher_(criteria),
       prefilter_(std::move(prefilter)),
+      literal_(matcher_.Needle()),
+      // Only where the prefilter has made sure that the folded keyword is a fixed point of
+      // folding, and for the partial mode, where any occurrence is a match.
+      literalFirst_(criteria.TextCompare && criteria.MatchMode == kMatchPartial &&
+                    prefilter_->Active() && !matcher_.Needle().isEmpty()),
       fields_(criteria.Fields),
       folded_(criteria.TextCompare),
       // Without a match mode only empty fields match, and only an empty keyword.
@@ -347,6 +383,16 @@ LineSearch::LineSearch(const SearchCriteria& criteria,
 bool LineSearch::Matches(QByteArrayView rawLine) {
   if (nothing_) return false;
   if (!SplitDbLine(rawLine, views_, storage_, &direct_)) return false;
+  if (literalFirst_) {
+    // A field that holds the folded keyword as it is holds it after folding too: the
+    // keyword's characters are all left as they are by folding, and none of them can be
+    // taken into a composition (only half-width letters and sound marks are).
+    for (int k = 0; k < kDbFieldCount; ++k) {
+      if (!fields_[k]) continue;
+      const char* end = views_[k].data() + views_[k].size();
+      if (literal_.Find(views_[k].data(), end) != end) return true;
+    }
+  }
   for (int k = 0; k < kDbFieldCount; ++k) {
     if (!fields_[k]) continue;
     if (folded_) {

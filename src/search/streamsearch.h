@@ -47,8 +47,10 @@ class KeywordPrefilter {
   const std::vector<Probe>& Probes() const { return probes_; }
 
  private:
-  // Probes that begin with the same byte and have the same length, searched together.
+  // Probes tested by the same byte at the same place (and a second byte each), searched
+  // together.
   struct GroupSpec {
+    qsizetype FirstAt;
     char First;
     char FirstMask;
     qsizetype LastAt;
@@ -81,6 +83,8 @@ class LineSearch {
  private:
   RowMatcher matcher_;
   std::shared_ptr<const KeywordPrefilter> prefilter_;
+  SubstringFinder literal_;  // the folded keyword
+  bool literalFirst_;
   std::array<bool, kDbFieldCount> fields_;
   bool folded_;
   bool nothing_;
