@@ -72,10 +72,11 @@ struct BuildSettings {
   std::function<void()> ProcessEvents;  // lets pending events run once; may be null
   UserPrompt* Prompt = nullptr;         // message boxes; null shows nothing
   std::function<void()> DiscardCache;   // drops the search's copy of the database
-  std::function<void(QByteArrayView bytes)> OnBytesWritten;  // exact bytes appended, after each batch, in file order
   WalkErrorHandler OnWalkError;         // null: AskAboutWalkError through Prompt
   std::function<void()> Terminate;      // null: ends the process at once
   FolderLister* Lister = nullptr;       // null: the platform's lister
+  // Called after each batch is written, with the exact bytes appended to the database file.
+  std::function<void(QByteArrayView bytes)> OnBytesWritten;
 };
 
 // Rebuilds the database as described at the top. Clears CancelFlag first.

@@ -13,6 +13,7 @@
 #include "db/dbfile.h"
 #include "dbfixture.h"
 #include "search/dbtable.h"
+#include "support/scriptedprompt.h"
 
 namespace norvik {
 namespace {
@@ -157,6 +158,49 @@ TEST_F(DbTableLoadTest, CancelledLoadGivesNoTableAndAMissingFileNone) {
   options.PartBytes = 5;
   EXPECT_FALSE(LoadDbTable(path_, options));
   EXPECT_FALSE(LoadDbTable(dir_.filePath(QStringLiteral("none.txt"))));
+}
+
+TEST_F(DbTableLoadTest, TheBytesTheWriterWroteGiveWhatReadingTheFileGives) {
+  // Records as a build writes them: fields that the line cleaning changes (TABs, CR, LF,
+  // CR LF), text the code page holds and a character it may not hold, empty fields.
+  const QString titles[] = {
+      QStringLiteral("Tab\tin title"), QStringLiteral("CR\rLF\nCRLF\r\nend"),
+      QString::fromUtf8("ブルー・スカイ ｶﾞｯﾂ"), QString::fromUtf8("\xF0\x9F\x8E\xB5 note"),
+      QStringLiteral("ends with backslash\\"), QString(), QStringLiteral("back\\\tslash tab")};
+  QByteArray written;
+  QBuffer out(&written);
+  out.open(QIODevice::WriteOnly);
+  testing::ScriptedPrompt prompt;
+  for (int b = 0; b < 30; ++b) {
+    TrackBatch batch;
+    for (int i = 0; i < 7; ++i) {
+      TrackRecord& r = batch[static_cast<std::size_t>(i)];
+      r.Title = titles[(b + i) % 7];
+      r.Artist = QStringLiteral("Artist\t%1").arg(b);
+      r.Album = i % 2 == 0 ? QString() : QString::fromUtf8("アルバム\n%1").arg(i);
+      r.Comment = QStringLiteral("c\r%1").arg(i);
+      r.Path = QStringLiteral("/music/%1/%2.mp3").arg(b).arg(i);
+    }
+    ASSERT_TRUE(WriteDbBatch(batch, out, prompt));
+  }
+  out.close();
+  Write(written);
+  const std::vector<DbFields> expected = ReferenceRows(written);
+  ASSERT_EQ(expected.size(), 30u * 7u);
+  for (const qint64 part : {qint64(0), qint64(97)}) {
+    DbLoadOptions options;
+    options.PartBytes = part;
+    const std::shared_ptr<DbTable> fromBytes = LoadDbTableFromBytes(written, options);
+    const std::shared_ptr<DbTable> fromFile = LoadDbTable(path_, options);
+    ASSERT_TRUE(fromBytes && fromFile);
+    EXPECT_EQ(RowsOf(*fromBytes), expected);
+    EXPECT_EQ(RowsOf(*fromFile), expected);
+    for (std::size_t r = 0; r < fromFile->RowCount(); ++r) {
+      for (int k = 0; k < kDbFieldCount; ++k) {
+        ASSERT_EQ(fromFile->FoldedField(r, k), fromBytes->FoldedField(r, k));
+      }
+    }
+  }
 }
 
 TEST(DbTable, RowsAppendedOneByOneAndJoinedTables) {
