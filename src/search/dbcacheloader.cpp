@@ -114,8 +114,15 @@ std::shared_ptr<DbTable> DbCacheLoader::TakeTable(const QString& path) {
     QEventLoop loop;
     connect(this, &DbCacheLoader::Loaded, &loop, &QEventLoop::quit);
     // Loaded is queued to this thread; one left over from an earlier load may end a run of
-    // the loop early, so it runs until this job is done.
-    while (!job->IsDone()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // the loop early, so it runs again. A loop that keeps ending without the job done has
+    // been told to (the program is ending): then the job is waited for here.
+    for (int runs = 0; !job->IsDone(); ++runs) {
+      if (runs == 2) {
+        job->Join();
+        break;
+      }
+      loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
   }
   if (job_ != job) return nullptr;  // replaced while the events ran
   job_.reset();
