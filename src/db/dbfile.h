@@ -1,6 +1,7 @@
 // mp3db.txt: one line per track, five TAB-separated fields (Title, Artist, Album, Comment,
 // Path), CR LF line ends, in the program's code page. A TAB inside a field is written as a
-// backslash followed by the TAB; CR and LF inside a field are written as one space.
+// backslash followed by the TAB; CR and LF inside a field are written as one space. The
+// reader also takes a LF or a CR alone as a line end and skips a UTF-8 byte-order mark.
 //
 // Opening, truncating and closing the file belong to the callers.
 #pragma once
