@@ -107,6 +107,8 @@ void DbCacheLoader::Discard() {
 
 bool DbCacheLoader::IsLoading() const { return job_ && !job_->IsDone(); }
 
+bool DbCacheLoader::LoadsBytes() const { return job_ && job_->FromBytes; }
+
 std::shared_ptr<DbTable> DbCacheLoader::TakeTable(const QString& path) {
   const std::shared_ptr<Job> job = job_;
   if (!job) return nullptr;

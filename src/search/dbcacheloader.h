@@ -38,6 +38,8 @@ class DbCacheLoader final : public QObject {
   void Discard();
   bool IsLoading() const;
   bool HasLoad() const { return job_ != nullptr; }
+  // Whether the load held is one of bytes handed over (not of the file read).
+  bool LoadsBytes() const;
 
   // Waits for a load in progress (events other than user input are handled meanwhile, so
   // windows keep painting), then hands over the table loaded for path when that file still

@@ -101,12 +101,14 @@ TEST_F(DbCacheLoaderTest, BytesAreFoldedWithoutReadingTheFile) {
   f.close();
   bytes.replace("one", "uno");
   loader_.LoadBytes(path_, bytes);
+  EXPECT_TRUE(loader_.LoadsBytes());
   std::shared_ptr<DbTable> table = loader_.TakeTable(path_);
   ASSERT_TRUE(table);
   EXPECT_EQ(Titles(*table), Q({"uno", "two"}));
 
   // Bytes that cannot be the file (another size): the file is read instead.
   loader_.LoadBytes(path_, bytes + "x\ty\tz\tw\t/v.mp3\r\n");
+  EXPECT_FALSE(loader_.LoadsBytes());
   table = loader_.TakeTable(path_);
   ASSERT_TRUE(table);
   EXPECT_EQ(Titles(*table), Q({"one", "two"}));
