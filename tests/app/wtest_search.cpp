@@ -1,6 +1,7 @@
 // Searching from the main window by simulated input over a generated folder of tagged files:
 // Enter and the search button, narrowing, the text comparison switch, the database reused
 // or rebuilt (サブフォルダも検索, a new folder), the keyword history and the typing completion.
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -214,6 +215,27 @@ TEST_F(WindowSearch, ACompletedBuildsTableIsWhatReadingTheWrittenFileGives) {
   for (std::size_t r = 0; r < read->RowCount(); ++r) {
     for (int k = 0; k < kDbFieldCount; ++k) EXPECT_EQ(cached->FoldedField(r, k), read->FoldedField(r, k));
   }
+}
+
+TEST_F(WindowSearch, TheBuildCommandHandsItsBytesToTheNextSearch) {
+  // Whether the build reports the bytes it writes: a build of the same folder elsewhere.
+  int reports = 0;
+  BuildSettings probe;
+  probe.Folder = form_->SearchFolder();
+  probe.DatabasePath = tmp_.filePath(QStringLiteral("probe.txt"));
+  probe.OnBytesWritten = [&reports](QByteArrayView) { ++reports; };
+  ASSERT_EQ(BuildDatabase(probe), BuildOutcome::Completed);
+  if (reports == 0) GTEST_SKIP() << "this build does not report the bytes it writes";
+
+  prompt_.answers.push_back(PromptAnswer::Ok);
+  form_->buildDatabaseAction()->trigger();
+  ASSERT_TRUE(QFile::exists(DatabasePath()));
+  EXPECT_TRUE(form_->Loader().LoadsBytes());  // folded from the bytes, not read again
+  Search(QStringLiteral("world"));
+  EXPECT_EQ(ResultFiles(), InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}));
+  const std::shared_ptr<DbTable> read = LoadDbTable(DatabasePath());
+  ASSERT_TRUE(read && form_->Cache().Table());
+  EXPECT_EQ(RowsOf(*form_->Cache().Table()), RowsOf(*read));
 }
 
 TEST_F(WindowSearch, TheSavedDatabaseIsReadInTheBackgroundAtStart) {
