@@ -105,13 +105,48 @@ bool ProbeAt(const KeywordPrefilter::Probe& probe, const char* at) {
   return true;
 }
 
+// A rough rank of how rare a byte is in collection text (higher: rarer): spaces, the lead
+// bytes of kana and common ideographs and the second bytes of kana are everywhere; letters
+// are frequent; the other bytes of multi-byte characters are spread over many values.
+int Rarity(unsigned char b, char caseMask) {
+  if (b == ' ') return 0;
+  if ((b >= 0xE3 && b <= 0xE9) || (b >= 0x80 && b <= 0x83)) return 2;
+  if (caseMask != 0 || (b >= 'a' && b <= 'z')) return 4;
+  return 6;
+}
+
+// The place of the rarest byte of a probe (the first of equals).
+qsizetype RarestAt(const KeywordPrefilter::Probe& probe) {
+  qsizetype a = 0;
+  for (qsizetype i = 1; i < probe.Bytes.size(); ++i) {
+    if (Rarity(static_cast<unsigned char>(probe.Bytes[i]), probe.CaseMask[i]) >
+        Rarity(static_cast<unsigned char>(probe.Bytes[a]), probe.CaseMask[a]))
+      a = i;
+  }
+  return a;
+}
+
 bool LineHolds(QByteArrayView line, const KeywordPrefilter::Probe& probe) {
   const qsizetype n = probe.Bytes.size();
+  if (line.size() < n) return false;
+  const char* p = line.data();
+  const char* last = line.data() + line.size() - n;  // the last place a probe can begin
+  const qsizetype r = probe.Rarest;
+  if (probe.CaseMask[r] == 0) {
+    // Candidates by the rarest byte: where it stands r bytes into the probe.
+    while (p <= last) {
+      const void* hit = std::memchr(p + r, probe.Bytes[r], static_cast<std::size_t>(last - p + 1));
+      if (hit == nullptr) return false;
+      p = static_cast<const char*>(hit) - r;
+      if (ProbeAt(probe, p)) return true;
+      ++p;
+    }
+    return false;
+  }
   const char first = probe.Bytes[0];
   const char firstMask = probe.CaseMask[0];
-  for (qsizetype i = 0; i + n <= line.size(); ++i) {
-    if (static_cast<char>(line[i] | firstMask) == first && ProbeAt(probe, line.data() + i))
-      return true;
+  for (; p <= last; ++p) {
+    if (static_cast<char>(*p | firstMask) == first && ProbeAt(probe, p)) return true;
   }
   return false;
 }
@@ -232,31 +267,16 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
   MakeGroups();
 }
 
-namespace {
-
-// A rough rank of how rare a byte is in collection text (higher: rarer): spaces, the lead
-// bytes of kana and common ideographs and the second bytes of kana are everywhere; letters
-// are frequent; the other bytes of multi-byte characters are spread over many values.
-int Rarity(unsigned char b, char caseMask) {
-  if (b == ' ') return 0;
-  if ((b >= 0xE3 && b <= 0xE9) || (b >= 0x80 && b <= 0x83)) return 2;
-  if (caseMask != 0 || (b >= 'a' && b <= 'z')) return 4;
-  return 6;
-}
-
-}  // namespace
-
 void KeywordPrefilter::MakeGroups() {
+  for (Probe& probe : probes_) probe.Rarest = RarestAt(probe);
+  for (auto& forms : forms_) {
+    for (Probe& probe : forms) probe.Rarest = RarestAt(probe);
+  }
   groups_.clear();
   for (const Probe& probe : probes_) {
     // The two rarest bytes of the probe are the ones tested sixteen positions at a time.
     const qsizetype m = probe.Bytes.size();
-    qsizetype a = 0;
-    for (qsizetype i = 1; i < m; ++i) {
-      if (Rarity(static_cast<unsigned char>(probe.Bytes[i]), probe.CaseMask[i]) >
-          Rarity(static_cast<unsigned char>(probe.Bytes[a]), probe.CaseMask[a]))
-        a = i;
-    }
+    const qsizetype a = RarestAt(probe);
     qsizetype b = a == m - 1 ? 0 : m - 1;
     for (qsizetype i = m - 1; i >= 0; --i) {
       if (i != a && Rarity(static_cast<unsigned char>(probe.Bytes[i]), probe.CaseMask[i]) >

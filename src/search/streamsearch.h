@@ -43,6 +43,7 @@ class KeywordPrefilter {
   struct Probe {
     QByteArray Bytes;
     QByteArray CaseMask;  // 0x20 where a letter matches either case, else 0
+    qsizetype Rarest = 0;  // the place of its rarest byte, looked for first
   };
   const std::vector<Probe>& Probes() const { return probes_; }
 
