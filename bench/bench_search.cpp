@@ -1,24 +1,33 @@
 // Search benchmark: a cached new search and a narrow over 100,000 and 1,000,000 rows next to
 // grep over the same file; a search of 100,000 matches until an offscreen result view has
-// laid them out, next to the bare pass; the memory of a 1,000,000-row cache.
+// laid them out, next to the bare pass; the memory of a 1,000,000-row cache; the first search
+// right after start over 1,000,000 rows, with the event loop's longest stall measured from
+// inside by a timer; norvik-cli search as a whole process next to ripgrep.
 //
-//   bench_search [--rows-small N] [--rows-large N] [--repeat N]
+//   bench_search [--rows-small N] [--rows-large N] [--repeat N] [--write-db FILE]
+//   (--write-db: only write the large database to FILE, for runs by hand)
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QProcess>
 #include <QScrollBar>
+#include <QEventLoop>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "db/cancelflag.h"
+#include "search/dbcacheloader.h"
 #include "search/dbtable.h"
 #include "search/resultlistmodel.h"
 #include "search/searchpass.h"
@@ -98,6 +107,116 @@ class LaidOutView : public QTreeView {
   void ForceLayout() { executeDelayedItemsLayout(); }
 };
 
+// Measures, from inside the event loop, the longest time between two runs of a 1 ms timer:
+// how long the loop was kept from handling events (painting, input).
+class LoopProbe {
+ public:
+  LoopProbe() {
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+  }
+  void Start() {
+    maxGap_ = 0;
+    last_ = Clock::now();
+    timer_.start();
+  }
+  double Stop() {
+    Tick();
+    timer_.stop();
+    return maxGap_;
+  }
+
+ private:
+  void Tick() {
+    const auto now = Clock::now();
+    maxGap_ = std::max(maxGap_, Ms(now - last_));
+    last_ = now;
+  }
+  QTimer timer_;
+  Clock::time_point last_;
+  double maxGap_ = 0;
+};
+
+struct FirstSearch {
+  double maxStallMs = 0;  // the event loop's longest stall
+  double totalMs = 0;     // from start until the results are in the list
+  int matches = 0;
+};
+
+// The first search right after start with the saved database reused, as the window runs
+// it: at start the loader begins (how == 2), or nothing does and the pass reads the file on
+// the user-interface thread in one thread as before (how == 0) or in parts (how == 1); the
+// search is asked for at once, the list filled, the view shown.
+FirstSearch RunFirstSearch(const QString& path, const SearchCriteria& criteria, int how) {
+  DbCache cache;
+  norvik::DbCacheLoader loader;
+  ResultListModel model;
+  QTreeView view;
+  view.setUniformRowHeights(true);
+  view.setRootIsDecorated(false);
+  view.setModel(&model);
+  view.resize(1200, 600);
+  view.show();
+  QCoreApplication::processEvents();
+  LoopProbe probe;
+  FirstSearch result;
+  QEventLoop loop;
+  const auto t0 = Clock::now();
+  probe.Start();
+  QTimer::singleShot(0, [&] {
+    if (how == 2) loader.LoadFile(path);  // the window's start, the database reused
+    QTimer::singleShot(0, [&] {           // the user's first search
+      view.hide();
+      model.Clear();
+      SearchContext context;
+      context.DatabasePath = path;
+      context.Cache = &cache;
+      context.Results = &model;
+      if (how == 2) context.Loader = &loader;
+      if (how == 0) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+          cache.Set(norvik::ReadDbTable(file, static_cast<std::size_t>(file.size())));
+        }
+      }
+      norvik::SearchDatabase(SearchMode::NewSearch, criteria, context);
+      view.show();
+      result.totalMs = Ms(Clock::now() - t0);
+      result.matches = model.RowCount();
+      QTimer::singleShot(20, &loop, &QEventLoop::quit);  // the probe sees the loop go on
+    });
+  });
+  loop.exec();
+  result.maxStallMs = probe.Stop();
+  return result;
+}
+
+struct ProcessRun {
+  double ms = 0;
+  QByteArray out;
+};
+
+// Runs a program repeat times with its output going nowhere; the median, and the output of
+// one more run.
+ProcessRun RunProcess(const QString& program, const QStringList& args, int repeat) {
+  std::vector<double> times;
+  for (int i = 0; i < repeat; ++i) {
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    const auto t0 = Clock::now();
+    p.start(program, args);
+    p.waitForFinished(-1);
+    times.push_back(Ms(Clock::now() - t0));
+  }
+  ProcessRun run;
+  run.ms = Median(times);
+  QProcess p;
+  p.start(program, args);
+  p.waitForFinished(-1);
+  run.out = p.readAllStandardOutput();
+  return run;
+}
+
 struct Options {
   std::size_t small = 100000;
   std::size_t large = 1000000;
@@ -115,6 +234,11 @@ int main(int argc, char** argv) {
     if (args[i] == QLatin1String("--rows-small")) opt.small = args[i + 1].toULongLong();
     if (args[i] == QLatin1String("--rows-large")) opt.large = args[i + 1].toULongLong();
     if (args[i] == QLatin1String("--repeat")) opt.repeat = std::max(1, args[i + 1].toInt());
+    if (args[i] == QLatin1String("--write-db")) {
+      norvik::bench::DbGenOptions gen;
+      gen.Rows = opt.large;
+      return norvik::bench::GenerateDb(args[i + 1], gen).Ok ? 0 : 1;
+    }
   }
   QTemporaryDir dir;
   if (!dir.isValid()) return 1;
@@ -278,6 +402,75 @@ int main(int argc, char** argv) {
     }
     context.Results = &model;
   }
+  const QString largePath = dir.filePath(QStringLiteral("mp3db_%1.txt").arg(opt.large));
+  SearchCriteria japanese = rare;
+  japanese.Keyword = QStringLiteral("東京");
+
+  // The first search right after start: before, the pass read the whole file on the
+  // user-interface thread; now a background load is under way when the search comes.
+  std::printf("\n== first search right after start over %zu rows, database reused "
+              "(event loop probed by a 1 ms timer)\n", opt.large);
+  const struct {
+    int how;
+    const char* what;
+  } ways[] = {{0, "file read in the pass on one thread (as before)"},
+              {1, "file read in the pass in parts (when no load was started)"},
+              {2, "background load started at start, the pass waits for it"}};
+  double loaderStall = 0;
+  for (const auto& way : ways) {
+    std::vector<double> stalls;
+    std::vector<double> totals;
+    int matches = 0;
+    for (int i = 0; i < std::max(1, opt.repeat / 2); ++i) {
+      const FirstSearch f = RunFirstSearch(largePath, rare, way.how);
+      stalls.push_back(f.maxStallMs);
+      totals.push_back(f.totalMs);
+      matches = f.matches;
+    }
+    std::printf("  %s: event loop blocked at most %.1f ms, results after %.1f ms (%d matches)\n",
+                way.what, Median(stalls), Median(totals), matches);
+    if (way.how == 2) loaderStall = Median(stalls);
+  }
+  {
+    const bool ok = loaderStall <= 100.0;
+    goalsMet = goalsMet && ok;
+    std::printf("  goal: event loop blocked at most 100 ms: %.1f ms, %s\n", loaderStall,
+                ok ? "met" : "NOT met");
+  }
+
+  // norvik-cli search as a whole process, next to ripgrep on the same file and keyword.
+  const QString cli = QCoreApplication::applicationDirPath() +
+                      QStringLiteral("/../bin/norvik-cli") + QStringLiteral(NORVIK_EXE_SUFFIX);
+  const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
+  std::printf("\n== norvik-cli search over %zu rows (whole process, output to the null device)\n",
+              opt.large);
+  if (!QFileInfo::exists(cli)) {
+    std::printf("  %s not built: skipped\n", qPrintable(cli));
+  } else {
+    for (const char* keyword : {"love", "sunrise", "東京", "さくら"}) {
+      const QString k = QString::fromUtf8(keyword);
+      const ProcessRun mine = RunProcess(cli, {QStringLiteral("search"), k, QStringLiteral("--db"),
+                                               largePath}, opt.repeat);
+      const int rows = static_cast<int>(mine.out.count('\n'));
+      if (rg.isEmpty()) {
+        std::printf("  '%s': %.1f ms, %d rows; ripgrep (rg) not installed: anchor skipped\n",
+                    keyword, mine.ms, rows);
+        continue;
+      }
+      const ProcessRun theirs = RunProcess(
+          rg, {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"), k, largePath},
+          opt.repeat);
+      const double ratio = mine.ms / theirs.ms;
+      // The goal is set for one ASCII and one Japanese keyword; the others are shown.
+      const bool goal = std::strcmp(keyword, "love") == 0 || std::strcmp(keyword, "東京") == 0;
+      const bool ok = ratio <= 2.0;
+      if (goal) goalsMet = goalsMet && ok;
+      std::printf("  '%s': norvik-cli %.1f ms (%d rows), rg -c -i -F %.1f ms (count %s) = %.2f x%s\n",
+                  keyword, mine.ms, rows, theirs.ms, theirs.out.trimmed().constData(), ratio,
+                  goal ? (ok ? " (goal <= 2: met)" : " (goal <= 2: NOT met)") : "");
+    }
+  }
+
   // The verdict is printed, not returned: scripts/bench goes on with the other benchmarks.
   std::printf("\nall goals %s\n", goalsMet ? "met" : "NOT met");
   return 0;

@@ -572,6 +572,8 @@ void MainWindow::Start() {
   rebuildPending_ = true;
   CreateColumns();
   LoadSettings();
+  // The saved database is reused: the first search should find it read already.
+  if (!rebuildPending_) loader_.LoadFile(DatabasePath());
   PlaceWindow();
   // Typing goes to the keyword box from the start.
   keywordBox_->setFocus(Qt::OtherFocusReason);
@@ -834,7 +836,14 @@ BuildSettings MainWindow::MakeBuildSettings() {
   s.View = &progress;
   s.ProcessEvents = [] { QCoreApplication::processEvents(); };
   s.Prompt = prompt_;
-  s.DiscardCache = [this] { cache_.Discard(); };
+  s.DiscardCache = [this] {
+    cache_.Discard();
+    loader_.Discard();
+  };
+  // What the build writes becomes the next search's table (BuildEnded), without reading the
+  // file again.
+  buildBytes_.clear();
+  s.OnBytesWritten = [this](QByteArrayView bytes) { buildBytes_.append(bytes); };
   progressWindowUsed_ = true;
   return s;
 }
@@ -852,6 +861,9 @@ void MainWindow::RequestRebuild() {
 void MainWindow::BuildEnded(BuildOutcome outcome, quint64 requestsAtStart) {
   if (outcome == BuildOutcome::Completed && rebuildRequests_ == requestsAtStart)
     rebuildPending_ = false;
+  // A completed build's lines are folded in the background; any other build's are dropped.
+  if (outcome == BuildOutcome::Completed) loader_.LoadBytes(DatabasePath(), std::move(buildBytes_));
+  buildBytes_ = QByteArray();
 }
 
 void MainWindow::RunSearch(SearchMode mode) {
@@ -875,6 +887,7 @@ void MainWindow::RunSearch(SearchMode mode) {
   context.RebuildPending = rebuildPending_;
   context.BuildDatabase = [this] { RunBuild(); };
   context.Cache = &cache_;
+  context.Loader = &loader_;  // the first search waits for a load under way, still painting
   context.Results = results_;
   const SearchPassResult result = SearchDatabase(mode, criteria, context);
   if (result.UnselectRows) {

@@ -71,6 +71,7 @@ class MainWindow final : public QMainWindow {
   const CsvSettings& Csv() const { return csv_; }
   void SetCsv(const CsvSettings& csv) { csv_ = csv; }
   DbCache& Cache() { return cache_; }
+  const DbCacheLoader& Loader() const { return loader_; }
   // The folder whose tree the database holds (native separators).
   const QString& SearchFolder() const { return searchFolder_; }
   // Moves the folder tree to folder; false (nothing changed) when it is not an existing folder.
@@ -215,6 +216,8 @@ class MainWindow final : public QMainWindow {
   QString playerPath_;
   CsvSettings csv_;
   DbCache cache_;
+  DbCacheLoader loader_;   // fills the first search's table off this thread
+  QByteArray buildBytes_;  // what the build running now has written
   KeywordCompleter completer_;
   std::unique_ptr<ComboAdapter> comboAdapter_;
   QString searchFolder_;

@@ -1,10 +1,15 @@
-// norvik-cli search: one new-search pass over the database, the matching rows on stdout.
+// norvik-cli search: one new search over the database, the matching rows on stdout as they
+// are found. The file is searched as it lies (streamsearch.h), without building a table; the
+// rows are the ones the window's search lists.
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include "cli/commands.h"
+#include "cli/filekind.h"
 #include "db/dbfile.h"
 #include "db/filecontrol.h"
-#include "search/searchpass.h"
+#include "search/streamsearch.h"
 
 namespace norvik::cli {
 namespace {
@@ -104,41 +109,26 @@ int RunSearch(const QStringList& args) {
   if (!haveKeyword) return UsageError(QStringLiteral("no keyword given"));
 
   if (dbPath.isEmpty()) dbPath = DatabasePath();
+  // Only a regular file is read: a folder cannot be, and a FIFO would block.
+  const QString kind = NonRegularFileKind(dbPath);
+  if (!kind.isEmpty()) {
+    Err(QStringLiteral("norvik-cli search: %1 is %2, not a database file\n").arg(dbPath, kind));
+    return 2;
+  }
   if (!QFileInfo(dbPath).isFile()) {
     Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
     return 2;
   }
 
-  DbCache cache;
-  ResultListModel results;
-  SearchContext context;
-  context.DatabasePath = dbPath;
-  context.Cache = &cache;
-  context.Results = &results;
-  const SearchPassResult pass = SearchDatabase(SearchMode::NewSearch, criteria, context);
-  if (pass.Status != SearchPassStatus::Done) {
+  // Every output line is one row: the fields as the database holds them (a TAB inside a
+  // field after a backslash), so it splits back into the same five fields.
+  const bool ok = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
+    std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
+  });
+  if (!ok) {
     Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
     return 2;
   }
-
-  // Fields are written as the database holds them (a TAB inside a field after a
-  // backslash, a line break as a space), so every output line is one row and splits back
-  // into the same five fields.
-  QString chunk;
-  for (int row = 0; row < results.RowCount(); ++row) {
-    DbFields fields = results.Fields(row);
-    for (int k = 0; k < kDbFieldCount; ++k) {
-      if (k > 0) chunk += QLatin1Char('\t');
-      QString field = ReplaceLineBreaks(fields[k]);
-      chunk += CleanField(field);
-    }
-    chunk += QLatin1Char('\n');
-    if (chunk.size() >= 1 << 16) {
-      Out(chunk);
-      chunk.clear();
-    }
-  }
-  if (!chunk.isEmpty()) Out(chunk);
   return 0;
 }
 

@@ -4,8 +4,15 @@
 #include <QFileDevice>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define NORVIK_DBFILE_SSE2 1
+#endif
 
 #include "common/codepage.h"
 
@@ -212,59 +219,115 @@ bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
   return WriteDbLines(lines.data(), kBatchSize, out, prompt, appended);
 }
 
+DbLineReader::DbLineReader(QIODevice& in, qint64 startOffset, qsizetype maxLine)
+    : in_(&in), origin_(startOffset), lineStart_(startOffset), maxLine_(maxLine),
+      bomChecked_(startOffset != 0) {}
+
+DbLineReader::DbLineReader(QByteArrayView bytes, qint64 startOffset, qsizetype maxLine)
+    : data_(bytes.data()), size_(bytes.size()), origin_(startOffset), lineStart_(startOffset),
+      maxLine_(maxLine), eof_(true), bomChecked_(startOffset != 0) {}
+
+const char* FindLineBreak(const char* p, const char* end) {
+#ifdef NORVIK_DBFILE_SSE2
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '\r' || *p == '\n') return p;
+  }
+  return end;
+}
+
 bool DbLineReader::Fill() {
   if (eof_) return false;
   // Keep the unread tail (a part of one line) at the front, then append one block.
   if (pos_ > 0) {
     buffer_.remove(0, pos_);
+    origin_ += pos_;
     pos_ = 0;
   }
   const qsizetype old = buffer_.size();
   buffer_.resize(old + kReadBlock);
-  const qint64 got = in_.read(buffer_.data() + old, kReadBlock);
+  const qint64 got = in_->read(buffer_.data() + old, kReadBlock);
   if (got <= 0) {
     buffer_.resize(old);
     eof_ = true;
-    return false;
+  } else {
+    buffer_.resize(old + static_cast<qsizetype>(got));
   }
-  buffer_.resize(old + static_cast<qsizetype>(got));
-  return true;
+  data_ = buffer_.constData();
+  size_ = buffer_.size();
+  peakBuffered_ = std::max(peakBuffered_, size_);
+  return got > 0;
 }
 
 bool DbLineReader::NextLineView(QByteArrayView& line) {
-  if (pendingCr_) {
-    // The previous line ended with a CR at the end of a block: a LF right behind it
-    // belongs to that terminator.
-    if (pos_ >= buffer_.size()) Fill();
-    if (pos_ < buffer_.size() && buffer_.at(pos_) == '\n') ++pos_;
-    pendingCr_ = false;
-  }
-  qsizetype scanFrom = pos_;
   for (;;) {
-    const char* base = buffer_.constData();
-    const qsizetype size = buffer_.size();
-    const void* cr = scanFrom < size
-                         ? std::memchr(base + scanFrom, '\r', static_cast<size_t>(size - scanFrom))
-                         : nullptr;
-    if (cr != nullptr) {
-      const qsizetype at = static_cast<const char*>(cr) - base;
-      line = QByteArrayView(base + pos_, at - pos_);
-      pos_ = at + 1;
-      if (pos_ < size) {
-        if (base[pos_] == '\n') ++pos_;
-      } else {
-        pendingCr_ = true;
+    if (pendingCr_) {
+      // The previous line ended with a CR at the end of a block: a LF right behind it
+      // belongs to that terminator.
+      if (pos_ >= size_) Fill();
+      if (pos_ < size_ && data_[pos_] == '\n') ++pos_;
+      pendingCr_ = false;
+    }
+    if (!bomChecked_) {
+      while (size_ - pos_ < 3 && Fill()) {
       }
-      return true;
+      // The mark belongs to the first line, which still starts at 0.
+      if (size_ - pos_ >= 3 && std::memcmp(data_ + pos_, "\xEF\xBB\xBF", 3) == 0) {
+        pos_ += 3;
+        bomSkipped_ = true;
+      }
+      bomChecked_ = true;
     }
-    const qsizetype searched = size - pos_;
-    if (!Fill()) {
-      if (pos_ >= buffer_.size()) return false;
-      line = QByteArrayView(buffer_.constData() + pos_, buffer_.size() - pos_);
-      pos_ = buffer_.size();
-      return true;
+    // Skipping: the line has outgrown the limit; its bytes are dropped as they come.
+    bool skipping = false;
+    qsizetype scanFrom = pos_;
+    for (;;) {
+      const char* hit = FindLineBreak(data_ + scanFrom, data_ + size_);
+      if (hit != data_ + size_) {
+        const qsizetype at = hit - data_;
+        const bool tooLong = skipping || at - pos_ > maxLine_;
+        lineStart_ = bomSkipped_ ? 0 : origin_ + pos_;
+        bomSkipped_ = false;
+        line = QByteArrayView(data_ + pos_, at - pos_);
+        pos_ = at + 1;
+        if (*hit == '\r') {
+          if (pos_ < size_) {
+            if (data_[pos_] == '\n') ++pos_;
+          } else {
+            pendingCr_ = true;
+          }
+        }
+        if (tooLong) {
+          ++skippedLong_;
+          break;  // on to the next line
+        }
+        return true;
+      }
+      if (size_ - pos_ > maxLine_ && !skipping) skipping = true;
+      if (skipping) pos_ = size_;  // drop what was read of the line
+      const qsizetype searched = size_ - pos_;
+      if (!Fill()) {
+        if (pos_ >= size_) {
+          if (skipping) ++skippedLong_;
+          return false;
+        }
+        lineStart_ = bomSkipped_ ? 0 : origin_ + pos_;
+        bomSkipped_ = false;
+        line = QByteArrayView(data_ + pos_, size_ - pos_);
+        pos_ = size_;
+        return true;
+      }
+      scanFrom = pos_ + searched;
     }
-    scanFrom = pos_ + searched;
   }
 }
 

@@ -1,6 +1,7 @@
 // mp3db.txt: one line per track, five TAB-separated fields (Title, Artist, Album, Comment,
 // Path), CR LF line ends, in the program's code page. A TAB inside a field is written as a
-// backslash followed by the TAB; CR and LF inside a field are written as one space.
+// backslash followed by the TAB; CR and LF inside a field are written as one space. The
+// reader also takes a LF or a CR alone as a line end and skips a UTF-8 byte-order mark.
 //
 // Opening, truncating and closing the file belong to the callers.
 #pragma once
@@ -57,24 +58,56 @@ QByteArray DbLineBytes(const TrackRecord& record);
 bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt,
                   QByteArray* appended = nullptr);
 
-// Reads mp3db.txt line by line. A line ends at CR LF or at a CR alone; a LF that does not
-// follow a CR belongs to the line. Buffered: one read call per large block.
+// The longest database line that is read; a longer one is malformed and skipped.
+inline constexpr qsizetype kMaxDbLineBytes = qsizetype(4) << 20;
+
+// Reads mp3db.txt line by line. A line ends at CR LF, at a CR alone or at a LF alone (a file
+// edited with a tool that writes LF line ends); the terminator is not part of the line.
+// A UTF-8 byte-order mark at the very start of the input is skipped. A line longer than the
+// limit is skipped while it is read, without being held. Buffered: one read call per large
+// block; or over bytes already in memory, which the lines then point into.
 class DbLineReader {
  public:
-  explicit DbLineReader(QIODevice& in) : in_(in) {}
+  // startOffset: where in the file the device is positioned (a reader that starts inside
+  // the file looks for no byte-order mark); positions below count from the file's start.
+  explicit DbLineReader(QIODevice& in, qint64 startOffset = 0,
+                        qsizetype maxLine = kMaxDbLineBytes);
+  explicit DbLineReader(QByteArrayView bytes, qint64 startOffset = 0,
+                        qsizetype maxLine = kMaxDbLineBytes);
   // The next line's raw bytes (program's code page, no terminator); false at the end.
   bool NextLine(QByteArray& line);
   // The same without a copy: line stays valid until the next call on this reader.
   bool NextLineView(QByteArrayView& line);
+  // Where the line last returned begins (the first line at 0, a byte-order mark before it
+  // included), and where the reader stands now (behind that
+  // line's terminator, or behind its first half when a CR ends the input read so far).
+  qint64 LineStart() const { return lineStart_; }
+  qint64 Position() const { return origin_ + pos_; }
+  // Lines skipped for their length so far.
+  qint64 SkippedLongLines() const { return skippedLong_; }
+  // The most bytes the reader has held at once (reading from a device).
+  qsizetype PeakBufferedBytes() const { return peakBuffered_; }
 
  private:
   bool Fill();
-  QIODevice& in_;
+  QIODevice* in_ = nullptr;
   QByteArray buffer_;
+  const char* data_ = nullptr;  // buffer_'s bytes, or the bytes given
+  qsizetype size_ = 0;
   qsizetype pos_ = 0;
+  qint64 origin_ = 0;  // file position of data_[0]
+  qint64 lineStart_ = 0;
+  qint64 skippedLong_ = 0;
+  qsizetype peakBuffered_ = 0;
+  qsizetype maxLine_ = kMaxDbLineBytes;
   bool eof_ = false;
   bool pendingCr_ = false;
+  bool bomChecked_ = false;
+  bool bomSkipped_ = false;  // until the first line has been returned
 };
+
+// The first position at or after p in [data, end) that holds a CR or a LF; end when none.
+const char* FindLineBreak(const char* p, const char* end);
 
 // Splits one line (UTF-8 bytes, as FileTextToUtf8 gives them) into its five fields: at
 // every TAB; when that gives more than five pieces, pieces are joined at backslash-TAB

@@ -87,88 +87,93 @@ class CsvStream {
       bool unknown = false;
       bool quotesInside = false;  // some value of the column holds a quote mark
     };
-    std::vector<Field> fields;
-    for (const Source source : format_.fields_) {
-      Field f;
-      switch (source) {
-        case Source::FileName: f.fileName = true; [[fallthrough]];
-        case Source::FullPath: f.column = table->Column(kDbPath, false); break;
-        case Source::Title: f.column = table->Column(kDbTitle, false); break;
-        case Source::Artist: f.column = table->Column(kDbArtist, false); break;
-        case Source::Album: f.column = table->Column(kDbAlbum, false); break;
-        case Source::Comment: f.column = table->Column(kDbComment, false); break;
-        case Source::Unknown: f.unknown = true; break;
-      }
-      // One sweep over the column spares a search in each of its values.
-      if (!f.unknown && f.column.Rows > 0) {
-        const std::size_t bytes = f.column.Offsets[f.column.Rows];
-        f.quotesInside = bytes > 0 && std::memchr(f.column.Text, '"', bytes) != nullptr;
-      }
-      fields.push_back(f);
-    }
     const char separator = format_.separator_;
     const char pathSeparator = format_.pathSeparator_;
     const bool quote = format_.quote_;
 
     QElapsedTimer sinceEvents;
     sinceEvents.start();
-    const std::size_t count = table->RowCount();
-    for (std::size_t row = 0; row < count; ++row) {
-      if (!Room(2)) return false;
-      LineBreak();
-      bool first = true;
-      for (const Field& f : fields) {
-        const char* s = nullptr;
-        const char* e = nullptr;
-        if (!f.unknown) {
-          s = f.column.Text + f.column.Offsets[row];
-          e = f.column.Text + f.column.Offsets[row + 1];
-          if (f.fileName) {
-            for (const char* q = e; q > s; --q) {
-              if (q[-1] == pathSeparator) {
-                s = q;
-                break;
+    std::size_t written = 0;
+    // The table holds its rows in chunks, each with its own column buffers.
+    for (std::size_t chunk = 0; chunk < table->ChunkCount(); ++chunk) {
+      std::vector<Field> fields;
+      for (const Source source : format_.fields_) {
+        Field f;
+        switch (source) {
+          case Source::FileName: f.fileName = true; [[fallthrough]];
+          case Source::FullPath: f.column = table->Column(chunk, kDbPath, false); break;
+          case Source::Title: f.column = table->Column(chunk, kDbTitle, false); break;
+          case Source::Artist: f.column = table->Column(chunk, kDbArtist, false); break;
+          case Source::Album: f.column = table->Column(chunk, kDbAlbum, false); break;
+          case Source::Comment: f.column = table->Column(chunk, kDbComment, false); break;
+          case Source::Unknown: f.unknown = true; break;
+        }
+        // One sweep over the column spares a search in each of its values.
+        if (!f.unknown && f.column.Rows > 0) {
+          const std::size_t bytes = f.column.Offsets[f.column.Rows];
+          f.quotesInside = bytes > 0 && std::memchr(f.column.Text, '"', bytes) != nullptr;
+        }
+        fields.push_back(f);
+      }
+      const std::size_t count = table->Column(chunk, kDbTitle, false).Rows;
+      for (std::size_t row = 0; row < count; ++row) {
+        if (!Room(2)) return false;
+        LineBreak();
+        bool first = true;
+        for (const Field& f : fields) {
+          const char* s = nullptr;
+          const char* e = nullptr;
+          if (!f.unknown) {
+            s = f.column.Text + f.column.Offsets[row];
+            e = f.column.Text + f.column.Offsets[row + 1];
+            if (f.fileName) {
+              for (const char* q = e; q > s; --q) {
+                if (q[-1] == pathSeparator) {
+                  s = q;
+                  break;
+                }
               }
             }
           }
-        }
-        const auto n = static_cast<std::size_t>(e - s);
-        // Room for the separator, the value with every quote doubled, and its quotes.
-        if (!Room(1 + (quote ? 2 * n + 2 : n))) return false;
-        char* p = buffer_.data() + used_;
-        if (!first) *p++ = separator;
-        first = false;
-        if (f.unknown) {  // empty and never quoted
-          used_ = static_cast<std::size_t>(p - buffer_.data());
-          continue;
-        }
-        if (!quote) {
-          if (n != 0) std::memcpy(p, s, n);
-          p += n;
-        } else if (!f.quotesInside) {
-          *p++ = '"';
-          if (n != 0) std::memcpy(p, s, n);
-          p += n;
-          *p++ = '"';
-        } else {
-          *p++ = '"';
-          while (s != e) {
-            const void* hit = std::memchr(s, '"', static_cast<std::size_t>(e - s));
-            const char* stop = hit != nullptr ? static_cast<const char*>(hit) + 1 : e;
-            std::memcpy(p, s, static_cast<std::size_t>(stop - s));
-            p += stop - s;
-            if (hit != nullptr) *p++ = '"';  // the quote doubled
-            s = stop;
+          const auto n = static_cast<std::size_t>(e - s);
+          // Room for the separator, the value with every quote doubled, and its quotes.
+          if (!Room(1 + (quote ? 2 * n + 2 : n))) return false;
+          char* p = buffer_.data() + used_;
+          if (!first) *p++ = separator;
+          first = false;
+          if (f.unknown) {  // empty and never quoted
+            used_ = static_cast<std::size_t>(p - buffer_.data());
+            continue;
           }
-          *p++ = '"';
+          if (!quote) {
+            if (n != 0) std::memcpy(p, s, n);
+            p += n;
+          } else if (!f.quotesInside) {
+            *p++ = '"';
+            if (n != 0) std::memcpy(p, s, n);
+            p += n;
+            *p++ = '"';
+          } else {
+            *p++ = '"';
+            while (s != e) {
+              const void* hit = std::memchr(s, '"', static_cast<std::size_t>(e - s));
+              const char* stop = hit != nullptr ? static_cast<const char*>(hit) + 1 : e;
+              std::memcpy(p, s, static_cast<std::size_t>(stop - s));
+              p += stop - s;
+              if (hit != nullptr) *p++ = '"';  // the quote doubled
+              s = stop;
+            }
+            *p++ = '"';
+          }
+          used_ = static_cast<std::size_t>(p - buffer_.data());
         }
-        used_ = static_cast<std::size_t>(p - buffer_.data());
-      }
-      ++rows_;
-      if (hooks.ProcessEvents && (row + 1) % kCsvRowsPerCheck == 0 &&
-          sinceEvents.elapsed() >= hooks.ProcessEventsIntervalMs) {
-        hooks.ProcessEvents();
-        sinceEvents.restart();
+        ++rows_;
+        ++written;
+        if (hooks.ProcessEvents && written % kCsvRowsPerCheck == 0 &&
+            sinceEvents.elapsed() >= hooks.ProcessEventsIntervalMs) {
+          hooks.ProcessEvents();
+          sinceEvents.restart();
+        }
       }
     }
     return true;

@@ -1,31 +1,151 @@
-// The compact row table behind DbCache, and reading mp3db.txt into it.
+// The compact row table behind DbCache, and reading mp3db.txt into it (in parts, in
+// parallel, for a large file).
 #include "search/dbtable.h"
 
+#include <QFile>
+#include <QThread>
+
+#include <algorithm>
+#include <bit>
 #include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define NORVIK_DBTABLE_SSE2 1
+#endif
 
 #include "common/codepage.h"
 #include "search/textfold.h"
+#include "search/workerthread.h"
 
 namespace norvik {
+namespace {
 
-DbTable::DbTable() {
+// Whether the program's files hold UTF-8, so that a valid UTF-8 line needs no decoding.
+#ifdef Q_OS_WIN
+constexpr bool kFileTextIsUtf8 = false;  // the ANSI code page
+#else
+constexpr bool kFileTextIsUtf8 = true;
+#endif
+
+// Inputs smaller than this are read on the calling thread, in one part.
+constexpr qint64 kParallelFrom = qint64(4) << 20;
+// The largest part one thread reads at a time.
+constexpr qint64 kMaxPart = qint64(256) << 20;
+// Lines between two looks at the cancel request.
+constexpr int kCancelPollLines = 4096;
+
+struct LineScan {
+  qsizetype tabs = 0;
+  bool ascii = true;
+};
+
+// The TABs of a line and whether it holds any byte above 0x7F, in one sweep.
+LineScan ScanLine(const char* p, qsizetype n) {
+  LineScan scan;
+  qsizetype i = 0;
+#ifdef NORVIK_DBTABLE_SSE2
+  const __m128i tab = _mm_set1_epi8('\t');
+  unsigned high = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    scan.tabs += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab))));
+    high |= static_cast<unsigned>(_mm_movemask_epi8(v));
+  }
+  if (high != 0) scan.ascii = false;
+#endif
+  for (; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    if (c == '\t') ++scan.tabs;
+    if (c >= 0x80) scan.ascii = false;
+  }
+  return scan;
+}
+
+int DefaultThreads() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
+
+// Where the parts of an input of size bytes begin; the last entry is size.
+std::vector<qint64> PartBounds(qint64 size, int threads, qint64 partBytes) {
+  std::vector<qint64> bounds{0};
+  if (partBytes > 0) {
+    for (qint64 at = partBytes; at < size; at += partBytes) bounds.push_back(at);
+  } else if (size >= kParallelFrom && threads > 1) {
+    qint64 parts = std::max<qint64>(threads, (size + kMaxPart - 1) / kMaxPart);
+    const qint64 step = (size + parts - 1) / parts;
+    for (qint64 at = step; at < size; at += step) bounds.push_back(at);
+  }
+  bounds.push_back(size);
+  return bounds;
+}
+
+// Reads the lines that start in [begin, end) into table; the reader stands one byte before
+// begin (or at 0). False when cancelled.
+bool ReadPart(DbLineReader& reader, qint64 begin, qint64 end, DbTable& table,
+              const std::atomic<bool>* cancel) {
+  QByteArrayView line;
+  int untilPoll = kCancelPollLines;
+  while (reader.NextLineView(line)) {
+    // The first line of a part that starts inside the file belongs to the part before it,
+    // unless it is the line the reader came to after skipping an over-long one.
+    if (reader.LineStart() < begin) continue;
+    if (reader.LineStart() >= end) break;
+    AppendDbLine(table, line);
+    if (--untilPoll == 0) {
+      if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+      untilPoll = kCancelPollLines;
+    }
+  }
+  return cancel == nullptr || !cancel->load(std::memory_order_relaxed);
+}
+
+// Reads the parts over the threads and joins their tables in order. read(part, table)
+// fills one part's table and returns false when cancelled.
+template <typename ReadOne>
+std::shared_ptr<DbTable> ReadParts(const std::vector<qint64>& bounds, int threads,
+                                   const ReadOne& read) {
+  const std::size_t parts = bounds.size() - 1;
+  std::vector<DbTable> tables(parts);
+  std::vector<char> ok(parts, 0);
+  const auto runPart = [&](std::size_t i) {
+    const auto bytes = static_cast<std::size_t>(bounds[i + 1] - bounds[i]);
+    // About 100 bytes per line is a low guess for real collections; offsets grow if not.
+    tables[i].Reserve(bytes / 100, bytes);
+    ok[i] = read(i, tables[i]) ? 1 : 0;
+    tables[i].Squeeze();
+  };
+  if (parts == 1 || threads <= 1) {
+    for (std::size_t i = 0; i < parts; ++i) runPart(i);
+  } else {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::unique_ptr<WorkerThread>> workers;
+    const auto n = std::min<std::size_t>(parts, static_cast<std::size_t>(threads));
+    for (std::size_t w = 0; w < n; ++w) {
+      workers.push_back(WorkerThread::Start([&] {
+        for (std::size_t i = next++; i < parts; i = next++) runPart(i);
+      }));
+    }
+    for (const auto& t : workers) t->wait();
+  }
+  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return nullptr;
+  auto table = std::make_shared<DbTable>();
+  for (DbTable& part : tables) {
+    if (!table->AppendTable(std::move(part))) break;
+  }
+  return table;
+}
+
+}  // namespace
+
+// ---- chunk -------------------------------------------------------------------------------
+
+DbTable::Chunk::Chunk() {
   for (int k = 0; k < kDbFieldCount; ++k) {
     raw_[k].offsets.PushBack(0);
     folded_[k].offsets.PushBack(0);
   }
 }
 
-QString DbTable::FieldText(std::size_t row, int field) const {
-  return QString::fromUtf8(Field(row, field));
-}
-
-DbFields DbTable::Row(std::size_t row) const {
-  DbFields fields;
-  for (int k = 0; k < kDbFieldCount; ++k) fields[k] = FieldText(row, k);
-  return fields;
-}
-
-bool DbTable::AppendRow(const DbFieldViews& utf8Fields) {
+bool DbTable::Chunk::AppendRow(const DbFieldViews& utf8Fields) {
   constexpr std::size_t kLimit = std::numeric_limits<Offset>::max();
   if (rows_ >= kLimit) return false;
   for (int k = 0; k < kDbFieldCount; ++k) {
@@ -48,6 +168,82 @@ bool DbTable::AppendRow(const DbFieldViews& utf8Fields) {
   return true;
 }
 
+void DbTable::Chunk::Reserve(std::size_t rows, std::size_t textBytes) {
+  // Typical share of each column in a line; the buffers grow in place when a guess is low.
+  static constexpr std::array<std::size_t, kDbFieldCount> kSharePercent = {16, 12, 14, 8, 54};
+  for (int k = 0; k < kDbFieldCount; ++k) {
+    const std::size_t bytes = textBytes / 100 * kSharePercent[k];
+    raw_[k].text.Reserve(bytes);
+    folded_[k].text.Reserve(bytes);
+    raw_[k].offsets.Reserve(rows + 1);
+    folded_[k].offsets.Reserve(rows + 1);
+  }
+}
+
+void DbTable::Chunk::Squeeze() {
+  for (int k = 0; k < kDbFieldCount; ++k) {
+    raw_[k].text.Squeeze();
+    raw_[k].offsets.Squeeze();
+    folded_[k].text.Squeeze();
+    folded_[k].offsets.Squeeze();
+  }
+  for (std::string& s : scratch_) std::string().swap(s);
+}
+
+std::size_t DbTable::Chunk::MemoryBytes() const {
+  std::size_t bytes = sizeof(*this);
+  for (int k = 0; k < kDbFieldCount; ++k) {
+    bytes += raw_[k].text.Capacity() + folded_[k].text.Capacity();
+    bytes += (raw_[k].offsets.Capacity() + folded_[k].offsets.Capacity()) * sizeof(Offset);
+    bytes += scratch_[k].capacity();
+  }
+  return bytes;
+}
+
+// ---- table -------------------------------------------------------------------------------
+
+std::size_t DbTable::ChunkOf(std::size_t row) const {
+  if (chunks_.size() == 1) return 0;
+  return static_cast<std::size_t>(
+             std::upper_bound(firstRows_.begin(), firstRows_.end(), row) - firstRows_.begin()) -
+         1;
+}
+
+DbTable::Chunk& DbTable::Filling() {
+  if (chunks_.empty()) {
+    chunks_.push_back(std::make_unique<Chunk>());
+    firstRows_.push_back(rows_);
+  }
+  return *chunks_.back();
+}
+
+QString DbTable::FieldText(std::size_t row, int field) const {
+  return QString::fromUtf8(Field(row, field));
+}
+
+DbFields DbTable::Row(std::size_t row) const {
+  DbFields fields;
+  for (int k = 0; k < kDbFieldCount; ++k) fields[k] = FieldText(row, k);
+  return fields;
+}
+
+bool DbTable::AppendRow(const DbFieldViews& utf8Fields) {
+  if (rows_ >= std::numeric_limits<std::uint32_t>::max()) return false;
+  if (!Filling().AppendRow(utf8Fields)) {
+    // The chunk is full: the row opens the next one.
+    chunks_.back()->Squeeze();
+    chunks_.push_back(std::make_unique<Chunk>());
+    firstRows_.push_back(rows_);
+    if (!chunks_.back()->AppendRow(utf8Fields)) {
+      chunks_.pop_back();
+      firstRows_.pop_back();
+      return false;
+    }
+  }
+  ++rows_;
+  return true;
+}
+
 bool DbTable::AppendRow(const DbFieldsUtf8& utf8Fields) {
   DbFieldViews views;
   for (int k = 0; k < kDbFieldCount; ++k) views[k] = utf8Fields[k];
@@ -60,53 +256,115 @@ bool DbTable::AppendRow(const DbFields& fields) {
   return AppendRow(utf8);
 }
 
-void DbTable::Reserve(std::size_t rows, std::size_t textBytes) {
-  // Typical share of each column in a line; the buffers grow in place when a guess is low.
-  static constexpr std::array<std::size_t, kDbFieldCount> kSharePercent = {16, 12, 14, 8, 54};
-  for (int k = 0; k < kDbFieldCount; ++k) {
-    const std::size_t bytes = textBytes / 100 * kSharePercent[k];
-    raw_[k].text.Reserve(bytes);
-    folded_[k].text.Reserve(bytes);
-    raw_[k].offsets.Reserve(rows + 1);
-    folded_[k].offsets.Reserve(rows + 1);
+bool DbTable::AppendTable(DbTable&& other) {
+  if (rows_ + other.rows_ > std::numeric_limits<std::uint32_t>::max()) return false;
+  for (std::unique_ptr<Chunk>& chunk : other.chunks_) {
+    if (chunk->RowCount() == 0) continue;
+    firstRows_.push_back(rows_);
+    rows_ += chunk->RowCount();
+    chunks_.push_back(std::move(chunk));
   }
+  other = DbTable();
+  return true;
+}
+
+void DbTable::Reserve(std::size_t rows, std::size_t textBytes) {
+  Filling().Reserve(rows, textBytes);
 }
 
 void DbTable::Squeeze() {
-  for (int k = 0; k < kDbFieldCount; ++k) {
-    raw_[k].text.Squeeze();
-    raw_[k].offsets.Squeeze();
-    folded_[k].text.Squeeze();
-    folded_[k].offsets.Squeeze();
-  }
-  for (std::string& s : scratch_) std::string().swap(s);
+  for (auto& chunk : chunks_) chunk->Squeeze();
 }
 
 std::size_t DbTable::MemoryBytes() const {
-  std::size_t bytes = sizeof(*this);
-  for (int k = 0; k < kDbFieldCount; ++k) {
-    bytes += raw_[k].text.Capacity() + folded_[k].text.Capacity();
-    bytes += (raw_[k].offsets.Capacity() + folded_[k].offsets.Capacity()) * sizeof(Offset);
-    bytes += scratch_[k].capacity();
-  }
+  std::size_t bytes = sizeof(*this) + firstRows_.capacity() * sizeof(std::size_t);
+  for (const auto& chunk : chunks_) bytes += chunk->MemoryBytes();
   return bytes;
+}
+
+// ---- reading -----------------------------------------------------------------------------
+
+bool SplitDbLine(QByteArrayView rawLine, DbFieldViews& views, DbFieldsUtf8& storage,
+                 bool* direct) {
+  if (direct != nullptr) *direct = false;
+  const LineScan scan = ScanLine(rawLine.data(), rawLine.size());
+  if (scan.tabs + 1 < kDbFieldCount) return false;
+  if (scan.tabs + 1 == kDbFieldCount) {
+    // No TAB to spare, so none is escaped: the fields lie between the TABs. (TAB is never
+    // part of a multi-byte character, in UTF-8 as in the ANSI code pages.)
+    std::array<qsizetype, kDbFieldCount + 1> cut{};
+    cut[0] = -1;
+    qsizetype from = 0;
+    for (int k = 1; k < kDbFieldCount; ++k) {
+      cut[k] = rawLine.indexOf('\t', from);
+      from = cut[k] + 1;
+    }
+    cut[kDbFieldCount] = rawLine.size();
+    if (scan.ascii || (kFileTextIsUtf8 && IsValidUtf8(rawLine))) {
+      for (int k = 0; k < kDbFieldCount; ++k)
+        views[k] = rawLine.sliced(cut[k] + 1, cut[k + 1] - cut[k] - 1);
+      if (direct != nullptr) *direct = kFileTextIsUtf8 || scan.ascii;
+      return true;
+    }
+    for (int k = 0; k < kDbFieldCount; ++k) {
+      storage[k] = FileTextToUtf8(rawLine.sliced(cut[k] + 1, cut[k + 1] - cut[k] - 1));
+      views[k] = storage[k];
+    }
+    return true;
+  }
+  // Escaped TABs decide the split: decoded first, since in a multi-byte code page a 0x5C
+  // byte can be the second half of a character.
+  if (!SplitDbFields(FileTextToUtf8(rawLine), storage)) return false;
+  for (int k = 0; k < kDbFieldCount; ++k) views[k] = storage[k];
+  return true;
+}
+
+bool AppendDbLine(DbTable& table, QByteArrayView rawLine) {
+  DbFieldViews views;
+  DbFieldsUtf8 storage;
+  if (!SplitDbLine(rawLine, views, storage, nullptr)) return false;
+  return table.AppendRow(views);
 }
 
 std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint) {
   auto table = std::make_shared<DbTable>();
-  if (textBytesHint > 0) {
-    // About 100 bytes per line is a low guess for real collections; offsets grow if not.
-    table->Reserve(textBytesHint / 100, textBytesHint);
-  }
+  if (textBytesHint > 0) table->Reserve(textBytesHint / 100, textBytesHint);
   DbLineReader reader(in);
   QByteArrayView line;
-  DbFieldsUtf8 fields;
-  while (reader.NextLineView(line)) {
-    if (!SplitDbFields(FileTextToUtf8(line), fields)) continue;
-    if (!table->AppendRow(fields)) break;
-  }
+  while (reader.NextLineView(line)) AppendDbLine(*table, line);
   table->Squeeze();
   return table;
+}
+
+std::shared_ptr<DbTable> LoadDbTable(const QString& path, const DbLoadOptions& options) {
+  QFile probe(path);
+  if (!probe.open(QIODevice::ReadOnly)) return nullptr;
+  const qint64 size = probe.size();
+  probe.close();
+  const int threads = options.Threads > 0 ? options.Threads : DefaultThreads();
+  const std::vector<qint64> bounds = PartBounds(size, threads, options.PartBytes);
+  return ReadParts(bounds, threads, [&](std::size_t i, DbTable& table) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    // Each part after the first starts one byte early, to see whether a line starts at
+    // its first byte.
+    const qint64 from = bounds[i] > 0 ? bounds[i] - 1 : 0;
+    if (from > 0 && !file.seek(from)) return false;
+    DbLineReader reader(file, from);
+    const qint64 end = i + 2 == bounds.size() ? std::numeric_limits<qint64>::max() : bounds[i + 1];
+    return ReadPart(reader, bounds[i], end, table, options.Cancel);
+  });
+}
+
+std::shared_ptr<DbTable> LoadDbTableFromBytes(QByteArrayView bytes, const DbLoadOptions& options) {
+  const int threads = options.Threads > 0 ? options.Threads : DefaultThreads();
+  const std::vector<qint64> bounds = PartBounds(bytes.size(), threads, options.PartBytes);
+  return ReadParts(bounds, threads, [&](std::size_t i, DbTable& table) {
+    const qint64 from = bounds[i] > 0 ? bounds[i] - 1 : 0;
+    DbLineReader reader(bytes.sliced(from), from);
+    const qint64 end = i + 2 == bounds.size() ? std::numeric_limits<qint64>::max() : bounds[i + 1];
+    return ReadPart(reader, bounds[i], end, table, options.Cancel);
+  });
 }
 
 }  // namespace norvik

@@ -1,9 +1,10 @@
 // The in-memory copy of the database rows (DbCache) and the table it holds.
 //
 // A DbTable keeps every field as UTF-8 in one contiguous buffer per column, next to a
-// second buffer with the folded text of the same column, and an offset array per buffer.
-// That is a few bytes per field beyond the text itself, and lets a search scan a whole
-// column of folded text in one sweep instead of visiting millions of small strings.
+// second buffer with the folded text of the same column, and an offset array per buffer
+// (per chunk of rows: a table is filled in parts, in parallel). That is a few bytes per
+// field beyond the text itself, and lets a search scan a whole column of folded text in one
+// sweep instead of visiting millions of small strings.
 //
 // Tables are immutable once published (std::shared_ptr<const DbTable>): rows shown in the
 // result list refer to the table they came from and stay valid after the cache drops it.
@@ -14,6 +15,7 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "db/dbfile.h"
 
@@ -108,45 +111,82 @@ class DbTable {
  public:
   using Offset = std::uint32_t;
 
-  // One column of text: field r is text[offsets[r] .. offsets[r + 1]).
+  // One column of one chunk of the table: the chunk's field r (table row FirstRow + r) is
+  // text[offsets[r] .. offsets[r + 1]).
   struct ColumnView {
     const char* Text = nullptr;
-    const Offset* Offsets = nullptr;  // RowCount() + 1 entries
+    const Offset* Offsets = nullptr;  // Rows + 1 entries
     std::size_t Rows = 0;
+    std::size_t FirstRow = 0;
     QByteArrayView Field(std::size_t row) const {
       return QByteArrayView(Text + Offsets[row],
                             static_cast<qsizetype>(Offsets[row + 1] - Offsets[row]));
     }
   };
 
-  DbTable();
+  // A run of rows with every column in one buffer of UTF-8 text, next to one buffer of its
+  // folded text. A table is one or more chunks in row order: a loader fills one per part of
+  // the file, and a chunk whose column would outgrow its 32-bit offsets is followed by a
+  // new one.
+  class Chunk {
+   public:
+    Chunk();
+    std::size_t RowCount() const { return rows_; }
+    ColumnView Column(int field, bool folded) const {
+      const ColumnData& c = folded ? folded_[field] : raw_[field];
+      return ColumnView{c.text.Data(), c.offsets.Data(), rows_, 0};
+    }
+    // False, with nothing appended, when a column would outgrow its 32-bit offsets.
+    bool AppendRow(const DbFieldViews& utf8Fields);
+    void Reserve(std::size_t rows, std::size_t textBytes);
+    void Squeeze();
+    std::size_t MemoryBytes() const;
+
+   private:
+    struct ColumnData {
+      detail::PodBuffer<char> text;
+      detail::PodBuffer<Offset> offsets;
+    };
+    std::array<ColumnData, kDbFieldCount> raw_;
+    std::array<ColumnData, kDbFieldCount> folded_;
+    std::size_t rows_ = 0;
+    std::array<std::string, kDbFieldCount> scratch_;
+  };
+
+  DbTable() = default;
 
   std::size_t RowCount() const { return rows_; }
   bool IsEmpty() const { return rows_ == 0; }
 
   // The field's UTF-8 text, as read from the database.
   QByteArrayView Field(std::size_t row, int field) const {
-    return Column(field, false).Field(row);
+    const std::size_t c = ChunkOf(row);
+    return chunks_[c]->Column(field, false).Field(row - firstRows_[c]);
   }
   // The field's folded UTF-8 text (textfold.h).
   QByteArrayView FoldedField(std::size_t row, int field) const {
-    return Column(field, true).Field(row);
+    const std::size_t c = ChunkOf(row);
+    return chunks_[c]->Column(field, true).Field(row - firstRows_[c]);
   }
   QString FieldText(std::size_t row, int field) const;
   DbFields Row(std::size_t row) const;
 
-  ColumnView Column(int field, bool folded) const {
-    const ColumnData& c = folded ? folded_[field] : raw_[field];
-    return ColumnView{c.text.Data(), c.offsets.Data(), rows_};
+  std::size_t ChunkCount() const { return chunks_.size(); }
+  ColumnView Column(std::size_t chunk, int field, bool folded) const {
+    ColumnView v = chunks_[chunk]->Column(field, folded);
+    v.FirstRow = firstRows_[chunk];
+    return v;
   }
 
   // Appends one row of UTF-8 fields and their folded copies. False, with nothing appended,
-  // when a column would outgrow its 32-bit offsets (4 GiB of text in one column).
+  // when the table holds as many rows as a row number can count.
   bool AppendRow(const DbFieldViews& utf8Fields);
   bool AppendRow(const DbFieldsUtf8& utf8Fields);
   bool AppendRow(const DbFields& fields);
+  // Appends the chunks of other behind the rows held, in their order.
+  bool AppendTable(DbTable&& other);
 
-  // Space for about this many rows and bytes of text, before a large fill.
+  // Space for about this many rows and bytes of text in the chunk being filled.
   void Reserve(std::size_t rows, std::size_t textBytes);
   // Gives back the unused capacity after a fill.
   void Squeeze();
@@ -155,20 +195,50 @@ class DbTable {
   std::size_t MemoryBytes() const;
 
  private:
-  struct ColumnData {
-    detail::PodBuffer<char> text;
-    detail::PodBuffer<Offset> offsets;
-  };
-  std::array<ColumnData, kDbFieldCount> raw_;
-  std::array<ColumnData, kDbFieldCount> folded_;
+  std::size_t ChunkOf(std::size_t row) const;
+  Chunk& Filling();
+
+  std::vector<std::unique_ptr<Chunk>> chunks_;
+  std::vector<std::size_t> firstRows_;  // the table row of each chunk's first row
   std::size_t rows_ = 0;
-  std::array<std::string, kDbFieldCount> scratch_;
 };
 
-// Reads every well-formed line of an open mp3db.txt into a new table, in file order.
-// A malformed line is skipped and reading goes on. textBytesHint (usually the file's size)
-// lets the buffers be sized once.
+// Reads every well-formed line of an open mp3db.txt into a new table, in file order, on
+// the calling thread. A malformed line is skipped and reading goes on. textBytesHint
+// (usually the file's size) lets the buffers be sized once.
 std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint = 0);
+
+// What LoadDbTable and LoadDbTableFromBytes read, and how.
+struct DbLoadOptions {
+  // Threads that read parts of the input at once; 0: as many as the machine has cores
+  // (at most eight). Inputs under a few megabytes are read on the calling thread.
+  int Threads = 0;
+  // Polled while loading; when it turns true the load stops and gives no table.
+  const std::atomic<bool>* Cancel = nullptr;
+  // The size of the parts the input is cut into; 0: chosen by the input's size and Threads.
+  qint64 PartBytes = 0;
+};
+
+// The table of the database file at path, read in parts over several threads; each part
+// begins at a line start, so the rows are those ReadDbTable gives, in file order. Null
+// when the file cannot be opened or the load was cancelled.
+std::shared_ptr<DbTable> LoadDbTable(const QString& path, const DbLoadOptions& options = {});
+
+// The same for the bytes of a database file held in memory (what a build wrote).
+std::shared_ptr<DbTable> LoadDbTableFromBytes(QByteArrayView bytes,
+                                              const DbLoadOptions& options = {});
+
+// Splits one raw database line (program's code page) into its five UTF-8 fields by
+// SplitDbFields' rule, decoded where needed. The views point into rawLine or into storage.
+// direct (may be null) tells whether the line's bytes are the fields' UTF-8 bytes joined by
+// TABs, unchanged. False for a malformed line.
+bool SplitDbLine(QByteArrayView rawLine, DbFieldViews& views, DbFieldsUtf8& storage,
+                 bool* direct);
+
+// Appends the row of one raw database line (program's code page) to table: decoded and
+// split by SplitDbFields' rule, each field folded. False for a malformed line, which is
+// not appended.
+bool AppendDbLine(DbTable& table, QByteArrayView rawLine);
 
 // DbCache: the table of the last database read, shared with the rows it gave out.
 class DbCache {

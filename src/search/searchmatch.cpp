@@ -107,7 +107,11 @@ bool RowMatcher::RowMatches(const DbTable& table, std::size_t row) const {
 
 void RowMatcher::MarkColumn(const DbTable::ColumnView& column,
                             std::vector<std::uint64_t>& marks) const {
-  const auto mark = [&marks](std::size_t row) { marks[row / 64] |= std::uint64_t{1} << (row % 64); };
+  const std::size_t first = column.FirstRow;
+  const auto mark = [&marks, first](std::size_t chunkRow) {
+    const std::size_t row = first + chunkRow;
+    marks[row / 64] |= std::uint64_t{1} << (row % 64);
+  };
   if (mode_ != kMatchPartial || needle_.isEmpty()) {
     for (std::size_t r = 0; r < column.Rows; ++r) {
       if (FieldMatches(column.Field(r))) mark(r);
@@ -155,8 +159,10 @@ std::vector<std::uint32_t> RowMatcher::MatchingRows(const DbTable& table) const 
   std::vector<std::uint32_t> result;
   if (rows == 0) return result;
   std::vector<std::uint64_t> marks((rows + 63) / 64, 0);
-  for (int k = 0; k < kDbFieldCount; ++k) {
-    if (fields_[k]) MarkColumn(table.Column(k, folded_), marks);
+  for (std::size_t c = 0; c < table.ChunkCount(); ++c) {
+    for (int k = 0; k < kDbFieldCount; ++k) {
+      if (fields_[k]) MarkColumn(table.Column(c, k, folded_), marks);
+    }
   }
   for (std::size_t w = 0; w < marks.size(); ++w) {
     std::uint64_t bits = marks[w];

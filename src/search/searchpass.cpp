@@ -44,8 +44,9 @@ SearchPassResult SearchDatabase(SearchMode mode, const SearchCriteria& criteria,
   }
 
   // The file is opened in every mode, also when the rows come from the cache or the list.
+  // Only a regular file: a folder cannot be read and a FIFO would block.
   QFile file(context.DatabasePath);
-  if (!file.open(QIODevice::ReadOnly)) {
+  if (!QFileInfo(context.DatabasePath).isFile() || !file.open(QIODevice::ReadOnly)) {
     result.Status = SearchPassStatus::NotOpened;
     return result;
   }
@@ -56,7 +57,11 @@ SearchPassResult SearchDatabase(SearchMode mode, const SearchCriteria& criteria,
     std::shared_ptr<const DbTable> table;
     if (context.Cache != nullptr && !context.Cache->IsEmpty()) table = context.Cache->Table();
     if (!table) {
-      table = ReadDbTable(file, static_cast<std::size_t>(std::max<qint64>(0, file.size())));
+      if (context.Loader != nullptr) table = context.Loader->TakeTable(context.DatabasePath);
+      if (!table) table = LoadDbTable(context.DatabasePath);
+      if (!table) {
+        table = ReadDbTable(file, static_cast<std::size_t>(std::max<qint64>(0, file.size())));
+      }
       if (context.Cache != nullptr) context.Cache->Set(table);
     }
     if (context.Results != nullptr) {

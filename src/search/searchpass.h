@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "search/dbcacheloader.h"
 #include "search/dbtable.h"
 #include "search/resultlistmodel.h"
 #include "search/searchmatch.h"
@@ -34,13 +35,17 @@ struct SearchContext {
   // Runs the database build; may be empty (nothing is built then, as for norvik-cli).
   std::function<void()> BuildDatabase;
   DbCache* Cache = nullptr;
+  // Where the window's background load of the database waits; may be null. A new search
+  // that finds DbCache empty takes its table (waiting for it) before reading the file.
+  DbCacheLoader* Loader = nullptr;
   ResultListModel* Results = nullptr;
 };
 
 enum class SearchPassStatus {
   Done,           // rows were matched
   BuildCancelled, // the user cancelled the build the pass started: nothing was searched
-  NotOpened,      // the database file could not be opened: the pass ended there
+  NotOpened,      // the database file could not be opened (or is no regular file): the
+                  // pass ended there
 };
 
 struct SearchPassResult {
@@ -52,8 +57,9 @@ struct SearchPassResult {
 };
 
 // Runs one pass. Clears CancelFlag at its start. A new search appends in database order,
-// from DbCache when it holds rows, else from the file (filling DbCache, malformed lines
-// skipped); a narrow keeps the order of the rows shown. Never empties the result list.
+// from DbCache when it holds rows, else from the table the loader has ready for the file as
+// it is now, else from the file (filling DbCache, malformed lines skipped); a narrow keeps
+// the order of the rows shown. Never empties the result list.
 SearchPassResult SearchDatabase(SearchMode mode, const SearchCriteria& criteria,
                                 SearchContext& context);
 

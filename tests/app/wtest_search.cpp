@@ -2,6 +2,7 @@
 // Enter and the search button, narrowing, the text comparison switch, the database reused
 // or rebuilt (サブフォルダも検索, a new folder), the keyword history and the typing completion.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +30,7 @@
 #include "common/programfolder.h"
 #include "db/build.h"
 #include "db/filecontrol.h"
+#include "search/dbtable.h"
 #include "search/resultlistmodel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
@@ -220,6 +222,85 @@ TEST_F(WindowSearch, LaterSearchesReadTheCache) {
   Search(QStringLiteral("hello"));
   EXPECT_TRUE(QFile::exists(DatabasePath()));
   EXPECT_EQ(ResultFiles().size(), 2);
+}
+
+// The rows of a table, and the rows that reading the database file gives.
+std::vector<DbFields> RowsOf(const DbTable& table) {
+  std::vector<DbFields> rows;
+  for (std::size_t r = 0; r < table.RowCount(); ++r) rows.push_back(table.Row(r));
+  return rows;
+}
+
+TEST_F(WindowSearch, ACompletedBuildsTableIsWhatReadingTheWrittenFileGives) {
+  // Tags that the line cleaning changes (a TAB, line breaks) and text in the code page.
+  Track(QStringLiteral("music"), QStringLiteral("t.mp3"), "Tab\there", "Line\nBreak", "CR\rLF");
+  Track(QStringLiteral("music/sub"), QStringLiteral("j.mp3"), "\xe3\x83\x96\xe3\x83\xab\xe3\x83\xbc",
+        "\x83\x75\x83\x8b\x81\x5b", "back\\slash");
+  Search(QStringLiteral(""));  // builds the database first, then lists every row
+  ASSERT_EQ(ResultFiles().size(), 5);
+  EXPECT_FALSE(form_->Loader().HasLoad());  // the first search took the loaded table
+  const std::shared_ptr<const DbTable> cached = form_->Cache().Table();
+  ASSERT_TRUE(cached);
+  const std::shared_ptr<DbTable> read = LoadDbTable(DatabasePath());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(RowsOf(*cached), RowsOf(*read));
+  for (std::size_t r = 0; r < read->RowCount(); ++r) {
+    for (int k = 0; k < kDbFieldCount; ++k) EXPECT_EQ(cached->FoldedField(r, k), read->FoldedField(r, k));
+  }
+}
+
+TEST_F(WindowSearch, TheBuildCommandHandsItsBytesToTheNextSearch) {
+  // Whether the build reports the bytes it writes: a build of the same folder elsewhere.
+  int reports = 0;
+  BuildSettings probe;
+  probe.Folder = form_->SearchFolder();
+  probe.DatabasePath = tmp_.filePath(QStringLiteral("probe.txt"));
+  probe.OnBytesWritten = [&reports](QByteArrayView) { ++reports; };
+  ASSERT_EQ(BuildDatabase(probe), BuildOutcome::Completed);
+  if (reports == 0) GTEST_SKIP() << "this build does not report the bytes it writes";
+
+  prompt_.answers.push_back(PromptAnswer::Ok);
+  form_->buildDatabaseAction()->trigger();
+  ASSERT_TRUE(QFile::exists(DatabasePath()));
+  EXPECT_TRUE(form_->Loader().LoadsBytes());  // folded from the bytes, not read again
+  Search(QStringLiteral("world"));
+  EXPECT_EQ(ResultFiles(), InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}));
+  const std::shared_ptr<DbTable> read = LoadDbTable(DatabasePath());
+  ASSERT_TRUE(read && form_->Cache().Table());
+  EXPECT_EQ(RowsOf(*form_->Cache().Table()), RowsOf(*read));
+}
+
+TEST_F(WindowSearch, TheSavedDatabaseIsReadInTheBackgroundAtStart) {
+  Search(QStringLiteral("hello"));
+  ASSERT_EQ(ResultFiles().size(), 2);
+  ASSERT_TRUE(form_->SaveSettings());
+  // The next start reuses the database for the saved folder and starts reading it at once.
+  form_ = std::make_unique<MainWindow>(&prompt_);
+  form_->SetShowSplash(false);
+  form_->SetEndProgramForTesting([] {});
+  form_->Start();
+  ASSERT_FALSE(form_->RebuildPending());
+  EXPECT_TRUE(form_->Loader().HasLoad());
+  Search(QStringLiteral("world"));
+  EXPECT_EQ(ResultFiles(), InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}));
+  EXPECT_FALSE(form_->Loader().HasLoad());
+  ASSERT_TRUE(form_->Cache().Table());
+  EXPECT_EQ(form_->Cache().Table()->RowCount(), 3u);
+
+  // Changed after the start, the file is read as it is at the first search.
+  ASSERT_TRUE(form_->SaveSettings());
+  form_ = std::make_unique<MainWindow>(&prompt_);
+  form_->SetShowSplash(false);
+  form_->SetEndProgramForTesting([] {});
+  form_->Start();
+  ASSERT_TRUE(form_->Loader().HasLoad());
+  QFile db(DatabasePath());
+  ASSERT_TRUE(db.open(QIODevice::Append));
+  db.write(ToFileText(QStringLiteral("world again\t\t\t\t/x/e.mp3\r\n")));
+  db.close();
+  Search(QStringLiteral("world"));
+  EXPECT_EQ(ResultFiles().size(), 3);
+  EXPECT_TRUE(ResultFiles().contains(QStringLiteral("e.mp3")));
 }
 
 TEST_F(WindowSearch, SubfoldersClickRebuildsWithoutSubFolders) {

@@ -6,6 +6,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
+#include "search/dbfixture.h"
 #include "support/clirun.h"
 #include "support/testpaths.h"
 
@@ -44,10 +49,49 @@ TEST_F(CliSearchTest, DefaultsArePartialTextComparisonFirstFourFields) {
                               "Red\\\tRain\tBeta\tSecond\tblue note\t/music/beta/red.mp3\n"));
 }
 
-TEST_F(CliSearchTest, ALineBreakInAFieldDoesNotSplitTheOutputRow) {
-  const CliRun r = Cli(WithDb({QStringLiteral("lines")}));
+TEST_F(CliSearchTest, ALfEndsALineAsCrLfDoes) {
+  // The row whose comment held a LF is two malformed lines now; neither is printed.
+  CliRun r = Cli(WithDb({QStringLiteral("lines")}));
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-  EXPECT_EQ(r.out, QByteArray("Lines\tDelta\t\tone two\t/music/delta/l.mp3\n"));
+  EXPECT_TRUE(r.out.isEmpty());
+  // A database saved by a tool that writes LF line ends (and a byte-order mark) is read.
+  QFile f(db_);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("\xEF\xBB\xBFOne\ta\tb\tc\t/m/1.mp3\nTwo\ta\tb\tc\t/m/2.mp3\nThree\ta\tb\tc\t/m/3.mp3");
+  f.close();
+  r = Cli(WithDb({QStringLiteral("")}));
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(r.out, QByteArray("One\ta\tb\tc\t/m/1.mp3\nTwo\ta\tb\tc\t/m/2.mp3\n"
+                              "Three\ta\tb\tc\t/m/3.mp3\n"));
+}
+
+TEST_F(CliSearchTest, ALineOverFourMegabytesIsSkipped) {
+  QFile f(db_);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("keep 1\ta\tb\tc\t/m/1.mp3\r\n");
+  f.write("drop\t" + QByteArray(4 << 20, 'k') + "\tb\tc\t/m/2.mp3\r\n");
+  f.write("keep 3\ta\tb\tc\t/m/3.mp3\r\n");
+  f.close();
+  const CliRun r = Cli(WithDb({QStringLiteral("k")}));
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(r.out, QByteArray("keep 1\ta\tb\tc\t/m/1.mp3\nkeep 3\ta\tb\tc\t/m/3.mp3\n"));
+}
+
+TEST_F(CliSearchTest, AFolderOrAFifoIsRefusedWithWhatItIs) {
+  CliRun r = Cli({QStringLiteral("x"), QStringLiteral("--db"), dir_.path()});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.err.contains("is a directory")) << r.err.constData();
+  EXPECT_FALSE(r.err.contains("not found"));
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "named pipes of this kind are POSIX";
+#else
+  const QString fifo = dir_.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  r = Cli({QStringLiteral("x"), QStringLiteral("--db"), fifo});  // would block if opened
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.err.contains("is a FIFO")) << r.err.constData();
+  EXPECT_EQ(r.err.count('\n'), 1);
+#endif
 }
 
 TEST_F(CliSearchTest, ModesFieldsAndExactComparison) {
@@ -61,10 +105,10 @@ TEST_F(CliSearchTest, ModesFieldsAndExactComparison) {
         QStringLiteral("--exact-compare")}, 0},
       {{QStringLiteral("blue"), QStringLiteral("--exact-compare")}, 1},
       {{QStringLiteral("blue"), QStringLiteral("--fields"), QStringLiteral("title")}, 1},
-      {{QStringLiteral("/music/"), QStringLiteral("--fields=file")}, 4},
+      {{QStringLiteral("/music/"), QStringLiteral("--fields=file")}, 3},
       {{QStringLiteral("sky.mp3"), QStringLiteral("--mode=suffix"), QStringLiteral("--fields"),
         QStringLiteral("title,file")}, 1},
-      {{QStringLiteral(""), QStringLiteral("--mode"), QStringLiteral("prefix")}, 4},
+      {{QStringLiteral(""), QStringLiteral("--mode"), QStringLiteral("prefix")}, 3},
       {{QStringLiteral(""), QStringLiteral("--mode"), QStringLiteral("exact"),
         QStringLiteral("--fields"), QStringLiteral("comment")}, 2},
   };
@@ -104,6 +148,53 @@ TEST_F(CliSearchTest, BadArgumentsExitWithTwo) {
   const CliRun r = Cli({QStringLiteral("--db"), db, QStringLiteral("--"), QStringLiteral("--x")});
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_TRUE(r.out.isEmpty());
+}
+
+// norvik-cli lists the rows the window's search lists, over the fixture databases, for
+// keywords in every form folding makes equal, every mode, comparison and field choice.
+TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
+  const QString folding = dir_.filePath(QStringLiteral("folding.txt"));
+  ASSERT_TRUE(testing::WriteDb(folding, {testing::FoldingDatabase()}));
+  struct Choice {
+    const char* option;
+    std::array<bool, 5> fields;
+  };
+  const Choice choices[] = {{nullptr, {true, true, true, true, false}},
+                            {"title,file", {true, false, false, false, true}}};
+  const struct {
+    const char* name;
+    int mode;
+  } modes[] = {{"exact", kMatchExact}, {"prefix", kMatchPrefix}, {"suffix", kMatchSuffix},
+               {"partial", kMatchPartial}};
+  int withRows = 0;
+  for (const QString& db : {db_, folding}) {
+    for (const char* keyword : testing::kFoldingKeywords) {
+      for (const auto& m : modes) {
+        for (const Choice& choice : choices) {
+          for (const bool exact : {false, true}) {
+            if (exact && (m.mode == kMatchPrefix || m.mode == kMatchSuffix)) continue;
+            SearchCriteria c;
+            c.Keyword = QString::fromUtf8(keyword);
+            c.MatchMode = m.mode;
+            c.Fields = choice.fields;
+            c.TextCompare = !exact;
+            QStringList args{QStringLiteral("--mode"), QString::fromLatin1(m.name),
+                             QStringLiteral("--db"), db};
+            if (choice.option != nullptr)
+              args << QStringLiteral("--fields") << QString::fromLatin1(choice.option);
+            if (exact) args << QStringLiteral("--exact-compare");
+            args << QStringLiteral("--") << c.Keyword;
+            const QByteArray expected = testing::WindowSearch(db, c);
+            const CliRun r = Cli(args);
+            ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+            ASSERT_EQ(r.out, expected) << keyword << " " << m.name << " " << exact;
+            if (!expected.isEmpty()) ++withRows;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(withRows, 100);
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/codepage.h"
@@ -278,9 +280,20 @@ TEST(DbLineReader, TerminatorsAtEveryBlockBoundary) {
       {"a\r\r\n", {"a", ""}},
       {"\r\n\r\n", {"", ""}},
       {"\r\r", {"", ""}},
-      {"x\ny\r\n", {"x\ny"}},  // a LF alone belongs to the line
-      {"\n", {"\n"}},
-      {"ab\r\ncd\rgh\n\r\n", {"ab", "cd", "gh\n"}},
+      // LF line ends, as a Linux tool writes them, and a LF alone among CR LF ones.
+      {"x\ny\r\n", {"x", "y"}},
+      {"\n", {""}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\n\rb", {"a", "", "b"}},
+      {"a\n\nb", {"a", "", "b"}},
+      {"ab\r\ncd\rgh\n\r\n", {"ab", "cd", "gh", ""}},
+      // A UTF-8 byte-order mark is skipped at the start only; a part of one is text.
+      {"\xEF\xBB\xBF" "a\r\nb", {"a", "b"}},
+      {"\xEF\xBB\xBF", {}},
+      {"\xEF\xBB\xBF\r\n", {""}},
+      {"\xEF\xBB", {"\xEF\xBB"}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", {"\xEF\xBB\xBF" "a"}},
+      {"a\r\n\xEF\xBB\xBF" "b", {"a", "\xEF\xBB\xBF" "b"}},
   };
   for (const Case& c : cases) {
     for (qint64 step : {1, 2, 3, 5, 1 << 22}) {
@@ -291,35 +304,111 @@ TEST(DbLineReader, TerminatorsAtEveryBlockBoundary) {
       while (reader.NextLine(line)) lines.push_back(line);
       EXPECT_EQ(lines, c.lines) << c.input.toStdString() << " step " << step;
     }
+    // The same over bytes in memory.
+    DbLineReader reader{QByteArrayView(c.input)};
+    std::vector<QByteArray> lines;
+    QByteArray line;
+    while (reader.NextLine(line)) lines.push_back(line);
+    EXPECT_EQ(lines, c.lines) << c.input.toStdString() << " in memory";
   }
 }
 
-TEST(DbLineReader, LongLinesAndCrLfSplitAcrossLargeBlocks) {
-  // Sizes around 1 MiB put the CR or the LF at the end of a large read.
-  for (qsizetype first : {(qsizetype(1) << 20) - 2, (qsizetype(1) << 20) - 1,
-                          qsizetype(1) << 20, (qsizetype(3) << 20) + 7}) {
-    QByteArray input(first, 'a');
-    input += "\r\nsecond\r";
+TEST(DbLineReader, LineStartsAndAReaderThatStartsInsideTheFile) {
+  const QByteArray input = "ab\r\ncd\ref\ngh";
+  DbLineReader reader{QByteArrayView(input)};
+  std::vector<qint64> starts;
+  QByteArrayView line;
+  while (reader.NextLineView(line)) starts.push_back(reader.LineStart());
+  EXPECT_EQ(starts, (std::vector<qint64>{0, 4, 7, 10}));
+  EXPECT_EQ(reader.Position(), input.size());
+
+  // Started one byte before a position, the first line read is what lies before the first
+  // line that starts at or after that position; the lines behind it are the file's.
+  for (qint64 at = 1; at < input.size(); ++at) {
     QByteArray copy = input;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    DbLineReader reader(buffer);
-    QByteArray line;
-    ASSERT_TRUE(reader.NextLine(line));
-    EXPECT_EQ(line.size(), first);
-    ASSERT_TRUE(reader.NextLine(line));
-    EXPECT_EQ(line, QByteArray("second"));
-    EXPECT_FALSE(reader.NextLine(line));
+    ASSERT_TRUE(buffer.seek(at - 1));
+    DbLineReader inside(buffer, at - 1);
+    ASSERT_TRUE(inside.NextLineView(line));
+    qint64 next = -1;
+    if (inside.NextLineView(line)) next = inside.LineStart();
+    const auto firstAtOrAfter = std::find_if(starts.begin(), starts.end(),
+                                             [at](qint64 s) { return s >= at; });
+    EXPECT_EQ(next, firstAtOrAfter == starts.end() ? -1 : *firstAtOrAfter) << "at " << at;
+  }
+}
+
+TEST(DbLineReader, LinesOverTheLimitAreSkippedWithoutBeingHeld) {
+  constexpr qsizetype kLimit = kMaxDbLineBytes;
+  for (const qsizetype length : {kLimit - 1, kLimit, kLimit + 1, 3 * kLimit + 5}) {
+    for (const char* end : {"\r\n", "\n", "\r", ""}) {
+      QByteArray input = "before\r\n";
+      input += QByteArray(length, 'x');
+      input += end;
+      if (*end != '\0') input += "after";
+      const bool kept = length <= kLimit;
+      std::vector<QByteArray> expected = {"before"};
+      if (kept) expected.push_back(QByteArray(length, 'x'));
+      if (*end != '\0') expected.push_back("after");
+      for (const bool inMemory : {false, true}) {
+        QByteArray copy = input;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        std::unique_ptr<DbLineReader> reader =
+            inMemory ? std::make_unique<DbLineReader>(QByteArrayView(input))
+                     : std::make_unique<DbLineReader>(buffer);
+        std::vector<QByteArray> lines;
+        QByteArray line;
+        qsizetype held = 0;
+        while (reader->NextLine(line)) {
+          lines.push_back(line);
+          held = std::max(held, line.size());
+        }
+        EXPECT_EQ(lines, expected) << length << " " << inMemory;
+        EXPECT_EQ(reader->SkippedLongLines(), kept ? 0 : 1);
+        EXPECT_LE(held, kLimit);
+      }
+    }
+  }
+}
+
+TEST(DbLineReader, ASkippedLineDoesNotGrowTheBuffer) {
+  // The reader keeps reading blocks of a 40 MiB line and never holds more than the limit
+  // and two blocks of it.
+  QByteArray input(40 << 20, 'y');
+  input += "\r\nend";
+  QBuffer buffer(&input);
+  buffer.open(QIODevice::ReadOnly);
+  DbLineReader reader(buffer);
+  QByteArray line;
+  ASSERT_TRUE(reader.NextLine(line));
+  EXPECT_EQ(line, QByteArray("end"));
+  EXPECT_EQ(reader.SkippedLongLines(), 1);
+  EXPECT_LE(reader.PeakBufferedBytes(), kMaxDbLineBytes + (qsizetype(2) << 20));
+  EXPECT_GT(reader.PeakBufferedBytes(), 0);
+}
+
+TEST(DbLineReader, FindLineBreakAtEveryOffset) {
+  for (int size = 0; size < 40; ++size) {
+    for (int at = 0; at <= size; ++at) {
+      for (const char brk : {'\r', '\n'}) {
+        QByteArray bytes(size, 'z');
+        if (at < size) bytes[at] = brk;
+        const char* found = FindLineBreak(bytes.constData(), bytes.constData() + size);
+        EXPECT_EQ(found - bytes.constData(), at) << size << " " << at;
+      }
+    }
   }
 }
 
 TEST(ReadDbLine, RawLinesFromTheFile) {
-  // CR alone ends a record; LF alone is content; malformed lines are reported and skipped,
+  // CR alone and LF alone end a record; malformed lines are reported and skipped,
   // leaving the caller's fields as they were, and reading goes on.
   const QByteArray input =
       "t1\ta\tl\tc\\\tx\tp1\r"
       "\r\n"
-      "t2\ta\tl\tline\nbreak\tp2\r\n"
+      "t2\ta\tl\tline\tp2\n"
       "only\tfour\tfields\there\r\n"
       "t\ta\tl\tc\tp\textra\r\n"
       "t3\t\xFF\tl\tc\tp3";  // bytes the code page cannot decode
@@ -331,7 +420,7 @@ TEST(ReadDbLine, RawLinesFromTheFile) {
   ASSERT_EQ(read.fields.size(), 3u);
   EXPECT_EQ(read.fields[0][kDbComment], QStringLiteral("c\tx"));
   EXPECT_EQ(read.fields[0][kDbPath], QStringLiteral("p1"));
-  EXPECT_EQ(read.fields[1][kDbComment], QStringLiteral("line\nbreak"));
+  EXPECT_EQ(read.fields[1][kDbComment], QStringLiteral("line"));
   EXPECT_EQ(read.fields[1][kDbPath], QStringLiteral("p2"));
 #ifndef Q_OS_WIN
   EXPECT_EQ(read.fields[2][kDbArtist], QString(QChar(0xFFFD)));

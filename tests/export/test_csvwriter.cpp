@@ -285,6 +285,33 @@ TEST_F(CsvWriterTest, ManyRowsStreamWithEventsBetweenThem) {
   EXPECT_EQ(lines.back(), QByteArray("4999.mp3"));
 }
 
+TEST_F(CsvWriterTest, ATableInChunksExportsEveryRowInOrder) {
+  // A table loaded in parts holds its rows in chunks; a quote mark in one chunk only.
+  std::vector<Row> rows;
+  auto table = std::make_shared<DbTable>();
+  for (int part = 0; part < 3; ++part) {
+    std::vector<Row> partRows;
+    for (int i = 0; i < 700; ++i) {
+      const QByteArray n = QByteArray::number(part * 1000 + i);
+      const QByteArray title = part == 1 && i == 5 ? QByteArray("say \"" + n + "\"") : "t" + n;
+      partRows.push_back({title, "a", "b", "", NativePath("/m/") + n + ".mp3"});
+    }
+    rows.insert(rows.end(), partRows.begin(), partRows.end());
+    ASSERT_TRUE(table->AppendTable(std::move(*TableOf(partRows))));
+  }
+  ASSERT_EQ(table->ChunkCount(), 3u);
+  int calls = 0;
+  CsvWriteHooks hooks;
+  hooks.ProcessEvents = [&calls] { ++calls; };
+  hooks.ProcessEventsIntervalMs = 0;
+  const QString path = Path(QStringLiteral("chunks.csv"));
+  const CsvWriteResult r = WriteCsvFile(path, DefaultCsvSettings(), true, table.get(), hooks);
+  ASSERT_TRUE(r.Ok());
+  EXPECT_EQ(r.Rows, rows.size());
+  EXPECT_EQ(calls, static_cast<int>(rows.size() / kCsvRowsPerCheck));
+  EXPECT_EQ(FromFileText(ReadAll(path)), Export(rows, DefaultCsvSettings()));
+}
+
 TEST_F(CsvWriterTest, WriteCsvToADeviceMatchesTheFile) {
   DbCache cache;
   cache.Set(TableOf(TwoRows()));

@@ -1,4 +1,5 @@
-// Small database fixtures for the search tests: rows written as mp3db.txt lines.
+// Small database fixtures for the search tests: rows written as mp3db.txt lines, a database
+// of the forms folding makes equal with keywords for it, and the window's search over a file.
 #pragma once
 
 #include <QByteArray>
@@ -10,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/codepage.h"
 #include "search/dbtable.h"
+#include "search/searchpass.h"
 
 namespace norvik::testing {
 
@@ -45,5 +48,59 @@ inline std::shared_ptr<DbTable> TableOf(const std::vector<Row>& rows) {
   }
   return table;
 }
+
+// The window's search: one new-search pass over the file, its rows printed as norvik-cli
+// prints them.
+inline QByteArray WindowSearch(const QString& path, const SearchCriteria& criteria) {
+  DbCache cache;
+  ResultListModel results;
+  SearchContext context;
+  context.DatabasePath = path;
+  context.Cache = &cache;
+  context.Results = &results;
+  SearchDatabase(SearchMode::NewSearch, criteria, context);
+  QByteArray out;
+  for (int row = 0; row < results.RowCount(); ++row) {
+    const DbFields fields = results.Fields(row);
+    QString line;
+    for (int k = 0; k < kDbFieldCount; ++k) {
+      if (k > 0) line += QLatin1Char('\t');
+      QString field = ReplaceLineBreaks(fields[k]);
+      line += CleanField(field);
+    }
+    out += ToFileText(line) + '\n';
+  }
+  return out;
+}
+
+// Rows that hold words in the forms folding makes equal: case, full width, half-width
+// katakana with sound marks, hiragana; signs that fold to letters (the Kelvin sign, the long
+// s); escaped TABs; bytes that are not UTF-8; malformed lines; CR, LF and CR LF ends.
+inline QByteArray FoldingDatabase() {
+  QByteArray db = "\xEF\xBB\xBF";
+  const char* titles[] = {
+      "Love Song", "LOVE me", "ｌｏｖｅ", "ＬＯＶＥ", "lＯvE", "glove box", "lo ve",
+      "さくら", "サクラ", "ｻｸﾗ", "さくらんぼ", "ガッツ", "ｶﾞｯﾂ", "がっつ", "ｶｯﾂ", "東京",
+      "東 京", "Ｋelvin", "\xE2\x84\xAA" "elvin", "kelvin", "\xC5\xBF" "un", "sun",
+      "ﾞ", "゛", "tab\\\tin", "bad \xFF love", "100％", "100%", "　space", " space", "",
+  };
+  int n = 0;
+  for (const char* t : titles) {
+    const QByteArray no = QByteArray::number(n);
+    const char* end = n % 3 == 0 ? "\r\n" : (n % 3 == 1 ? "\n" : "\r");
+    db += QByteArray(t) + "\tartist " + no + "\t" + (n % 4 == 0 ? "Love Album" : "") + "\t" +
+          (n % 5 == 0 ? "ｺﾒﾝﾄ さくら" : "") + "\t/music/" + no + "/" + QByteArray(t) + ".mp3" + end;
+    if (n % 7 == 0) db += "malformed love\tline\r\n";
+    ++n;
+  }
+  db += "last\tlove\t\t\t/music/last.mp3";  // no line end
+  return db;
+}
+
+inline const char* const kFoldingKeywords[] = {
+    "love", "LOVE", "ｌｏｖｅ", "ove", "l", "さくら", "ｻｸﾗ", "サクラ", "ガッツ", "ｶﾞｯﾂ",
+    "ｶ", "東京", "京", "kelvin", "\xE2\x84\xAA", "sun", "s", "゛", "ﾞ", "\t", "\\", "100%",
+    "％", " space", "　", "/music/1", ".mp3", "mp3", "bad", "\xEF\xBF\xBD", "", "x\ny",
+};
 
 }  // namespace norvik::testing

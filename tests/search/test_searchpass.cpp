@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 #include "db/cancelflag.h"
 #include "dbfixture.h"
 #include "search/searchpass.h"
@@ -145,6 +149,21 @@ TEST_F(SearchPassTest, UnopenableDatabaseEndsThePassWithoutUnselecting) {
   EXPECT_EQ(r.Status, SearchPassStatus::NotOpened);
   EXPECT_FALSE(r.UnselectRows);
   EXPECT_EQ(results_.RowCount(), 1);
+}
+
+TEST_F(SearchPassTest, ADatabasePathThatIsNoRegularFileIsNotRead) {
+  context_.BuildDatabase = nullptr;
+  context_.DatabasePath = dir_.path();  // a folder
+  EXPECT_EQ(Run(SearchMode::NewSearch, "").Status, SearchPassStatus::NotOpened);
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "named pipes of this kind are POSIX";
+#else
+  const QString fifo = dir_.filePath(QStringLiteral("fifo"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  context_.DatabasePath = fifo;  // opening it for reading would wait for a writer
+  EXPECT_EQ(Run(SearchMode::NewSearch, "").Status, SearchPassStatus::NotOpened);
+  EXPECT_EQ(results_.RowCount(), 0);
+#endif
 }
 
 TEST_F(SearchPassTest, MalformedLinesAreSkippedAndReadingGoesOn) {
