@@ -176,13 +176,14 @@ TEST_F(CliBuild, NamesThatAreNotUtf8AreListedOnStandardErrorAndTheRestIsIndexed)
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(Lines(db_).size(), 2);
   const QList<QByteArray> err = r.err.trimmed().split('\n');
-  ASSERT_EQ(err.size(), 3) << r.err.constData();
+  ASSERT_EQ(err.size(), 4) << r.err.constData();
   const QByteArray base = QDir::toNativeSeparators(music_.path()).toUtf8() + '/';
   EXPECT_TRUE(err.contains("norvik-cli: skipped (name is not valid UTF-8): " + base + "\\x89\\xB9\\x8Ay"))
       << r.err.constData();
   EXPECT_TRUE(err.contains("norvik-cli: skipped (name is not valid UTF-8): " + base + "caf\\xE9.mp3"))
       << r.err.constData();
   EXPECT_TRUE(err[2].contains("2 file(s) or folder(s) not indexed")) << r.err.constData();
+  EXPECT_TRUE(err[3].startsWith("norvik-cli build: 2 files in ")) << r.err.constData();
   EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_.path()}), 0);
 }
 
