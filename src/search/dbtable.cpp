@@ -217,8 +217,13 @@ DbTable::Chunk& DbTable::Filling() {
   return *chunks_.back();
 }
 
+QString TextOfUtf8Field(QByteArrayView utf8) {
+  if (!utf8.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(utf8);
+  return QChar(0xFEFF) + QString::fromUtf8(utf8.sliced(3));
+}
+
 QString DbTable::FieldText(std::size_t row, int field) const {
-  return QString::fromUtf8(Field(row, field));
+  return TextOfUtf8Field(Field(row, field));
 }
 
 DbFields DbTable::Row(std::size_t row) const {
@@ -284,9 +289,15 @@ std::size_t DbTable::MemoryBytes() const {
 
 // ---- reading -----------------------------------------------------------------------------
 
+QByteArrayView WithoutLeadingMark(QByteArrayView rawLine) {
+  if (kFileTextIsUtf8 && rawLine.startsWith("\xEF\xBB\xBF")) return rawLine.sliced(3);
+  return rawLine;
+}
+
 bool SplitDbLine(QByteArrayView rawLine, DbFieldViews& views, DbFieldsUtf8& storage,
                  bool* direct) {
   if (direct != nullptr) *direct = false;
+  rawLine = WithoutLeadingMark(rawLine);
   const LineScan scan = ScanLine(rawLine.data(), rawLine.size());
   if (scan.tabs + 1 < kDbFieldCount) return false;
   if (scan.tabs + 1 == kDbFieldCount) {
@@ -306,14 +317,11 @@ bool SplitDbLine(QByteArrayView rawLine, DbFieldViews& views, DbFieldsUtf8& stor
       if (direct != nullptr) *direct = kFileTextIsUtf8 || scan.ascii;
       return true;
     }
-    for (int k = 0; k < kDbFieldCount; ++k) {
-      storage[k] = FileTextToUtf8(rawLine.sliced(cut[k] + 1, cut[k + 1] - cut[k] - 1));
-      views[k] = storage[k];
-    }
-    return true;
   }
-  // Escaped TABs decide the split: decoded first, since in a multi-byte code page a 0x5C
-  // byte can be the second half of a character.
+  // Decoded as a whole line, as ReadDbLine decodes it (a field decoded alone could come
+  // out otherwise: a byte-order mark at its start, a sequence cut by the TAB), then split;
+  // with TABs to spare, escaped ones decide the split, which in a multi-byte code page must
+  // come after decoding, since a 0x5C byte can be the second half of a character.
   if (!SplitDbFields(FileTextToUtf8(rawLine), storage)) return false;
   for (int k = 0; k < kDbFieldCount; ++k) views[k] = storage[k];
   return true;

@@ -228,8 +228,17 @@ std::shared_ptr<DbTable> LoadDbTable(const QString& path, const DbLoadOptions& o
 std::shared_ptr<DbTable> LoadDbTableFromBytes(QByteArrayView bytes,
                                               const DbLoadOptions& options = {});
 
+// The text of a field's UTF-8, a U+FEFF at its start kept (QString::fromUtf8 would take it
+// for a byte-order mark and drop it, where decoding the whole line keeps it).
+QString TextOfUtf8Field(QByteArrayView utf8);
+
+// The raw line without the UTF-8 byte-order mark at its start, where the program's files
+// are UTF-8: the line's text, as decoding the whole line gives it, does not hold the mark.
+QByteArrayView WithoutLeadingMark(QByteArrayView rawLine);
+
 // Splits one raw database line (program's code page) into its five UTF-8 fields by
-// SplitDbFields' rule, decoded where needed. The views point into rawLine or into storage.
+// SplitDbFields' rule, decoded where needed, as ReadDbLine reads it (WithoutLeadingMark
+// applied first). The views point into rawLine or into storage.
 // direct (may be null) tells whether the line's bytes are the fields' UTF-8 bytes joined by
 // TABs, unchanged. False for a malformed line.
 bool SplitDbLine(QByteArrayView rawLine, DbFieldViews& views, DbFieldsUtf8& storage,

@@ -95,11 +95,11 @@ Qt::DropActions ResultListModel::supportedDragActions() const {
 
 QString ResultListModel::Text(int row, int column) const {
   if (column == kColumnFile) return FileName(row);
-  return QString::fromUtf8(FieldUtf8(row, FieldOfColumn(column)));
+  return TextOfUtf8Field(FieldUtf8(row, FieldOfColumn(column)));
 }
 
 QString ResultListModel::FileName(int row) const {
-  return QString::fromUtf8(FileNamePart(FieldUtf8(row, kDbPath)));
+  return TextOfUtf8Field(FileNamePart(FieldUtf8(row, kDbPath)));
 }
 
 DbFields ResultListModel::Fields(int row) const {

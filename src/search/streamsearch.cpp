@@ -430,14 +430,14 @@ bool LineSearch::Matches(QByteArrayView rawLine) {
 void LineSearch::AppendOutput(QByteArrayView rawLine, QByteArray& out) {
   if (direct_ && kFileTextIsUtf8) {
     // The line is its fields' UTF-8 joined by TABs, none of them escaped: as it is.
-    out.append(rawLine);
+    out.append(WithoutLeadingMark(rawLine));
     out.append('\n');
     return;
   }
   QString line;
   for (int k = 0; k < kDbFieldCount; ++k) {
     if (k > 0) line += QLatin1Char('\t');
-    QString field = ReplaceLineBreaks(QString::fromUtf8(views_[k]));
+    QString field = ReplaceLineBreaks(TextOfUtf8Field(views_[k]));
     line += CleanField(field);
   }
   out.append(ToFileText(line));

@@ -93,6 +93,7 @@ inline QByteArray FoldingDatabase() {
     if (n % 7 == 0) db += "malformed love\tline\r\n";
     ++n;
   }
+  db += "\xEF\xBB\xBF" "love marked\t\xEF\xBB\xBF\t\t\t/music/marked.mp3\r\n";  // a mark, not at the start
   db += "last\tlove\t\t\t/music/last.mp3";  // no line end
   return db;
 }

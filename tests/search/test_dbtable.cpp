@@ -62,6 +62,11 @@ QByteArray MixedDatabase() {
       default: db += "ＦＵＬＬ " + n + "\tＡＢＣ\t\t\t/m/f" + n + ".mp3\r\n"; break;
     }
   }
+  // A mark at the start of a later line and alone in a field, and a sequence cut by a TAB:
+  // the line decoded as a whole is what counts.
+  db += "\xEF\xBB\xBF" "marked\ta\tb\tc\t/m/mark.mp3\r\n";
+  db += "mid\t\xEF\xBB\xBF\tb\t\xEF\xBD\t/m/cut.mp3\r\n";
+  db += "\xEF\xBB\xBF" "marked \xFF bad\ta\tb\tc\t/m/mark2.mp3\r\n";
   db += "last\tline\twithout\tan\tend";
   return db;
 }
