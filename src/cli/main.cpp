@@ -1,4 +1,5 @@
-// norvik-cli: the headless companion of Norvik (scan, build, search, export).
+// norvik-cli: the headless companion of Norvik (scan, build, search, export, and the
+// player: send, player, karaoke).
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -35,6 +36,13 @@ QString HelpText() {
       "  export FILE [--comma] [--no-quote] [--no-header]\n"
       "         [--fields filename,title,artist,album,comment,path] [--force] [--db FILE]\n"
       "                      write the whole database as a CSV (or tab-separated) file\n"
+      "  send [--add] [--player PATH] [FILE... | -]\n"
+      "                      hand the files to the player, replacing its playlist (--add:\n"
+      "                      appending); - reads paths (or search rows) from standard input\n"
+      "  player play|stop|pause|prev|next [--player PATH]\n"
+      "                      send the player one transport command\n"
+      "  karaoke [--player PATH]\n"
+      "                      switch the lyrics plug-in's karaoke mode on and play\n"
       "  --help              show this help\n");
 }
 
@@ -57,6 +65,9 @@ int main(int argc, char** argv) {
   if (command == QLatin1String("build")) return RunBuild(args);
   if (command == QLatin1String("search")) return RunSearch(args);
   if (command == QLatin1String("export")) return RunExport(args);
+  if (command == QLatin1String("send")) return RunSend(args);
+  if (command == QLatin1String("player")) return RunPlayer(args);
+  if (command == QLatin1String("karaoke")) return RunKaraoke(args);
   Err(QStringLiteral("norvik-cli: unknown command '%1' (see norvik-cli --help)\n").arg(command));
   return 2;
 }
