@@ -1,0 +1,165 @@
+// norvik-cli send, player and karaoke against a real headless Audacious, as a script uses
+// them: files as arguments or from standard input (norvik-cli search rows), replace and
+// --add, relative paths, the player path from norvik.ini beside the program, exit statuses.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include "support/audacioushost.h"
+#include "support/clirun.h"
+
+namespace norvik {
+namespace {
+
+using testing::AudaciousHost;
+using testing::CliRun;
+
+CliRun RunWithInput(const QString& program, const QStringList& args, const QByteArray& input,
+                    const QString& workingDir) {
+  QProcess p;
+  p.setWorkingDirectory(workingDir);
+  p.start(program, args);
+  CliRun run;
+  if (!p.waitForStarted(30000)) return run;
+  p.write(input);
+  p.closeWriteChannel();
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished();
+    return run;
+  }
+  run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  run.out = p.readAllStandardOutput();
+  run.err = p.readAllStandardError();
+  return run;
+}
+
+class CliSendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { host_ = new AudaciousHost(); }
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(host_->Problem().isEmpty()) << host_->Problem().toStdString();
+    music_ = host_->Folder() + QStringLiteral("/music");
+    for (const QString& name : {QStringLiteral("a.mp3"), QStringLiteral("b c.mp3"),
+                                QStringLiteral("雨 #1.mp3"), QStringLiteral("d.mp3")})
+      ASSERT_TRUE(AudaciousHost::WriteSilentMp3(music_ + QLatin1Char('/') + name, 20.0));
+    if (!AudaciousHost::NameOwned()) {
+      ASSERT_TRUE(host_->Start());
+    }
+    ASSERT_EQ(Cli({QStringLiteral("send"), QStringLiteral("--player"), host_->PlayerPath()}).exitCode, 0);
+    ASSERT_TRUE(AudaciousHost::WaitForLength(0));
+  }
+  QString Track(const QString& name) const { return music_ + QLatin1Char('/') + name; }
+  CliRun Cli(const QStringList& args, const QString& program = testing::CliPath()) {
+    return testing::RunCli(args, music_, program);
+  }
+
+  static AudaciousHost* host_;
+  QString music_;
+};
+
+AudaciousHost* CliSendTest::host_ = nullptr;
+
+TEST_F(CliSendTest, SendReplacesAddAppendsRelativePathsBecomeFull) {
+  const QString player = host_->PlayerPath();
+  CliRun r = Cli({QStringLiteral("send"), QStringLiteral("--player"), player, QStringLiteral("a.mp3"),
+                  Track(QStringLiteral("b c.mp3"))});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(2));
+  EXPECT_EQ(AudaciousHost::Paths(), (QStringList{Track(QStringLiteral("a.mp3")), Track(QStringLiteral("b c.mp3"))}));
+  r = Cli({QStringLiteral("send"), QStringLiteral("--add"), QStringLiteral("--player"), player,
+           QStringLiteral("雨 #1.mp3")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(3));
+  EXPECT_EQ(AudaciousHost::Paths().last(), Track(QStringLiteral("雨 #1.mp3")));
+  r = Cli({QStringLiteral("send"), QStringLiteral("--player"), player, QStringLiteral("d.mp3")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(1));
+  EXPECT_EQ(AudaciousHost::Paths(), QStringList{Track(QStringLiteral("d.mp3"))});
+}
+
+TEST_F(CliSendTest, StandardInputTakesPathsAndSearchRows) {
+  // A plain path, a search row (the path is its last field), a blank line, CR LF.
+  const QByteArray input = "a.mp3\n"
+                           "Title\tArtist\tAlbum\t\t" + QFile::encodeName(Track(QStringLiteral("雨 #1.mp3"))) +
+                           "\r\n\n" + QFile::encodeName(Track(QStringLiteral("b c.mp3"))) + "\n";
+  const CliRun r = RunWithInput(testing::CliPath(),
+                                {QStringLiteral("send"), QStringLiteral("--player"),
+                                 host_->PlayerPath(), QStringLiteral("-")},
+                                input, music_);
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(3));
+  EXPECT_EQ(AudaciousHost::Paths(), (QStringList{Track(QStringLiteral("a.mp3")), Track(QStringLiteral("雨 #1.mp3")),
+                                                 Track(QStringLiteral("b c.mp3"))}));
+}
+
+TEST_F(CliSendTest, PlayerCommandsAndKaraoke) {
+  const QString player = host_->PlayerPath();
+  ASSERT_EQ(Cli({QStringLiteral("send"), QStringLiteral("--player"), player, QStringLiteral("a.mp3"),
+                 QStringLiteral("d.mp3")}).exitCode, 0);
+  ASSERT_TRUE(AudaciousHost::WaitForLength(2));
+  const auto command = [&](const char* name) {
+    return Cli({QStringLiteral("player"), QLatin1String(name), QStringLiteral("--player"), player}).exitCode;
+  };
+  EXPECT_EQ(command("play"), 0);
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("playing")));
+  EXPECT_EQ(command("next"), 0);
+  EXPECT_TRUE(AudaciousHost::WaitForPosition(1));
+  EXPECT_EQ(command("prev"), 0);
+  EXPECT_TRUE(AudaciousHost::WaitForPosition(0));
+  EXPECT_EQ(command("pause"), 0);
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("paused")));
+  EXPECT_EQ(command("stop"), 0);
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("stopped")));
+  EXPECT_EQ(command("rewind"), 2);
+  // The headless player has no lyrics plug-in.
+  const CliRun k = Cli({QStringLiteral("karaoke"), QStringLiteral("--player"), player});
+  EXPECT_EQ(k.exitCode, 4);
+  EXPECT_EQ(QString::fromUtf8(k.err), QStringLiteral("norvik-cli: \"Lyrics\" が見つかりません\n"));
+  EXPECT_EQ(AudaciousHost::Status(), QStringLiteral("stopped"));
+}
+
+TEST_F(CliSendTest, ThePlayerPathComesFromTheWindowProgramsSettingsAndIsStartedWhenNeeded) {
+  // A copy of the program in a folder of its own: its program folder holds norvik.ini.
+  const QString folder = host_->Folder() + QStringLiteral("/prog");
+  QDir().mkpath(folder);
+  const QString cli = folder + QStringLiteral("/norvik-cli");
+  QFile::remove(cli);
+  ASSERT_TRUE(QFile::copy(testing::CliPath(), cli));
+  host_->Stop();
+  // No settings and no --player: the launch failure, exit 3, nothing started.
+  CliRun r = Cli({QStringLiteral("send"), QStringLiteral("a.mp3")}, cli);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(QString::fromUtf8(r.err),
+            QStringLiteral("norvik-cli: アプリケーションの起動に失敗しました\nプログラムのパスを確認してください\n"));
+  EXPECT_FALSE(AudaciousHost::NameOwned());
+  // A settings file named after norvik-cli is not the one.
+  QFile wrong(folder + QStringLiteral("/norvik-cli.ini"));
+  ASSERT_TRUE(wrong.open(QIODevice::WriteOnly));
+  wrong.write("<Application>" + QFile::encodeName(host_->PlayerPath()) + "\r\n");
+  wrong.close();
+  EXPECT_EQ(Cli({QStringLiteral("send"), QStringLiteral("a.mp3")}, cli).exitCode, 3);
+  QFile ini(folder + QStringLiteral("/norvik.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("<Application>" + QFile::encodeName(host_->PlayerPath()) + "\r\n");
+  ini.close();
+  r = Cli({QStringLiteral("send"), QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}, cli);
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(2));
+  EXPECT_EQ(AudaciousHost::Paths(), (QStringList{Track(QStringLiteral("a.mp3")), Track(QStringLiteral("d.mp3"))}));
+  // A missing --player path: the same failure while the player does not run.
+  host_->Stop();
+  r = Cli({QStringLiteral("player"), QStringLiteral("play"), QStringLiteral("--player"),
+           folder + QStringLiteral("/none")}, cli);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_FALSE(AudaciousHost::NameOwned());
+}
+
+}  // namespace
+}  // namespace norvik
