@@ -55,8 +55,9 @@ QString MethodOf(PlayerCommand command) {
 class AudaciousChannel final : public PlayerChannel {
  public:
   bool IsRunning() override {
-    if (!bus_.isConnected()) return false;
-    QDBusConnectionInterface* daemon = bus_.interface();
+    QDBusConnection bus = Bus();
+    if (!bus.isConnected()) return false;
+    QDBusConnectionInterface* daemon = bus.interface();
     if (daemon == nullptr || !daemon->isServiceRegistered(Service()).value()) return false;
     return Call(QStringLiteral("Length")).type() == QDBusMessage::ReplyMessage;
   }
@@ -99,7 +100,7 @@ class AudaciousChannel final : public PlayerChannel {
   QDBusMessage Call(const QString& method, const QList<QVariant>& arguments = {}) {
     QDBusMessage message = QDBusMessage::createMethodCall(Service(), ObjectPath(), Service(), method);
     message.setArguments(arguments);
-    return bus_.call(message, QDBus::Block, static_cast<int>(kPlayerSendTimeout.count()));
+    return Bus().call(message, QDBus::Block, static_cast<int>(kPlayerSendTimeout.count()));
   }
 
   static bool NoPlayer(const QDBusMessage& reply) {
@@ -121,13 +122,15 @@ class AudaciousChannel final : public PlayerChannel {
   }
 
   SendResult Send(const QString& method, const QList<QVariant>& arguments = {}) {
-    if (!bus_.isConnected()) return SendResult::NotRunning;
+    if (!Bus().isConnected()) return SendResult::NotRunning;
     const QDBusMessage reply = Call(method, arguments);
     if (reply.type() == QDBusMessage::ReplyMessage) return SendResult::Ok;
     return NoPlayer(reply) ? SendResult::NotRunning : SendResult::Failed;
   }
 
-  QDBusConnection bus_ = QDBusConnection::sessionBus();
+  // Looked up on use (Qt keeps the connection), so that making a channel costs nothing
+  // where no player is ever addressed.
+  static QDBusConnection Bus() { return QDBusConnection::sessionBus(); }
 };
 
 }  // namespace
