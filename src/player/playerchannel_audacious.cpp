@@ -2,7 +2,7 @@
 // bus (service and interface org.atheme.audacious, object /org/atheme/audacious). Plain
 // method calls, no introspection; every call is bounded by kPlayerSendTimeout.
 //
-//   running      the service name has an owner and Length answers
+//   running      the service name has an owner (NameHasOwner) and Length answers
 //   transport    Reverse, Play, Pause (toggles), Stop, Advance
 //   clear        Clear
 //   append       AddList with the files' encoded file URLs, one call for the whole block
@@ -10,7 +10,6 @@
 //   karaoke      PluginEnable("lyricwiki-qt", true), then PluginIsEnabled: the lyrics
 //                plug-in, which loads only with the player's Qt interface
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QProcess>
@@ -55,10 +54,18 @@ QString MethodOf(PlayerCommand command) {
 class AudaciousChannel final : public PlayerChannel {
  public:
   bool IsRunning() override {
-    QDBusConnection bus = Bus();
-    if (!bus.isConnected()) return false;
-    QDBusConnectionInterface* daemon = bus.interface();
-    if (daemon == nullptr || !daemon->isServiceRegistered(Service()).value()) return false;
+    if (!Bus().isConnected()) return false;
+    // Asked of the bus itself, with the same time-out as every other call.
+    QDBusMessage owned = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    owned.setArguments({QVariant(Service())});
+    const QDBusMessage answer =
+        Bus().call(owned, QDBus::Block, static_cast<int>(kPlayerSendTimeout.count()));
+    if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty() ||
+        !answer.arguments().first().toBool()) {
+      return false;
+    }
     return Call(QStringLiteral("Length")).type() == QDBusMessage::ReplyMessage;
   }
 
