@@ -99,6 +99,24 @@ TEST_F(CliSendTest, StandardInputTakesPathsAndSearchRows) {
                                                  Track(QStringLiteral("b c.mp3"))}));
 }
 
+TEST_F(CliSendTest, SearchResultsPipedIntoSendReachThePlayer) {
+  // norvik-cli search 雨 --fields file | norvik-cli send -
+  const QString db = host_->Folder() + QStringLiteral("/mp3db.txt");
+  CliRun built = Cli({QStringLiteral("build"), music_, QStringLiteral("--db"), db});
+  ASSERT_EQ(built.exitCode, 0) << built.err.constData();
+  const CliRun found = Cli({QStringLiteral("search"), QStringLiteral("雨"), QStringLiteral("--fields"),
+                            QStringLiteral("file"), QStringLiteral("--db"), db});
+  ASSERT_EQ(found.exitCode, 0) << found.err.constData();
+  ASSERT_TRUE(found.out.contains('\t'));
+  const CliRun sent = RunWithInput(testing::CliPath(),
+                                   {QStringLiteral("send"), QStringLiteral("--player"),
+                                    host_->PlayerPath(), QStringLiteral("-")},
+                                   found.out, music_);
+  ASSERT_EQ(sent.exitCode, 0) << sent.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(1));
+  EXPECT_EQ(AudaciousHost::Paths(), QStringList{Track(QStringLiteral("雨 #1.mp3"))});
+}
+
 TEST_F(CliSendTest, PlayerCommandsAndKaraoke) {
   const QString player = host_->PlayerPath();
   ASSERT_EQ(Cli({QStringLiteral("send"), QStringLiteral("--player"), player, QStringLiteral("a.mp3"),
@@ -123,6 +141,19 @@ TEST_F(CliSendTest, PlayerCommandsAndKaraoke) {
   EXPECT_EQ(k.exitCode, 4);
   EXPECT_EQ(QString::fromUtf8(k.err), QStringLiteral("norvik-cli: \"Lyrics\" が見つかりません\n"));
   EXPECT_EQ(AudaciousHost::Status(), QStringLiteral("stopped"));
+}
+
+TEST_F(CliSendTest, KaraokeStartsTheQtPlayerWithItsLyricsPluginAndPlays) {
+  ASSERT_EQ(Cli({QStringLiteral("send"), QStringLiteral("--player"), host_->PlayerPath(),
+                 QStringLiteral("a.mp3")}).exitCode, 0);
+  ASSERT_TRUE(AudaciousHost::WaitForLength(1));
+  host_->Stop();  // the Qt interface comes up with the playlist the player saved
+  const CliRun k = Cli({QStringLiteral("karaoke"), QStringLiteral("--player"),
+                        host_->PlayerPath(AudaciousHost::Interface::Qt)});
+  EXPECT_EQ(k.exitCode, 0) << k.err.constData();
+  EXPECT_TRUE(AudaciousHost::PluginIsEnabled(QStringLiteral("lyricwiki-qt")));
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("playing")));
+  host_->Stop();  // the other tests use the headless player
 }
 
 TEST_F(CliSendTest, ThePlayerPathComesFromTheWindowProgramsSettingsAndIsStartedWhenNeeded) {
