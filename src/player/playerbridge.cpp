@@ -90,11 +90,6 @@ PlayerHooks DefaultPlayerHooks() {
   return hooks;
 }
 
-bool EnsurePlayerRunning(PlayerChannel& channel, const QString& playerPath,
-                         const PlayerHooks& hooks, bool* started) {
-  return StartAndWait(channel, playerPath, Completed(hooks), started);
-}
-
 PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString& playerPath,
                            PlayerChannel& channel, UserPrompt& prompt,
                            const PlayerHooks& givenHooks) {

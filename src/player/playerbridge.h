@@ -48,12 +48,6 @@ enum class PlayerOutcome {
   PluginNotFound,  // the lyrics plug-in could not be switched on
 };
 
-// Makes sure the player runs: true at once when it does; otherwise starts it from
-// playerPath and waits for it to answer. started tells whether it was started here. No
-// message is shown.
-bool EnsurePlayerRunning(PlayerChannel& channel, const QString& playerPath,
-                         const PlayerHooks& hooks, bool* started = nullptr);
-
 // Hands paths (full paths, in this order) to the player: append keeps its playlist and adds
 // at its end; otherwise its playlist is emptied first (also when paths is empty). Failures
 // show the launch-failure message through prompt and stop the hand-over.
