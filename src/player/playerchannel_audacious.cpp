@@ -74,7 +74,15 @@ class AudaciousChannel final : public PlayerChannel {
     if (path.isEmpty()) return false;
     const QFileInfo file(path);
     if (!file.isFile() || !file.isExecutable()) return false;
-    return QProcess::startDetached(file.absoluteFilePath(), QStringList());
+    // The player outlives this process: it gets none of its standard channels, so that its
+    // messages never land in the output of a script that started it through norvik-cli.
+    QProcess player;
+    player.setProgram(file.absoluteFilePath());
+    player.setArguments({});
+    player.setStandardInputFile(QProcess::nullDevice());
+    player.setStandardOutputFile(QProcess::nullDevice());
+    player.setStandardErrorFile(QProcess::nullDevice());
+    return player.startDetached();
   }
 
   SendResult Command(PlayerCommand command) override { return Send(MethodOf(command)); }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 
 #include "support/audacioushost.h"
 #include "support/clirun.h"
@@ -139,8 +140,33 @@ TEST_F(CliSendTest, PlayerCommandsAndKaraoke) {
   // The headless player has no lyrics plug-in.
   const CliRun k = Cli({QStringLiteral("karaoke"), QStringLiteral("--player"), player});
   EXPECT_EQ(k.exitCode, 4);
-  EXPECT_EQ(QString::fromUtf8(k.err), QStringLiteral("norvik-cli: \"Lyrics\" が見つかりません\n"));
+  EXPECT_EQ(QString::fromUtf8(k.err), QStringLiteral("norvik-cli: \"Lyrics\" が見つかりません\n"))
+      << k.err.constData();
   EXPECT_EQ(AudaciousHost::Status(), QStringLiteral("stopped"));
+}
+
+TEST_F(CliSendTest, APlayerStartedBySendWritesNothingIntoTheScriptsOutput) {
+  // A script sends with its output in files; the player it started lives on and later
+  // complains (no lyrics plug-in under the headless interface): not into those files.
+  host_->Stop();
+  const QString out = host_->Folder() + QStringLiteral("/send.out");
+  const QString err = host_->Folder() + QStringLiteral("/send.err");
+  QProcess shell;
+  shell.setWorkingDirectory(music_);
+  shell.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), QStringLiteral("\"$0\" send --player \"$1\" a.mp3 >\"$2\" 2>\"$3\""),
+               testing::CliPath(), host_->PlayerPath(), out, err});
+  ASSERT_TRUE(shell.waitForFinished(60000));
+  EXPECT_EQ(shell.exitCode(), 0);
+  ASSERT_TRUE(AudaciousHost::WaitForLength(1));
+  const CliRun k = Cli({QStringLiteral("karaoke"), QStringLiteral("--player"), host_->PlayerPath()});
+  EXPECT_EQ(k.exitCode, 4);
+  QTest::qWait(500);  // time for the player to write what it writes
+  for (const QString& path : {out, err}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(f.readAll(), QByteArray()) << path.toStdString();
+  }
 }
 
 TEST_F(CliSendTest, KaraokeStartsTheQtPlayerWithItsLyricsPluginAndPlays) {
