@@ -42,6 +42,10 @@
 #include "db/cancelflag.h"
 #include "db/filecontrol.h"
 #include "export/csvexport_ui.h"
+#include "player/playerbridge.h"
+#include "player/playertexts.h"
+#include "player/playlistpane.h"
+#include "player/playlistpane_ui.h"
 #include "search/resultlistmodel.h"
 
 namespace norvik {
@@ -350,7 +354,8 @@ void MainWindow::BuildControls() {
   moveDownButton_ = new QPushButton(QStringLiteral("▼"), client_);
   place(moveDownButton_, kMoveDownButton, QStringLiteral("moveDownButton"));
 
-  playlist_ = new ResultListModel(this);
+  pane_ = std::make_unique<PlaylistPane>();
+  playlist_ = &pane_->Model();
   playlistView_ = new QTreeView(client_);
   place(playlistView_, kPlaylistView, QStringLiteral("playlistView"));
   playlistView_->setModel(playlist_);
@@ -371,12 +376,12 @@ void MainWindow::BuildControls() {
     button->setAutoRaise(false);
     return button;
   };
-  sendToPlayerButton_ = pictureButton(QStringLiteral("WINAMPへ"), IconKind::SendToPlayer);
+  sendToPlayerButton_ = pictureButton(playertexts::SendToPlayerCaption(), IconKind::SendToPlayer);
   place(sendToPlayerButton_, kSendToPlayerButton, QStringLiteral("sendToPlayerButton"));
-  sendToPlayerButton_->setToolTip(QStringLiteral("プレイリストの内容をＷｉｎａｍｐに送信します"));
+  sendToPlayerButton_->setToolTip(playertexts::SendToPlayerToolTip());
   karaokeButton_ = pictureButton(QString(), IconKind::Karaoke);
   place(karaokeButton_, kKaraokeButton, QStringLiteral("karaokeButton"));
-  karaokeButton_->setToolTip(QStringLiteral("Quillo's Plug-in の カラオケモードで再生を開始"));
+  karaokeButton_->setToolTip(playertexts::KaraokeToolTip());
   addToPlaylistButton_ =
       pictureButton(QStringLiteral("プレイリストに追加"), IconKind::AddToPlaylist);
   place(addToPlaylistButton_, kAddToPlaylistButton, QStringLiteral("addToPlaylistButton"));
@@ -456,11 +461,11 @@ void MainWindow::BuildMenus() {
   csvImportAction_->setVisible(false);
   applicationMenu_->addSeparator();
   choosePlayerAction_ =
-      item(applicationMenu_, QStringLiteral("WINAMPの指定"), QStringLiteral("choosePlayerAction"));
+      item(applicationMenu_, playertexts::ChoosePlayerItem(), QStringLiteral("choosePlayerAction"));
   applicationMenu_->addSeparator();
   quitAction_ = item(applicationMenu_, QStringLiteral("終了(&Q)"), QStringLiteral("quitAction"));
 
-  playerMenu_ = bar->addMenu(QStringLiteral("WinAMP"));
+  playerMenu_ = bar->addMenu(playertexts::PlayerMenuTitle());
   playerMenu_->setObjectName(QStringLiteral("playerMenu"));
   item(playerMenu_, QStringLiteral("PLAY"), QStringLiteral("playAction"));
   item(playerMenu_, QStringLiteral("STOP"), QStringLiteral("stopAction"));
@@ -532,11 +537,9 @@ void MainWindow::ConnectHandlers() {
   connect(resultView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     resultMenu_->popup(resultView_->viewport()->mapToGlobal(pos));
   });
-  connect(playlistView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    playlistMenu_->popup(playlistView_->viewport()->mapToGlobal(pos));
-  });
   connect(&BuildActivity::Instance(), &BuildActivity::RunningChanged, this,
           [this](bool running) { SetBuildRunning(running); });
+  ConnectPlayerCommands();
 }
 
 void MainWindow::FillDriveList() {
@@ -578,7 +581,7 @@ void MainWindow::Start() {
   // Typing goes to the keyword box from the start.
   keywordBox_->setFocus(Qt::OtherFocusReason);
   if (playerPath_.isEmpty()) {
-    prompt_->ShowMessage(apptexts::FirstStartMessage(), apptexts::FirstStartTitle());
+    prompt_->ShowMessage(playertexts::FirstStartMessage(), playertexts::FirstStartTitle());
     ChoosePlayer();
   }
 }
@@ -1047,12 +1050,107 @@ void MainWindow::ChoosePlayer() {
   if (QFileInfo(QStringLiteral("/usr/bin")).isDir()) startFolder = QStringLiteral("/usr/bin");
 #endif
   const QString chosen =
-      prompt_->ChooseOpenFile(apptexts::LocatorTitle(), apptexts::LocatorFilter(), startFolder);
+      prompt_->ChooseOpenFile(playertexts::LocatorTitle(), playertexts::LocatorFilter(),
+                              startFolder);
   if (!chosen.isEmpty()) {
     playerPath_ = QDir::toNativeSeparators(chosen);
   } else if (playerPath_.isEmpty()) {
-    prompt_->ShowMessage(apptexts::PlayerNotSetMessage());
+    prompt_->ShowMessage(playertexts::PlayerNotSetMessage());
   }
+}
+
+// ---- player commands and the playlist pane ------------------------------------------------
+
+void MainWindow::ConnectPlayerCommands() {
+  channel_ = MakePlayerChannel();
+  playerHooks_ = DefaultPlayerHooks();
+  playerHooks_.setBusy = [this](bool busy) {
+    if (busy) {
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+      QGuiApplication::restoreOverrideCursor();
+    }
+  };
+  const auto action = [](QMenu* menu, const char* name) {
+    QAction* found = menu->findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+    Q_ASSERT(found != nullptr);
+    return found;
+  };
+  const auto on = [this](QAction* a, std::function<void()> command) {
+    connect(a, &QAction::triggered, this, [command = std::move(command)] { command(); });
+  };
+  on(action(resultMenu_, "resultAddAction"), [this] { SendResultRows(true, false); });
+  on(action(resultMenu_, "resultNewAction"), [this] { SendResultRows(false, false); });
+  on(action(resultMenu_, "resultAddKaraokeAction"), [this] { SendResultRows(true, true); });
+  on(action(resultMenu_, "resultNewKaraokeAction"), [this] { SendResultRows(false, true); });
+  on(action(resultMenu_, "resultToPlaylistAction"), [this] { AddSelectedToPlaylist(); });
+  on(action(playlistMenu_, "playlistAddAction"), [this] { SendPlaylist(true, false); });
+  on(action(playlistMenu_, "playlistNewAction"), [this] { SendPlaylist(false, false); });
+  on(action(playlistMenu_, "playlistAddKaraokeAction"), [this] { SendPlaylist(true, true); });
+  on(action(playlistMenu_, "playlistNewKaraokeAction"), [this] { SendPlaylist(false, true); });
+  on(action(playerMenu_, "playAction"), [this] { PlayerMenuCommand(PlayerCommand::Play); });
+  on(action(playerMenu_, "stopAction"), [this] { PlayerMenuCommand(PlayerCommand::Stop); });
+  on(action(playerMenu_, "pauseAction"), [this] { PlayerMenuCommand(PlayerCommand::Pause); });
+  on(action(playerMenu_, "previousTrackAction"),
+     [this] { PlayerMenuCommand(PlayerCommand::Previous); });
+  on(action(playerMenu_, "nextTrackAction"), [this] { PlayerMenuCommand(PlayerCommand::Next); });
+  connect(sendToPlayerButton_, &QToolButton::clicked, this, [this] { SendPlaylist(false, false); });
+  connect(karaokeButton_, &QToolButton::clicked, this, [this] { KaraokeButtonCommand(); });
+  connect(addToPlaylistButton_, &QToolButton::clicked, this, [this] { AddSelectedToPlaylist(); });
+  connect(resultView_, &QAbstractItemView::doubleClicked, this, [this] { AddSelectedToPlaylist(); });
+  paneControls_ = new PlaylistPaneControls(*pane_, *playlistView_, *moveUpButton_,
+                                           *moveDownButton_, *playlistMenu_,
+                                           *action(playlistMenu_, "playlistClearAction"), this);
+}
+
+void MainWindow::RunPlayerCommand(const std::function<void()>& command) {
+  if (playerCommandRunning_ || closing_) return;
+  playerCommandRunning_ = true;
+  command();
+  playerCommandRunning_ = false;
+  if (closeAfterPlayerCommand_) {
+    closeAfterPlayerCommand_ = false;
+    close();
+  }
+}
+
+void MainWindow::SendResultRows(bool append, bool karaoke) {
+  // The paths are taken before anything waits, so what is sent is what was selected.
+  const QStringList paths = PathsOfRows(*results_, SelectedRows(*resultView_->selectionModel()));
+  RunPlayerCommand([&] {
+    const PlayerOutcome sent =
+        SendToPlayer(paths, append, playerPath_, *channel_, *prompt_, playerHooks_);
+    // A failed hand-over has shown its message; karaoke would only show a second one.
+    if (karaoke && sent == PlayerOutcome::Ok)
+      StartKaraoke(playerPath_, *channel_, *prompt_, playerHooks_);
+  });
+}
+
+void MainWindow::SendPlaylist(bool append, bool karaoke) {
+  if (playerCommandRunning_ || closing_) return;
+  const QStringList paths = pane_->Paths();
+  RunPlayerCommand([&] {
+    const PlayerOutcome sent =
+        SendToPlayer(paths, append, playerPath_, *channel_, *prompt_, playerHooks_);
+    pane_->Clear();  // whatever the outcome: the rows have been handed over
+    if (karaoke && sent == PlayerOutcome::Ok)
+      StartKaraoke(playerPath_, *channel_, *prompt_, playerHooks_);
+  });
+}
+
+void MainWindow::KaraokeButtonCommand() {
+  if (playerCommandRunning_ || closing_) return;
+  showMinimized();
+  RunPlayerCommand([this] { StartKaraoke(playerPath_, *channel_, *prompt_, playerHooks_); });
+}
+
+void MainWindow::PlayerMenuCommand(PlayerCommand command) {
+  RunPlayerCommand(
+      [&] { SendPlayerCommand(command, playerPath_, *channel_, *prompt_, playerHooks_); });
+}
+
+void MainWindow::AddSelectedToPlaylist() {
+  pane_->AddRows(*results_, SelectedRows(*resultView_->selectionModel()));
 }
 
 void MainWindow::OnHelp() {
@@ -1064,6 +1162,13 @@ void MainWindow::OnHelp() {
 void MainWindow::OnAbout() { SplashWindow::ShowSplash(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  if (playerCommandRunning_) {
+    // The command lets events run while it waits for the player; the window closes when
+    // it is done, not under it.
+    closeAfterPlayerCommand_ = true;
+    event->ignore();
+    return;
+  }
   event->accept();
   if (closing_) return;
   closing_ = true;

@@ -19,6 +19,8 @@
 #include "app/settings.h"
 #include "app/twips.h"
 #include "db/build.h"
+#include "player/playerbridge.h"
+#include "player/playerchannel.h"
 #include "search/dbtable.h"
 #include "search/keywordhistory.h"
 #include "search/searchmatch.h"
@@ -39,6 +41,8 @@ class QTreeView;
 
 namespace norvik {
 
+class PlaylistPane;
+class PlaylistPaneControls;
 class ResultListModel;
 class UserPrompt;
 
@@ -58,10 +62,22 @@ class MainWindow final : public QMainWindow {
   void LoadSettings();
   // False when the file could not be written (the box was shown).
   bool SaveSettings();
-  // "WINAMPの指定": choose the player's executable.
+  // "WINAMPの指定" ("Audaciousの指定" on Linux): choose the player's executable.
   void ChoosePlayer();
   // "CSV書き出し": the whole database to a CSV file (export/csvexport_ui.h).
   void ExportCsv();
+
+  // The player commands. Result-list commands take the selected rows in display order;
+  // playlist commands take the whole pane and empty it afterwards, whatever the outcome.
+  // karaoke: after the hand-over, the lyrics plug-in's karaoke mode and PLAY.
+  void SendResultRows(bool append, bool karaoke);
+  void SendPlaylist(bool append, bool karaoke);
+  // The karaoke button: the window is minimized first; no tracks are sent.
+  void KaraokeButtonCommand();
+  void PlayerMenuCommand(PlayerCommand command);
+  // プレイリストに追加, its result-menu item and a double click on the result list.
+  void AddSelectedToPlaylist();
+  PlaylistPane& Pane() { return *pane_; }
 
   // State the other parts read and set.
   bool RebuildPending() const { return rebuildPending_; }
@@ -156,6 +172,11 @@ class MainWindow final : public QMainWindow {
   void SetDrivesForTesting(const QList<DriveEntry>& drives);
   // Whether the window shows the splash at start (tests of the window alone turn it off).
   void SetShowSplash(bool on) { showSplash_ = on; }
+  // The channel the player commands use (default: MakePlayerChannel()) and the waiting.
+  void SetPlayerChannelForTesting(std::unique_ptr<PlayerChannel> channel) {
+    channel_ = std::move(channel);
+  }
+  void SetPlayerHooksForTesting(const PlayerHooks& hooks) { playerHooks_ = hooks; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -169,6 +190,9 @@ class MainWindow final : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void ConnectHandlers();
+  void ConnectPlayerCommands();
+  // Runs one player command unless another one is still running (it lets events run).
+  void RunPlayerCommand(const std::function<void()>& command);
   void CreateColumns();
   void FillDriveList();
   void LayoutControls();
@@ -268,7 +292,15 @@ class MainWindow final : public QMainWindow {
   QPushButton* narrowButton_ = nullptr;
   QTreeView* resultView_ = nullptr;
   ResultListModel* results_ = nullptr;
-  ResultListModel* playlist_ = nullptr;
+  ResultListModel* playlist_ = nullptr;  // the pane's model
+  std::unique_ptr<PlaylistPane> pane_;
+  PlaylistPaneControls* paneControls_ = nullptr;
+
+  // The player.
+  std::unique_ptr<PlayerChannel> channel_;
+  PlayerHooks playerHooks_;
+  bool playerCommandRunning_ = false;
+  bool closeAfterPlayerCommand_ = false;
 
   // Menus.
   QMenu* applicationMenu_ = nullptr;

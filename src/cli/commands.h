@@ -9,6 +9,9 @@ int RunScan(const QStringList& args);
 int RunBuild(const QStringList& args);
 int RunSearch(const QStringList& args);
 int RunExport(const QStringList& args);
+int RunSend(const QStringList& args);
+int RunPlayer(const QStringList& args);
+int RunKaraoke(const QStringList& args);
 
 // The usage of command as its --help prints it ("Usage: norvik-cli search KEYWORD ...", a
 // blank line, what it does); empty for an unknown command. Kept with the command list in

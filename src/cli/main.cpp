@@ -1,4 +1,5 @@
-// norvik-cli: the headless companion of Norvik. Its commands are listed in kCommands.
+// norvik-cli: the headless companion of Norvik (the database, the export, the player). Its
+// commands are listed in kCommands.
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -42,6 +43,13 @@ const Command kCommands[] = {
      "export FILE [--comma] [--no-quote] [--no-header]\n"
      "       [--fields filename,title,artist,album,comment,path] [--force] [--db FILE]",
      "write the whole database as a CSV (or tab-separated) file"},
+    {"send", RunSend, "send [--add] [--player PATH] [FILE... | -]",
+     "hand the files to the player, replacing its playlist (--add: appending);\n"
+     "- reads paths (or search rows) from standard input"},
+    {"player", RunPlayer, "player play|stop|pause|prev|next [--player PATH]",
+     "send the player one transport command"},
+    {"karaoke", RunKaraoke, "karaoke [--player PATH]",
+     "switch the lyrics plug-in's karaoke mode on and play"},
 };
 
 const Command* FindCommand(const QString& name) {
@@ -62,7 +70,9 @@ QString HelpText() {
     } else {
       text += synopsis + QLatin1Char('\n') + QString(kSummaryColumn, u' ');
     }
-    text += QString::fromUtf8(c.summary) + QLatin1Char('\n');
+    text += QString::fromUtf8(c.summary).replace(QStringLiteral("\n"),
+                                                 QLatin1Char('\n') + QString(kSummaryColumn, u' ')) +
+            QLatin1Char('\n');
   }
   text += QStringLiteral(
       "  --help              show this help; COMMAND --help shows that command's usage\n");

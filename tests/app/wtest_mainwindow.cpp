@@ -115,12 +115,21 @@ TEST_F(MainWindowTest, ControlsCaptionsAndDefaults) {
   EXPECT_EQ(f.moveDownButton()->text(), QStringLiteral("▼"));
   EXPECT_EQ(f.closeButton()->text(), QStringLiteral("閉"));
   EXPECT_EQ(f.closeButton()->toolTip(), QStringLiteral("終了します"));
+  // The player's texts name the platform's player and lyrics plug-in.
+#ifdef Q_OS_WIN
   EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("WINAMPへ"));
   EXPECT_EQ(f.sendToPlayerButton()->toolTip(),
             QStringLiteral("プレイリストの内容をＷｉｎａｍｐに送信します"));
-  EXPECT_FALSE(f.sendToPlayerButton()->icon().isNull());
   EXPECT_EQ(f.karaokeButton()->toolTip(),
             QStringLiteral("Quillo's Plug-in の カラオケモードで再生を開始"));
+#else
+  EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("Audaciousへ"));
+  EXPECT_EQ(f.sendToPlayerButton()->toolTip(),
+            QStringLiteral("プレイリストの内容をＡｕｄａｃｉｏｕｓに送信します"));
+  EXPECT_EQ(f.karaokeButton()->toolTip(),
+            QStringLiteral("Lyrics Plug-in の カラオケモードで再生を開始"));
+#endif
+  EXPECT_FALSE(f.sendToPlayerButton()->icon().isNull());
   EXPECT_FALSE(f.karaokeButton()->icon().isNull());
   EXPECT_EQ(f.addToPlaylistButton()->text(), QStringLiteral("プレイリストに追加"));
   EXPECT_EQ(f.addToPlaylistButton()->toolTip(),
@@ -291,13 +300,20 @@ TEST_F(MainWindowTest, DesignPositionsInTwips) {
 TEST_F(MainWindowTest, MenusWithSeparatorsAndHiddenItems) {
   MainWindow& f = *form_;
   EXPECT_EQ(f.applicationMenu()->title(), QStringLiteral("アプリケーション"));
+#ifdef Q_OS_WIN
+  const QString choosePlayer = QStringLiteral("WINAMPの指定");
+  const QString playerMenu = QStringLiteral("WinAMP");
+#else
+  const QString choosePlayer = QStringLiteral("Audaciousの指定");
+  const QString playerMenu = QStringLiteral("Audacious");
+#endif
   EXPECT_EQ(ItemTexts(f.applicationMenu()),
             (QStringList{QStringLiteral("データベース作成"), QStringLiteral("CSV書き出し"),
                          QStringLiteral("CSV読み込み"), QStringLiteral("-"),
-                         QStringLiteral("WINAMPの指定"), QStringLiteral("-"),
+                         choosePlayer, QStringLiteral("-"),
                          QStringLiteral("終了(&Q)")}));
   EXPECT_FALSE(f.csvImportAction()->isVisible());
-  EXPECT_EQ(f.playerMenu()->title(), QStringLiteral("WinAMP"));
+  EXPECT_EQ(f.playerMenu()->title(), playerMenu);
   EXPECT_EQ(ItemTexts(f.playerMenu()),
             (QStringList{QStringLiteral("PLAY"), QStringLiteral("STOP"), QStringLiteral("PAUSE"),
                          QStringLiteral("Prev Track"), QStringLiteral("Next Track")}));
@@ -320,7 +336,7 @@ TEST_F(MainWindowTest, MenusWithSeparatorsAndHiddenItems) {
   QStringList visibleMenus;
   for (const QAction* a : f.menuBar()->actions())
     if (a->isVisible()) visibleMenus.append(a->text());
-  EXPECT_EQ(visibleMenus, (QStringList{QStringLiteral("アプリケーション"), QStringLiteral("WinAMP"),
+  EXPECT_EQ(visibleMenus, (QStringList{QStringLiteral("アプリケーション"), playerMenu,
                                        QStringLiteral("その他")}));
   EXPECT_FALSE(f.resultMenu()->menuAction()->isVisible());
   EXPECT_FALSE(f.playlistMenu()->menuAction()->isVisible());
@@ -603,7 +619,11 @@ TEST_F(MainWindowTest, PlayerLocatorKeepsThePathWhenCancelled) {
   prompt_.files.push_back(QStringLiteral("/opt/player/audacious"));
   f.choosePlayerAction()->trigger();
   EXPECT_EQ(f.PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/opt/player/audacious")));
-  EXPECT_EQ(prompt_.fileDialogTitles.last(), apptexts::LocatorTitle());
+#ifdef Q_OS_WIN
+  EXPECT_EQ(prompt_.fileDialogTitles.last(), QStringLiteral("WINAMP.exeのある場所を設定してください"));
+#else
+  EXPECT_EQ(prompt_.fileDialogTitles.last(), QStringLiteral("Audaciousのある場所を設定してください"));
+#endif
 }
 
 TEST_F(MainWindowTest, ClosingSavesEmptiesTheListsAndEnds) {

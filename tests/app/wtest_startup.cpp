@@ -86,19 +86,35 @@ TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
   EXPECT_EQ(form->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
 
   ASSERT_EQ(prompt.messages.size(), 2u);
+  // The texts name the platform's player.
+#ifdef Q_OS_WIN
   EXPECT_EQ(prompt.messages[0].text,
             QStringLiteral("初期設定をします。WINAMP の実行ファイルの場所を指定してください"));
+#else
+  EXPECT_EQ(prompt.messages[0].text,
+            QStringLiteral("初期設定をします。Audacious の実行ファイルの場所を指定してください"));
+#endif
   EXPECT_EQ(prompt.messages[0].title, QStringLiteral("初期設定"));
   EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::Ok);
   ASSERT_EQ(prompt.fileDialogTitles.size(), 1);
+#ifdef Q_OS_WIN
   EXPECT_EQ(prompt.fileDialogTitles[0], QStringLiteral("WINAMP.exeのある場所を設定してください"));
+#else
+  EXPECT_EQ(prompt.fileDialogTitles[0], QStringLiteral("Audaciousのある場所を設定してください"));
+#endif
 #ifdef Q_OS_WIN
   EXPECT_EQ(prompt.fileDialogFilters[0], QStringLiteral("winamp.exe (winamp.exe)"));
 #else
   EXPECT_EQ(prompt.fileDialogFilters[0], QStringLiteral("audacious (audacious)"));
 #endif
+#ifdef Q_OS_WIN
   EXPECT_EQ(prompt.messages[1].text,
             QStringLiteral("WINAMPは設定されていません。後で設定するには設定メニューを利用してください"));
+#else
+  EXPECT_EQ(
+      prompt.messages[1].text,
+      QStringLiteral("Audaciousは設定されていません。後で設定するには設定メニューを利用してください"));
+#endif
   EXPECT_TRUE(form->PlayerPath().isEmpty());
 
   // The defaults of a first start.
@@ -123,7 +139,7 @@ TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
   again.files.push_back(QStringLiteral("/usr/bin/audacious"));
   auto second = StartWindow(again);
   ASSERT_EQ(again.messages.size(), 1u);  // the question; a player was chosen this time
-  EXPECT_EQ(again.messages[0].title, apptexts::FirstStartTitle());
+  EXPECT_EQ(again.messages[0].title, QStringLiteral("初期設定"));
   EXPECT_EQ(second->PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
   second->close();
   ScriptedPrompt third;

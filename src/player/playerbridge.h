@@ -1,0 +1,69 @@
+// The hand-over to the outside player as the program's commands make it: start the player
+// when it is not running and wait for it to come up, empty its playlist or not, append the
+// tracks, switch the lyrics plug-in's karaoke mode on, send a transport command. The channel
+// (playerchannel.h) only talks to the player; this is where the waiting with events running,
+// the busy pointer and the messages to the user live. Used by the main window and by
+// norvik-cli alike.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+#include "player/playerchannel.h"
+
+namespace norvik {
+
+class UserPrompt;
+
+// A player that was just started gets this long to come up (answer the channel), polled
+// every kPlayerPollInterval.
+inline constexpr std::chrono::milliseconds kPlayerStartTimeout{15000};
+inline constexpr std::chrono::milliseconds kPlayerPollInterval{100};
+// The paths go to the player in blocks of this many, with events let run between blocks, so
+// that a hand-over of thousands of tracks never holds the window for long.
+inline constexpr int kAppendBlockSize = 250;
+
+// What the waiting and the busy pointer look like to the caller.
+struct PlayerHooks {
+  // Lets events run for about the given time (0: only what is pending). Default: a local
+  // event loop that leaves keyboard and mouse input for later, so no other command starts
+  // in the middle of a hand-over.
+  std::function<void(std::chrono::milliseconds)> wait;
+  // Busy pointer on (true) and off (false). Default: nothing.
+  std::function<void(bool)> setBusy;
+  // The clock the time-out is measured with. Default: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> now;
+};
+
+// The defaults above.
+PlayerHooks DefaultPlayerHooks();
+
+enum class PlayerOutcome {
+  Ok,
+  LaunchFailed,    // no player path, a missing file, a failed start, or it never came up
+  SendFailed,      // the player did not answer in time or refused (nothing more was sent)
+  PluginNotFound,  // the lyrics plug-in could not be switched on
+};
+
+// Hands paths (full paths, in this order) to the player: append keeps its playlist and adds
+// at its end; otherwise its playlist is emptied first (also when paths is empty). Failures
+// show the launch-failure message through prompt and stop the hand-over.
+PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString& playerPath,
+                           PlayerChannel& channel, UserPrompt& prompt,
+                           const PlayerHooks& hooks = DefaultPlayerHooks());
+
+// One transport command, starting the player first when it is not running.
+PlayerOutcome SendPlayerCommand(PlayerCommand command, const QString& playerPath,
+                                PlayerChannel& channel, UserPrompt& prompt,
+                                const PlayerHooks& hooks = DefaultPlayerHooks());
+
+// Switches the lyrics plug-in's karaoke mode on and sends PLAY, starting the player first
+// (and then waiting for the plug-in too) when it is not running. A plug-in that cannot be
+// reached shows the not-found message and nothing is played.
+PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
+                           UserPrompt& prompt, const PlayerHooks& hooks = DefaultPlayerHooks());
+
+}  // namespace norvik

@@ -1,0 +1,118 @@
+// The main window against a real headless Audacious that is not running yet: the user
+// collects 20 tracks in the pane, presses the send-to-player button, then PLAY in the
+// player menu, and the tracks play; NEW and ADD from the result list's pop-up.
+#include <QAction>
+#include <QDir>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/mainwindow_ui.h"
+#include "common/programfolder.h"
+#include "player/playlistpane.h"
+#include "search/resultlistmodel.h"
+#include "support/audacioushost.h"
+#include "support/scriptedprompt.h"
+
+namespace norvik {
+namespace {
+
+using testing::AudaciousHost;
+using testing::ScriptedPrompt;
+
+class WindowPlayerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { host_ = new AudaciousHost(); }
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(host_->Problem().isEmpty()) << host_->Problem().toStdString();
+    ASSERT_TRUE(tmp_.isValid());
+    SetProgramFolderForTesting(tmp_.path());
+    prompt_.files.push_back(host_->PlayerPath());  // the first-start locator's answer
+    form_ = std::make_unique<MainWindow>(&prompt_);
+    form_->SetShowSplash(false);
+    form_->SetEndProgramForTesting([] {});
+    form_->Start();
+    prompt_.messages.clear();
+    ASSERT_EQ(form_->PlayerPath(), host_->PlayerPath());
+    for (int i = 0; i < 20; ++i) {
+      const QString path = host_->Folder() + QStringLiteral("/music/%1 曲.mp3").arg(i, 2, 10, QLatin1Char('0'));
+      ASSERT_TRUE(AudaciousHost::WriteSilentMp3(path, 20.0));
+      form_->Results()->AppendRow(
+          DbFields{QStringLiteral("Track %1").arg(i), QString(), QString(), QString(), path});
+      tracks_.append(path);
+    }
+  }
+  void TearDown() override {
+    form_.reset();
+    SetProgramFolderForTesting(QString());
+    host_->Stop();
+  }
+  QAction* Action(QMenu* menu, const char* name) {
+    return menu->findChild<QAction*>(QLatin1String(name));
+  }
+  void SelectAllResults() { form_->resultView()->selectAll(); }
+
+  static AudaciousHost* host_;
+  QTemporaryDir tmp_;
+  ScriptedPrompt prompt_;
+  std::unique_ptr<MainWindow> form_;
+  QStringList tracks_;
+};
+
+AudaciousHost* WindowPlayerTest::host_ = nullptr;
+
+TEST_F(WindowPlayerTest, TwentyTracksFromThePaneToAPlayerNotRunningThenPlay) {
+  MainWindow& f = *form_;
+  ASSERT_FALSE(AudaciousHost::NameOwned());
+  SelectAllResults();
+  QTest::mouseClick(f.addToPlaylistButton(), Qt::LeftButton);
+  ASSERT_EQ(f.Pane().RowCount(), 20);
+  QTest::mouseClick(f.sendToPlayerButton(), Qt::LeftButton);
+  EXPECT_TRUE(prompt_.messages.empty());
+  EXPECT_EQ(f.Pane().RowCount(), 0);
+  ASSERT_TRUE(AudaciousHost::WaitForLength(20));
+  EXPECT_EQ(AudaciousHost::Paths(), tracks_);
+  Action(f.playerMenu(), "playAction")->trigger();
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("playing")));
+  EXPECT_EQ(AudaciousHost::Position(), 0);
+  Action(f.playerMenu(), "nextTrackAction")->trigger();
+  EXPECT_TRUE(AudaciousHost::WaitForPosition(1));
+  Action(f.playerMenu(), "stopAction")->trigger();
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("stopped")));
+  EXPECT_TRUE(prompt_.messages.empty());
+}
+
+TEST_F(WindowPlayerTest, ResultMenuNewReplacesAndAddAppendsTheSelectedRows) {
+  MainWindow& f = *form_;
+  ASSERT_TRUE(host_->Start());
+  QItemSelectionModel* s = f.resultView()->selectionModel();
+  const auto select = [&](std::initializer_list<int> rows) {
+    s->clearSelection();
+    for (int r : rows)
+      s->select(f.Results()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  };
+  select({5, 2});
+  Action(f.resultMenu(), "resultNewAction")->trigger();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(2));
+  select({19});
+  Action(f.resultMenu(), "resultAddAction")->trigger();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(3));
+  EXPECT_EQ(AudaciousHost::Paths(), (QStringList{tracks_[2], tracks_[5], tracks_[19]}));
+  select({7});
+  Action(f.resultMenu(), "resultNewAction")->trigger();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(1));
+  EXPECT_EQ(AudaciousHost::Paths(), QStringList{tracks_[7]});
+  EXPECT_TRUE(prompt_.messages.empty());
+}
+
+}  // namespace
+}  // namespace norvik

@@ -1,0 +1,222 @@
+// norvik-cli send, player and karaoke against a real headless Audacious, as a script uses
+// them: files as arguments or from standard input (norvik-cli search rows), replace and
+// --add, relative paths, the player path from norvik.ini beside the program, exit statuses.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include "support/audacioushost.h"
+#include "support/clirun.h"
+
+namespace norvik {
+namespace {
+
+using testing::AudaciousHost;
+using testing::CliRun;
+
+CliRun RunWithInput(const QString& program, const QStringList& args, const QByteArray& input,
+                    const QString& workingDir) {
+  QProcess p;
+  p.setWorkingDirectory(workingDir);
+  p.start(program, args);
+  CliRun run;
+  if (!p.waitForStarted(30000)) return run;
+  p.write(input);
+  p.closeWriteChannel();
+  if (!p.waitForFinished(120000)) {
+    p.kill();
+    p.waitForFinished();
+    return run;
+  }
+  run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  run.out = p.readAllStandardOutput();
+  run.err = p.readAllStandardError();
+  return run;
+}
+
+class CliSendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { host_ = new AudaciousHost(); }
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(host_->Problem().isEmpty()) << host_->Problem().toStdString();
+    music_ = host_->Folder() + QStringLiteral("/music");
+    for (const QString& name : {QStringLiteral("a.mp3"), QStringLiteral("b c.mp3"),
+                                QStringLiteral("雨 #1.mp3"), QStringLiteral("d.mp3")})
+      ASSERT_TRUE(AudaciousHost::WriteSilentMp3(music_ + QLatin1Char('/') + name, 20.0));
+    if (!AudaciousHost::NameOwned()) {
+      ASSERT_TRUE(host_->Start());
+    }
+    ASSERT_EQ(Cli({QStringLiteral("send"), QStringLiteral("--player"), host_->PlayerPath()}).exitCode, 0);
+    ASSERT_TRUE(AudaciousHost::WaitForLength(0));
+  }
+  QString Track(const QString& name) const { return music_ + QLatin1Char('/') + name; }
+  CliRun Cli(const QStringList& args, const QString& program = testing::CliPath()) {
+    return testing::RunCli(args, music_, program);
+  }
+
+  static AudaciousHost* host_;
+  QString music_;
+};
+
+AudaciousHost* CliSendTest::host_ = nullptr;
+
+TEST_F(CliSendTest, SendReplacesAddAppendsRelativePathsBecomeFull) {
+  const QString player = host_->PlayerPath();
+  CliRun r = Cli({QStringLiteral("send"), QStringLiteral("--player"), player, QStringLiteral("a.mp3"),
+                  Track(QStringLiteral("b c.mp3"))});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(2));
+  EXPECT_EQ(AudaciousHost::Paths(), (QStringList{Track(QStringLiteral("a.mp3")), Track(QStringLiteral("b c.mp3"))}));
+  r = Cli({QStringLiteral("send"), QStringLiteral("--add"), QStringLiteral("--player"), player,
+           QStringLiteral("雨 #1.mp3")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(3));
+  EXPECT_EQ(AudaciousHost::Paths().last(), Track(QStringLiteral("雨 #1.mp3")));
+  r = Cli({QStringLiteral("send"), QStringLiteral("--player"), player, QStringLiteral("d.mp3")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(1));
+  EXPECT_EQ(AudaciousHost::Paths(), QStringList{Track(QStringLiteral("d.mp3"))});
+}
+
+TEST_F(CliSendTest, StandardInputTakesPathsAndSearchRows) {
+  // A plain path, a search row (the path is its last field), a blank line, CR LF.
+  const QByteArray input = "a.mp3\n"
+                           "Title\tArtist\tAlbum\t\t" + QFile::encodeName(Track(QStringLiteral("雨 #1.mp3"))) +
+                           "\r\n\n" + QFile::encodeName(Track(QStringLiteral("b c.mp3"))) + "\n";
+  const CliRun r = RunWithInput(testing::CliPath(),
+                                {QStringLiteral("send"), QStringLiteral("--player"),
+                                 host_->PlayerPath(), QStringLiteral("-")},
+                                input, music_);
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(3));
+  EXPECT_EQ(AudaciousHost::Paths(), (QStringList{Track(QStringLiteral("a.mp3")), Track(QStringLiteral("雨 #1.mp3")),
+                                                 Track(QStringLiteral("b c.mp3"))}));
+}
+
+TEST_F(CliSendTest, SearchResultsPipedIntoSendReachThePlayer) {
+  // norvik-cli search 雨 --fields file | norvik-cli send -
+  const QString db = host_->Folder() + QStringLiteral("/mp3db.txt");
+  CliRun built = Cli({QStringLiteral("build"), music_, QStringLiteral("--db"), db});
+  ASSERT_EQ(built.exitCode, 0) << built.err.constData();
+  const CliRun found = Cli({QStringLiteral("search"), QStringLiteral("雨"), QStringLiteral("--fields"),
+                            QStringLiteral("file"), QStringLiteral("--db"), db});
+  ASSERT_EQ(found.exitCode, 0) << found.err.constData();
+  ASSERT_TRUE(found.out.contains('\t'));
+  const CliRun sent = RunWithInput(testing::CliPath(),
+                                   {QStringLiteral("send"), QStringLiteral("--player"),
+                                    host_->PlayerPath(), QStringLiteral("-")},
+                                   found.out, music_);
+  ASSERT_EQ(sent.exitCode, 0) << sent.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(1));
+  EXPECT_EQ(AudaciousHost::Paths(), QStringList{Track(QStringLiteral("雨 #1.mp3"))});
+}
+
+TEST_F(CliSendTest, PlayerCommandsAndKaraoke) {
+  const QString player = host_->PlayerPath();
+  ASSERT_EQ(Cli({QStringLiteral("send"), QStringLiteral("--player"), player, QStringLiteral("a.mp3"),
+                 QStringLiteral("d.mp3")}).exitCode, 0);
+  ASSERT_TRUE(AudaciousHost::WaitForLength(2));
+  const auto command = [&](const char* name) {
+    return Cli({QStringLiteral("player"), QLatin1String(name), QStringLiteral("--player"), player}).exitCode;
+  };
+  EXPECT_EQ(command("play"), 0);
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("playing")));
+  EXPECT_EQ(command("next"), 0);
+  EXPECT_TRUE(AudaciousHost::WaitForPosition(1));
+  EXPECT_EQ(command("prev"), 0);
+  EXPECT_TRUE(AudaciousHost::WaitForPosition(0));
+  EXPECT_EQ(command("pause"), 0);
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("paused")));
+  EXPECT_EQ(command("stop"), 0);
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("stopped")));
+  EXPECT_EQ(command("rewind"), 2);
+  // The headless player has no lyrics plug-in.
+  const CliRun k = Cli({QStringLiteral("karaoke"), QStringLiteral("--player"), player});
+  EXPECT_EQ(k.exitCode, 4);
+  EXPECT_EQ(QString::fromUtf8(k.err), QStringLiteral("norvik-cli: \"Lyrics\" が見つかりません\n"))
+      << k.err.constData();
+  EXPECT_EQ(AudaciousHost::Status(), QStringLiteral("stopped"));
+}
+
+TEST_F(CliSendTest, APlayerStartedBySendWritesNothingIntoTheScriptsOutput) {
+  // A script sends with its output in files; the player it started lives on and later
+  // complains (no lyrics plug-in under the headless interface): not into those files.
+  host_->Stop();
+  const QString out = host_->Folder() + QStringLiteral("/send.out");
+  const QString err = host_->Folder() + QStringLiteral("/send.err");
+  QProcess shell;
+  shell.setWorkingDirectory(music_);
+  shell.start(QStringLiteral("/bin/sh"),
+              {QStringLiteral("-c"), QStringLiteral("\"$0\" send --player \"$1\" a.mp3 >\"$2\" 2>\"$3\""),
+               testing::CliPath(), host_->PlayerPath(), out, err});
+  ASSERT_TRUE(shell.waitForFinished(60000));
+  EXPECT_EQ(shell.exitCode(), 0);
+  ASSERT_TRUE(AudaciousHost::WaitForLength(1));
+  const CliRun k = Cli({QStringLiteral("karaoke"), QStringLiteral("--player"), host_->PlayerPath()});
+  EXPECT_EQ(k.exitCode, 4);
+  QTest::qWait(500);  // time for the player to write what it writes
+  for (const QString& path : {out, err}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(f.readAll(), QByteArray()) << path.toStdString();
+  }
+}
+
+TEST_F(CliSendTest, KaraokeStartsTheQtPlayerWithItsLyricsPluginAndPlays) {
+  ASSERT_EQ(Cli({QStringLiteral("send"), QStringLiteral("--player"), host_->PlayerPath(),
+                 QStringLiteral("a.mp3")}).exitCode, 0);
+  ASSERT_TRUE(AudaciousHost::WaitForLength(1));
+  host_->Stop();  // the Qt interface comes up with the playlist the player saved
+  const CliRun k = Cli({QStringLiteral("karaoke"), QStringLiteral("--player"),
+                        host_->PlayerPath(AudaciousHost::Interface::Qt)});
+  EXPECT_EQ(k.exitCode, 0) << k.err.constData();
+  EXPECT_TRUE(AudaciousHost::PluginIsEnabled(QStringLiteral("lyricwiki-qt")));
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("playing")));
+  host_->Stop();  // the other tests use the headless player
+}
+
+TEST_F(CliSendTest, ThePlayerPathComesFromTheWindowProgramsSettingsAndIsStartedWhenNeeded) {
+  // A copy of the program in a folder of its own: its program folder holds norvik.ini.
+  const QString folder = host_->Folder() + QStringLiteral("/prog");
+  QDir().mkpath(folder);
+  const QString cli = folder + QStringLiteral("/norvik-cli");
+  QFile::remove(cli);
+  ASSERT_TRUE(QFile::copy(testing::CliPath(), cli));
+  host_->Stop();
+  // No settings and no --player: the launch failure, exit 3, nothing started.
+  CliRun r = Cli({QStringLiteral("send"), QStringLiteral("a.mp3")}, cli);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(QString::fromUtf8(r.err),
+            QStringLiteral("norvik-cli: アプリケーションの起動に失敗しました\nプログラムのパスを確認してください\n"));
+  EXPECT_FALSE(AudaciousHost::NameOwned());
+  // A settings file named after norvik-cli is not the one.
+  QFile wrong(folder + QStringLiteral("/norvik-cli.ini"));
+  ASSERT_TRUE(wrong.open(QIODevice::WriteOnly));
+  wrong.write("<Application>" + QFile::encodeName(host_->PlayerPath()) + "\r\n");
+  wrong.close();
+  EXPECT_EQ(Cli({QStringLiteral("send"), QStringLiteral("a.mp3")}, cli).exitCode, 3);
+  QFile ini(folder + QStringLiteral("/norvik.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("<Application>" + QFile::encodeName(host_->PlayerPath()) + "\r\n");
+  ini.close();
+  r = Cli({QStringLiteral("send"), QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}, cli);
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(2));
+  EXPECT_EQ(AudaciousHost::Paths(), (QStringList{Track(QStringLiteral("a.mp3")), Track(QStringLiteral("d.mp3"))}));
+  // A missing --player path: the same failure while the player does not run.
+  host_->Stop();
+  r = Cli({QStringLiteral("player"), QStringLiteral("play"), QStringLiteral("--player"),
+           folder + QStringLiteral("/none")}, cli);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_FALSE(AudaciousHost::NameOwned());
+}
+
+}  // namespace
+}  // namespace norvik

@@ -1,0 +1,234 @@
+// The hand-over's own rules, against a recording channel and a fake clock: start and wait,
+// the time-out, the messages, the blocks and their order, the busy pointer, karaoke.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "player/playerbridge.h"
+#include "player/playertexts.h"
+#include "support/fakeplayerchannel.h"
+#include "support/scriptedprompt.h"
+
+namespace norvik {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::FakePlayerChannel;
+using testing::ScriptedPrompt;
+
+const QString kPlayer = QStringLiteral("/opt/player/audacious");
+
+class PlayerBridgeTest : public ::testing::Test {
+ protected:
+  PlayerBridgeTest() {
+    hooks_.now = [this] { return std::chrono::steady_clock::time_point(elapsed_); };
+    hooks_.wait = [this](milliseconds ms) {
+      waits_.push_back(ms.count());
+      elapsed_ += ms;
+    };
+    hooks_.setBusy = [this](bool on) { busy_.push_back(on); };
+  }
+
+  static QStringList Paths(int n) {
+    QStringList p;
+    for (int i = 0; i < n; ++i) p.append(QStringLiteral("/music/%1.mp3").arg(i));
+    return p;
+  }
+  // The waits between polls (not the zero-length ones between blocks).
+  int Polls() const {
+    int n = 0;
+    for (long long w : waits_) n += w == kPlayerPollInterval.count();
+    return n;
+  }
+  void ExpectLaunchFailedShown() {
+    ASSERT_EQ(prompt_.messages.size(), 1u);
+    EXPECT_EQ(prompt_.messages[0].text,
+              QStringLiteral("アプリケーションの起動に失敗しました\r\nプログラムのパスを確認してください"));
+    EXPECT_EQ(prompt_.messages[0].buttons, PromptButtons::Ok);
+  }
+
+  FakePlayerChannel channel_;
+  ScriptedPrompt prompt_;
+  PlayerHooks hooks_;
+  milliseconds elapsed_{0};
+  std::vector<long long> waits_;
+  std::vector<bool> busy_;
+};
+
+TEST_F(PlayerBridgeTest, NewClearsThenAppendsInBlocksAddOnlyAppends) {
+  const QStringList paths = Paths(2 * kAppendBlockSize + 7);
+  EXPECT_EQ(SendToPlayer(paths, false, kPlayer, channel_, prompt_, hooks_), PlayerOutcome::Ok);
+  EXPECT_EQ(channel_.log, (QStringList{QStringLiteral("clear"),
+                                       QStringLiteral("append %1").arg(kAppendBlockSize),
+                                       QStringLiteral("append %1").arg(kAppendBlockSize),
+                                       QStringLiteral("append 7")}));
+  EXPECT_EQ(channel_.AllAppended(), paths);
+  // Events run between blocks, not before the first.
+  EXPECT_EQ(waits_, (std::vector<long long>{0, 0}));
+
+  channel_.log.clear();
+  channel_.appends.clear();
+  EXPECT_EQ(SendToPlayer({paths[3], paths[3]}, true, kPlayer, channel_, prompt_, hooks_),
+            PlayerOutcome::Ok);
+  EXPECT_EQ(channel_.log, QStringList{QStringLiteral("append 2")});
+  EXPECT_EQ(channel_.AllAppended(), (QStringList{paths[3], paths[3]}));  // twice is twice
+  EXPECT_TRUE(prompt_.messages.empty());
+}
+
+TEST_F(PlayerBridgeTest, NothingToSend) {
+  // NEW with nothing empties the player's playlist; ADD with nothing sends nothing.
+  EXPECT_EQ(SendToPlayer({}, false, kPlayer, channel_, prompt_, hooks_), PlayerOutcome::Ok);
+  EXPECT_EQ(channel_.log, QStringList{QStringLiteral("clear")});
+  channel_.log.clear();
+  EXPECT_EQ(SendToPlayer({}, true, kPlayer, channel_, prompt_, hooks_), PlayerOutcome::Ok);
+  EXPECT_TRUE(channel_.log.isEmpty());
+}
+
+TEST_F(PlayerBridgeTest, MoreThanSixteenBitsOfPathsAllGo) {
+  const QStringList paths = Paths(40000);
+  EXPECT_EQ(SendToPlayer(paths, false, kPlayer, channel_, prompt_, hooks_), PlayerOutcome::Ok);
+  EXPECT_EQ(channel_.AllAppended(), paths);
+}
+
+TEST_F(PlayerBridgeTest, APlayerNotRunningIsStartedAndWaitedForThenGetsEverything) {
+  channel_.running = false;
+  channel_.upAfterPolls = 12;
+  const QStringList paths = Paths(3);
+  EXPECT_EQ(SendToPlayer(paths, false, kPlayer, channel_, prompt_, hooks_), PlayerOutcome::Ok);
+  EXPECT_EQ(channel_.log, (QStringList{QStringLiteral("launch ") + kPlayer, QStringLiteral("clear"),
+                                       QStringLiteral("append 3")}));
+  EXPECT_EQ(Polls(), 12);  // every 100 ms, with events running, until it answered
+  EXPECT_EQ(channel_.AllAppended(), paths);
+  EXPECT_TRUE(prompt_.messages.empty());
+}
+
+TEST_F(PlayerBridgeTest, APlayerThatNeverComesUpTimesOutAfterFifteenSecondsAndGetsNothing) {
+  channel_.running = false;
+  channel_.upAfterPolls = -1;
+  EXPECT_EQ(SendToPlayer(Paths(3), false, kPlayer, channel_, prompt_, hooks_),
+            PlayerOutcome::LaunchFailed);
+  EXPECT_EQ(channel_.log, QStringList{QStringLiteral("launch ") + kPlayer});
+  EXPECT_EQ(elapsed_, kPlayerStartTimeout);
+  EXPECT_EQ(Polls(), 150);
+  ExpectLaunchFailedShown();
+}
+
+TEST_F(PlayerBridgeTest, NoPathOrAFailedStartGivesTheMessageAtOnce) {
+  struct Case {
+    QString path;
+    bool launchWorks;
+    QStringList log;
+  };
+  const Case cases[] = {
+      {QString(), true, {}},
+      {kPlayer, false, {QStringLiteral("launch ") + kPlayer}},
+  };
+  for (const Case& c : cases) {
+    FakePlayerChannel channel;
+    channel.running = false;
+    channel.launchWorks = c.launchWorks;
+    prompt_.messages.clear();
+    waits_.clear();
+    for (bool append : {false, true}) {
+      prompt_.messages.clear();
+      EXPECT_EQ(SendToPlayer(Paths(2), append, c.path, channel, prompt_, hooks_),
+                PlayerOutcome::LaunchFailed);
+      ExpectLaunchFailedShown();
+    }
+    EXPECT_EQ(channel.log, c.log + c.log);
+    EXPECT_TRUE(waits_.empty());
+  }
+}
+
+TEST_F(PlayerBridgeTest, ARunningPlayerNeedsNoPath) {
+  EXPECT_EQ(SendToPlayer(Paths(1), false, QString(), channel_, prompt_, hooks_), PlayerOutcome::Ok);
+  EXPECT_EQ(SendPlayerCommand(PlayerCommand::Next, QString(), channel_, prompt_, hooks_),
+            PlayerOutcome::Ok);
+  EXPECT_TRUE(prompt_.messages.empty());
+}
+
+TEST_F(PlayerBridgeTest, AFailedSendStopsTheHandOverWithTheMessage) {
+  channel_.clearResult = SendResult::Failed;
+  EXPECT_EQ(SendToPlayer(Paths(3), false, kPlayer, channel_, prompt_, hooks_),
+            PlayerOutcome::SendFailed);
+  EXPECT_EQ(channel_.log, QStringList{QStringLiteral("clear")});
+  ExpectLaunchFailedShown();
+
+  FakePlayerChannel channel;
+  channel.appendResult = SendResult::Failed;  // a time-out in the second block
+  channel.appendFailsAtCall = 1;
+  prompt_.messages.clear();
+  EXPECT_EQ(SendToPlayer(Paths(3 * kAppendBlockSize), true, kPlayer, channel, prompt_, hooks_),
+            PlayerOutcome::SendFailed);
+  EXPECT_EQ(channel.appends.size(), 2u);  // the third block is not sent
+  ExpectLaunchFailedShown();
+}
+
+TEST_F(PlayerBridgeTest, TheBusyPointerCoversEveryCommandAlsoOnFailure) {
+  SendToPlayer(Paths(1), false, kPlayer, channel_, prompt_, hooks_);
+  channel_.running = false;
+  SendPlayerCommand(PlayerCommand::Play, QString(), channel_, prompt_, hooks_);
+  StartKaraoke(QString(), channel_, prompt_, hooks_);
+  EXPECT_EQ(busy_, (std::vector<bool>{true, false, true, false, true, false}));
+}
+
+TEST_F(PlayerBridgeTest, TransportCommands) {
+  for (PlayerCommand c : {PlayerCommand::Play, PlayerCommand::Stop, PlayerCommand::Pause,
+                          PlayerCommand::Previous, PlayerCommand::Next}) {
+    channel_.log.clear();
+    EXPECT_EQ(SendPlayerCommand(c, kPlayer, channel_, prompt_, hooks_), PlayerOutcome::Ok);
+    EXPECT_EQ(channel_.log, QStringList{FakePlayerChannel::CommandEntry(c)});
+  }
+  channel_.commandResult = SendResult::Failed;
+  EXPECT_EQ(SendPlayerCommand(PlayerCommand::Play, kPlayer, channel_, prompt_, hooks_),
+            PlayerOutcome::SendFailed);
+  ExpectLaunchFailedShown();
+}
+
+TEST_F(PlayerBridgeTest, KaraokeSwitchesThePluginOnThenPlays) {
+  EXPECT_EQ(StartKaraoke(kPlayer, channel_, prompt_, hooks_), PlayerOutcome::Ok);
+  EXPECT_EQ(channel_.log, (QStringList{QStringLiteral("karaoke"),
+                                       FakePlayerChannel::CommandEntry(PlayerCommand::Play)}));
+  EXPECT_EQ(channel_.karaokePolls, 0);  // the player was running: no wait for the plug-in
+  EXPECT_TRUE(prompt_.messages.empty());
+}
+
+TEST_F(PlayerBridgeTest, KaraokeAfterAStartWaitsForThePlugin) {
+  channel_.running = false;
+  channel_.upAfterPolls = 3;
+  channel_.karaokeUpAfterPolls = 5;
+  EXPECT_EQ(StartKaraoke(kPlayer, channel_, prompt_, hooks_), PlayerOutcome::Ok);
+  EXPECT_EQ(channel_.log, (QStringList{QStringLiteral("launch ") + kPlayer, QStringLiteral("karaoke"),
+                                       FakePlayerChannel::CommandEntry(PlayerCommand::Play)}));
+  EXPECT_EQ(channel_.karaokePolls, 6);
+  EXPECT_EQ(Polls(), 3 + 5);
+}
+
+TEST_F(PlayerBridgeTest, KaraokeWithoutThePluginShowsNotFoundAndDoesNotPlay) {
+  channel_.karaokeResult = KaraokeResult::NotFound;
+  EXPECT_EQ(StartKaraoke(kPlayer, channel_, prompt_, hooks_), PlayerOutcome::PluginNotFound);
+  EXPECT_EQ(channel_.log, QStringList{QStringLiteral("karaoke")});
+  ASSERT_EQ(prompt_.messages.size(), 1u);
+#ifdef Q_OS_WIN
+  EXPECT_EQ(prompt_.messages[0].text, QStringLiteral("\"Quillo's Lyrics Plug-in\" が見つかりません"));
+#else
+  EXPECT_EQ(prompt_.messages[0].text, QStringLiteral("\"Lyrics\" が見つかりません"));
+#endif
+  // A plug-in that does not answer in time is a failed send.
+  channel_.karaokeResult = KaraokeResult::Failed;
+  prompt_.messages.clear();
+  channel_.log.clear();
+  EXPECT_EQ(StartKaraoke(kPlayer, channel_, prompt_, hooks_), PlayerOutcome::SendFailed);
+  EXPECT_EQ(channel_.log, QStringList{QStringLiteral("karaoke")});
+  ExpectLaunchFailedShown();
+}
+
+TEST_F(PlayerBridgeTest, KaraokeWhenThePlayerCannotStart) {
+  channel_.running = false;
+  EXPECT_EQ(StartKaraoke(QString(), channel_, prompt_, hooks_), PlayerOutcome::LaunchFailed);
+  EXPECT_TRUE(channel_.log.isEmpty());
+  ExpectLaunchFailedShown();
+}
+
+}  // namespace
+}  // namespace norvik
