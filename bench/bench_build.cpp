@@ -20,12 +20,21 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "db/build.h"
 #include "db/buildprogresswindow_ui.h"
 #include "support/corpus.h"
+#include "support/peakmemory.h"
+
+// Where the C library has no such flags (MinGW has no O_CLOEXEC; only it has O_BINARY,
+// without which its read() would translate CR LF).
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 namespace {
 
@@ -72,7 +81,7 @@ double BareLoop(const std::vector<QByteArray>& paths, qint64& bytesRead) {
   clock.start();
   bytesRead = 0;
   for (const QByteArray& p : paths) {
-    const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(p.constData(), O_RDONLY | O_BINARY | O_CLOEXEC);
     if (fd < 0) continue;
     unsigned char head[10];
     if (::read(fd, head, 10) == 10 && head[0] == 'I' && head[1] == 'D' && head[2] == '3') {
@@ -120,9 +129,8 @@ qint64 LineCount(const QString& path) {
 int PeakChild(const QString& root, const QString& db) {
   HiddenProgressWindow view;
   TimedBuild(root, db, view);
-  struct rusage usage {};
-  ::getrusage(RUSAGE_SELF, &usage);
-  std::printf("%ld %lld\n", usage.ru_maxrss, static_cast<long long>(LineCount(db)));
+  std::printf("%llu %lld\n", static_cast<unsigned long long>(bench::PeakResidentBytes()),
+              static_cast<long long>(LineCount(db)));
   return 0;
 }
 
@@ -187,7 +195,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const QList<QByteArray> out = child.readAllStandardOutput().trimmed().split(' ');
-    const double peakMb = out.value(0).toDouble() / 1024.0;
+    const double peakMb = out.value(0).toDouble() / (1024.0 * 1024.0);
     std::printf("peak memory:       %8.1f MB for %lld files (%s lines; goal <= 100 MB)\n", peakMb,
                 static_cast<long long>(peakInfo.Files), out.value(1).constData());
   }
