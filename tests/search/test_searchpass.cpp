@@ -13,6 +13,7 @@
 namespace norvik {
 namespace {
 
+using testing::NativeUtf8;
 using testing::Row;
 using testing::WriteDb;
 using testing::WriteDbRows;
@@ -30,7 +31,7 @@ class SearchPassTest : public ::testing::Test {
     };
   }
 
-  SearchPassResult Run(SearchMode mode, const char* keyword, int matchMode = kMatchPartial) {
+  SearchPassResult Run(SearchMode mode, const QByteArray& keyword, int matchMode = kMatchPartial) {
     criteria_.Keyword = QString::fromUtf8(keyword);
     criteria_.MatchMode = matchMode;
     return SearchDatabase(mode, criteria_, context_);
@@ -70,7 +71,7 @@ TEST_F(SearchPassTest, NewSearchAppendsMatchesInDatabaseOrderAndFillsTheCache) {
   const SearchPassResult r = Run(SearchMode::NewSearch, "BLUE");
   EXPECT_EQ(r.Status, SearchPassStatus::Done);
   EXPECT_TRUE(r.UnselectRows);
-  EXPECT_EQ(Titles(), Q({"kept", "Blue Sky", "Red Rain", "Green"}));
+  ASSERT_EQ(Titles(), Q({"kept", "Blue Sky", "Red Rain", "Green"}));
   EXPECT_EQ(results_.FileName(1), QStringLiteral("blue sky.mp3"));
   ASSERT_FALSE(cache_.IsEmpty());
   EXPECT_EQ(cache_.Table()->RowCount(), 4u);  // every row, matching or not
@@ -216,7 +217,7 @@ TEST_F(SearchPassTest, NarrowAfterARebuildNarrowsTheOldRows) {
   Run(SearchMode::Narrow, "ぶるー");  // hiragana finds the katakana and half-width rows
   EXPECT_EQ(builds_, 1);
   EXPECT_TRUE(cache_.IsEmpty());  // discarded by the rebuild; the rows shown stay valid
-  EXPECT_EQ(Titles(), Q({"ブルー"}));
+  ASSERT_EQ(Titles(), Q({"ブルー"}));
   EXPECT_EQ(results_.FileName(0), QString::fromUtf8("ﾌﾞﾙｰ.mp3"));
 }
 
@@ -228,7 +229,7 @@ TEST_F(SearchPassTest, ExactComparisonIsUsedWhenTextComparisonIsOff) {
   criteria_.TextCompare = true;
   criteria_.Fields = {false, false, false, false, true};
   results_.Clear();
-  Run(SearchMode::NewSearch, "/music/beta/");  // the File box searches the folders too
+  Run(SearchMode::NewSearch, NativeUtf8("/music/beta/"));  // the File box searches the folders too
   EXPECT_EQ(Titles(), Q({"Red Rain"}));
 }
 

@@ -15,6 +15,7 @@
 namespace norvik {
 namespace {
 
+using testing::NativeText;
 using testing::Row;
 using testing::TableOf;
 
@@ -52,17 +53,17 @@ TEST_F(ResultListModelTest, ColumnsHeadersAndCells) {
   EXPECT_EQ(model_.data(model_.index(0, kColumnFile)).toString(), QStringLiteral("bare.mp3"));
   EXPECT_EQ(model_.data(model_.index(1, kColumnFile)).toString(), QStringLiteral("song.mp3"));
   EXPECT_EQ(model_.data(model_.index(1, kColumnComment)).toString(), QStringLiteral("C"));
-  EXPECT_EQ(model_.data(model_.index(1, kColumnPath)).toString(), QStringLiteral("/x/y/song.mp3"));
+  EXPECT_EQ(model_.data(model_.index(1, kColumnPath)).toString(), NativeText("/x/y/song.mp3"));
   const DbFields f = model_.Fields(1);
   EXPECT_EQ(f[kDbTitle], QStringLiteral("T"));
-  EXPECT_EQ(f[kDbPath], QStringLiteral("/x/y/song.mp3"));
+  EXPECT_EQ(f[kDbPath], NativeText("/x/y/song.mp3"));
 }
 
 TEST_F(ResultListModelTest, LargeAppendIsOneInsertion) {
   QSignalSpy inserted(&model_, &QAbstractItemModel::rowsInserted);
   model_.AppendTableRows(Numbered(100000), Range(100000));
   EXPECT_EQ(inserted.count(), 1);
-  EXPECT_EQ(model_.rowCount(), 100000);
+  ASSERT_EQ(model_.rowCount(), 100000);
   EXPECT_EQ(model_.Text(99999, kColumnTitle), QStringLiteral("title99999"));
 }
 
@@ -93,6 +94,7 @@ TEST_F(ResultListModelTest, SortByColumnTextBothWaysAndSelectionFollows) {
   auto table = TableOf({Row{"b", "", "", "", "/z.mp3"}, Row{"a", "", "", "", "/y.mp3"},
                         Row{"c", "", "", "", "/x.mp3"}, Row{"a", "2", "", "", "/w.mp3"}});
   model_.AppendTableRows(table, Range(4));
+  ASSERT_EQ(model_.rowCount(), 4);
   QItemSelectionModel selection(&model_);
   selection.select(model_.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   model_.sort(kColumnTitle, Qt::AscendingOrder);
@@ -120,13 +122,15 @@ TEST_F(ResultListModelTest, OwnedRowsCopiesSwapAndRemoval) {
   EXPECT_EQ(model_.Text(0, kColumnTitle), QStringLiteral("title2"));
   EXPECT_EQ(model_.Text(2, kColumnTitle), QStringLiteral("title2"));
   model_.AppendRowsCopiedFrom(model_, {1});  // from itself
+  ASSERT_EQ(model_.rowCount(), 4);
   EXPECT_EQ(model_.Text(3, kColumnTitle), QStringLiteral("title0"));
   model_.SwapRows(0, 1);
   EXPECT_EQ(model_.Text(0, kColumnTitle), QStringLiteral("title0"));
-  EXPECT_EQ(model_.Text(1, kColumnPath), QStringLiteral("/m/d2/f2.mp3"));
+  EXPECT_EQ(model_.Text(1, kColumnPath), NativeText("/m/d2/f2.mp3"));
   model_.RemoveRowAt(0);
   EXPECT_EQ(model_.rowCount(), 3);
-  model_.AppendRow(DbFields{QStringLiteral("own"), {}, {}, {}, QStringLiteral("/o/own.mp3")});
+  model_.AppendRow(DbFields{QStringLiteral("own"), {}, {}, {}, NativeText("/o/own.mp3")});
+  ASSERT_EQ(model_.rowCount(), 4);
   EXPECT_EQ(model_.Text(3, kColumnFile), QStringLiteral("own.mp3"));
   model_.Clear();
   EXPECT_EQ(model_.rowCount(), 0);
@@ -137,6 +141,7 @@ TEST_F(ResultListModelTest, RowsOutliveTheirTableInTheCache) {
   cache.Set(Numbered(5));
   model_.AppendTableRows(cache.Table(), {4});
   cache.Discard();
+  ASSERT_EQ(model_.rowCount(), 1);
   EXPECT_EQ(model_.Text(0, kColumnArtist), QStringLiteral("artist4"));
 }
 
@@ -165,7 +170,7 @@ TEST_F(ResultListModelTest, ViewShowsAndNarrowsRows) {
   std::vector<bool> keep(1000, false);
   for (int i = 0; i < 1000; i += 3) keep[static_cast<std::size_t>(i)] = true;
   model_.KeepRows(keep);
-  EXPECT_EQ(view.model()->rowCount(), 334);
+  ASSERT_EQ(view.model()->rowCount(), 334);
   EXPECT_EQ(view.indexAt(view.visualRect(model_.index(1, 1)).center()).row(), 1);
   EXPECT_EQ(model_.Text(1, kColumnTitle), QStringLiteral("title3"));
 }
