@@ -109,6 +109,31 @@ TEST_F(ResultListModelTest, SortByColumnTextBothWaysAndSelectionFollows) {
   EXPECT_EQ(order.join(u','), QStringLiteral("z.mp3,y.mp3,x.mp3,w.mp3"));
 }
 
+TEST_F(ResultListModelTest, EqualTextsKeepTheirOrderInBothDirections) {
+  // Many ties among titles that differ in case and width: rows with the same title keep
+  // the list's order (by path number) every time, whichever way the column is sorted.
+  std::vector<Row> rows;
+  const char* const titles[] = {"b", "a", "A", "b", "ａ"};
+  for (int i = 0; i < 300; ++i) {
+    const QByteArray n = QByteArray::number(1000 + i);
+    rows.push_back(Row{titles[i % 5], "", "", "", "/" + n + ".mp3"});
+  }
+  model_.AppendTableRows(TableOf(rows), Range(300));
+  for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+    model_.sort(kColumnTitle, order);
+    ASSERT_EQ(model_.rowCount(), 300);
+    int ties = 0;
+    for (int r = 1; r < 300; ++r) {
+      if (model_.Text(r - 1, kColumnTitle) != model_.Text(r, kColumnTitle)) continue;
+      ++ties;
+      EXPECT_LT(model_.Text(r - 1, kColumnFile), model_.Text(r, kColumnFile))
+          << "rows " << r - 1 << " and " << r << (order == Qt::AscendingOrder ? " ascending" : " descending");
+    }
+    // The 120 "b" rows at least stand together (whether "a" and "A" tie is the locale's call).
+    EXPECT_GE(ties, 119);
+  }
+}
+
 TEST_F(ResultListModelTest, OwnedRowsCopiesSwapAndRemoval) {
   auto table = Numbered(3);
   ResultListModel source;
