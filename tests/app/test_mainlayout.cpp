@@ -131,9 +131,9 @@ TEST(Drives, FolderBelongsToTheLongestMatchingRoot) {
 TEST(Drives, TheSystemListsAtLeastTheRoot) {
   const QList<DriveEntry> drives = ListDrives();
   ASSERT_FALSE(drives.isEmpty());
-#ifndef Q_OS_WIN
-  EXPECT_EQ(drives.front().Root, QStringLiteral("/"));
-#endif
+  // The system's root first: "/" here, the system drive ("C:\\") on Windows.
+  EXPECT_EQ(drives.front().Root.compare(QDir::toNativeSeparators(QDir::rootPath()), Qt::CaseInsensitive), 0)
+      << drives.front().Root.toStdString();
   for (const DriveEntry& d : drives) EXPECT_FALSE(d.Text.isEmpty());
 }
 
