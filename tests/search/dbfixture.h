@@ -16,8 +16,7 @@
 
 namespace norvik::testing {
 
-// Title, Artist, Album, Comment, Path as UTF-8 text, the path with "/" between folders.
-// The fixtures store the path as the folder walk does, with the platform's separator.
+// Title, Artist, Album, Comment, Path as UTF-8 text.
 using Row = std::array<QByteArray, 5>;
 
 // A "/" path with the platform's separator ("\\" on Windows), as UTF-8.
@@ -28,12 +27,18 @@ inline QString NativeText(const QByteArray& path) {
   return QDir::toNativeSeparators(QString::fromUtf8(path));
 }
 
+// Rows whose paths, written with "/", get the platform's separator, as the folder walk
+// stores them.
+inline std::vector<Row> WithNativePaths(std::vector<Row> rows) {
+  for (Row& r : rows) r[4] = NativeUtf8(r[4]);
+  return rows;
+}
+
 // One line of mp3db.txt as the program writes it: in the file code page (the ANSI code
 // page on Windows, UTF-8 elsewhere).
 inline QByteArray DbLine(const Row& row) {
-  const QByteArray tags = row[0] + '\t' + row[1] + '\t' + row[2] + '\t' + row[3] + '\t';
-  const QString line = QString::fromUtf8(tags) + NativeText(row[4]);
-  return ToFileText(line) + "\r\n";
+  const QByteArray line = row[0] + '\t' + row[1] + '\t' + row[2] + '\t' + row[3] + '\t' + row[4];
+  return ToFileText(QString::fromUtf8(line)) + "\r\n";
 }
 
 inline bool WriteDb(const QString& path, const std::vector<QByteArray>& lines) {
@@ -54,10 +59,8 @@ inline bool WriteDbRows(const QString& path, const std::vector<Row>& rows) {
 inline std::shared_ptr<DbTable> TableOf(const std::vector<Row>& rows) {
   auto table = std::make_shared<DbTable>();
   for (const Row& r : rows) {
-    const QByteArray path = NativeUtf8(r[4]);
     DbFieldViews v;
-    for (int k = 0; k < 4; ++k) v[k] = r[k];
-    v[4] = path;
+    for (int k = 0; k < 5; ++k) v[k] = r[k];
     table->AppendRow(v);
   }
   return table;

@@ -58,12 +58,12 @@ class SearchPassTest : public ::testing::Test {
   int builds_ = 0;
 };
 
-const std::vector<Row> kRows = {
+const std::vector<Row> kRows = testing::WithNativePaths({
     Row{"Blue Sky", "Alpha", "First", "", "/music/alpha/blue sky.mp3"},
     Row{"Red Rain", "Beta", "Second", "blue note", "/music/beta/red rain.mp3"},
     Row{"Green", "Gamma", "Blue Album", "", "/music/gamma/green.mp3"},
     Row{"ブルー", "デルタ", "", "", "/music/delta/ﾌﾞﾙｰ.mp3"},
-};
+});
 
 TEST_F(SearchPassTest, NewSearchAppendsMatchesInDatabaseOrderAndFillsTheCache) {
   ASSERT_TRUE(WriteDbRows(context_.DatabasePath, kRows));

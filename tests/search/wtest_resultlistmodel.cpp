@@ -17,7 +17,12 @@ namespace {
 
 using testing::NativeText;
 using testing::Row;
-using testing::TableOf;
+using testing::WithNativePaths;
+
+// A table of rows whose "/" paths get the platform's separator, as the folder walk stores them.
+std::shared_ptr<DbTable> TableOf(const std::vector<Row>& rows) {
+  return testing::TableOf(WithNativePaths(rows));
+}
 
 std::shared_ptr<const DbTable> Numbered(int n) {
   std::vector<Row> rows;
