@@ -22,9 +22,12 @@ norvik_install_packages() {
   apt-get install -y -qq "${missing[@]}"
 }
 
+# Parallel jobs for builds and test runs: NORVIK_JOBS, or every core.
+norvik_jobs() { echo "${NORVIK_JOBS:-$(nproc)}"; }
+
 # norvik_build <build dir> <cmake options...>
 norvik_build() {
   local dir="$1"; shift
   cmake -S "$ROOT" -B "$ROOT/$dir" -G Ninja "$@"
-  cmake --build "$ROOT/$dir" --parallel "$(nproc)"
+  cmake --build "$ROOT/$dir" --parallel "$(norvik_jobs)"
 }

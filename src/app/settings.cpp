@@ -210,16 +210,22 @@ SettingsLoadResult ReadSettingsFile(const QString& path, Settings& data) {
   DbLineReader reader(file);
   QByteArrayView raw;
   int lineNumber = 0;
+  // A UTF-8 byte-order mark at the start (an editor saved the file as UTF-8) says how the
+  // whole file is written: it is not part of the first tag, and every line is read as
+  // UTF-8 even where the program's own code page is another (Windows).
+  bool utf8 = false;
   while (reader.NextLineView(raw)) {
     for (qsizetype from = 0; from <= raw.size();) {
       qsizetype lf = raw.indexOf('\n', from);
       if (lf < 0) lf = raw.size();
-      const QByteArrayView piece = raw.sliced(from, lf - from);
+      QByteArrayView piece = raw.sliced(from, lf - from);
       from = lf + 1;
       ++lineNumber;
-      QString line = FromFileText(piece);
-      // A byte-order mark left by an editor is not part of the first tag.
-      if (lineNumber == 1 && line.startsWith(QChar(0xFEFF))) line.remove(0, 1);
+      if (lineNumber == 1 && piece.startsWith("\xEF\xBB\xBF")) {
+        utf8 = true;
+        piece = piece.sliced(3);
+      }
+      const QString line = utf8 ? QString::fromUtf8(piece) : FromFileText(piece);
       if (!ApplyLine(line, data)) {
         result.StoppedAtLine = lineNumber;
         return result;

@@ -10,10 +10,38 @@ namespace {
 
 QString FromAnsi(QByteArrayView bytes) {
   if (bytes.isEmpty()) return QString();
-  const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
-  return QString::fromWCharArray(wide.data(), n);
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (n > 0) {
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n);
+    return QString::fromWCharArray(wide.data(), n);
+  }
+  // Some part is undecodable: go character by character, so that each bad part becomes
+  // one U+FFFD and nothing else is lost. Left to the system, a lead byte whose second byte
+  // cannot follow it takes that byte with it (Wine does so), and a TAB taken that way
+  // splits a database line into four fields.
+  QString text;
+  text.reserve(bytes.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  int i = 0;
+  while (i < size) {
+    const bool pair = i + 1 < size && IsDBCSLeadByteEx(CP_ACP, p[i]);
+    const int len = pair ? 2 : 1;
+    wchar_t wide[2];
+    const int got = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS,
+                                        reinterpret_cast<const char*>(p + i), len, wide, 2);
+    if (got > 0) {
+      text.append(QString::fromWCharArray(wide, got));
+      i += len;
+      continue;
+    }
+    text.append(QChar(0xFFFD));
+    // No double-byte code page of Windows has a second byte below 0x40: such a byte is a
+    // character of its own, while an unassigned pair is one bad character.
+    i += pair && p[i + 1] >= 0x40 ? 2 : 1;
+  }
+  return text;
 }
 
 }  // namespace

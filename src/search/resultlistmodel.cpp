@@ -1,15 +1,14 @@
 // The result list / playlist table model.
 #include "search/resultlistmodel.h"
 
-#include <QCollator>
 #include <QMimeData>
 #include <QUrl>
 
 #include <algorithm>
-#include <numeric>
 #include <set>
 
 #include "common/programfolder.h"
+#include "search/collation.h"
 
 namespace norvik {
 namespace {
@@ -256,20 +255,10 @@ void ResultListModel::Clear() {
 
 void ResultListModel::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= kResultColumnCount || rows_.size() < 2) return;
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::vector<QCollatorSortKey> keys;
-  keys.reserve(rows_.size());
-  for (int i = 0; i < RowCount(); ++i) keys.push_back(collator.sortKey(Text(i, column)));
-  std::vector<int> sorted(rows_.size());
-  std::iota(sorted.begin(), sorted.end(), 0);
-  if (order == Qt::AscendingOrder) {
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&keys](int a, int b) { return keys[a].compare(keys[b]) < 0; });
-  } else {
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&keys](int a, int b) { return keys[b].compare(keys[a]) < 0; });
-  }
+  QStringList texts;
+  texts.reserve(RowCount());
+  for (int i = 0; i < RowCount(); ++i) texts.append(Text(i, column));
+  const std::vector<int> sorted = CollatedOrder(texts, order);
 
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<int> newPosition(rows_.size());

@@ -2,6 +2,8 @@
 // order and lookup.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "app/drives.h"
 #include "app/mainlayout.h"
 #include "app/twips.h"
@@ -112,22 +114,26 @@ TEST(Drives, RootFirstThenByRootWithoutDuplicates) {
 }
 
 TEST(Drives, FolderBelongsToTheLongestMatchingRoot) {
-  const QList<DriveEntry> drives{{QStringLiteral("/"), QString()},
-                                 {QStringLiteral("/home/"), QString()},
-                                 {QStringLiteral("/home/user/music/"), QString()}};
+  // Roots come from the system with the platform's separator; so do the saved folders.
+  const auto n = [](const char* path) { return QDir::toNativeSeparators(QString::fromUtf8(path)); };
+  const QList<DriveEntry> drives{{n("/"), QString()},
+                                 {n("/home/"), QString()},
+                                 {n("/home/user/music/"), QString()}};
+  EXPECT_EQ(DriveIndexForFolder(drives, n("/home/user/music/rock")), 2);
+  EXPECT_EQ(DriveIndexForFolder(drives, n("/home/user/music")), 2);
+  EXPECT_EQ(DriveIndexForFolder(drives, n("/home/user/musicals")), 1);
+  EXPECT_EQ(DriveIndexForFolder(drives, n("/etc")), 0);
+  EXPECT_EQ(DriveIndexForFolder({{n("/home/"), QString()}}, n("/etc")), -1);
+  // A folder written with "/" belongs to its drive on Windows too.
   EXPECT_EQ(DriveIndexForFolder(drives, QStringLiteral("/home/user/music/rock")), 2);
-  EXPECT_EQ(DriveIndexForFolder(drives, QStringLiteral("/home/user/music")), 2);
-  EXPECT_EQ(DriveIndexForFolder(drives, QStringLiteral("/home/user/musicals")), 1);
-  EXPECT_EQ(DriveIndexForFolder(drives, QStringLiteral("/etc")), 0);
-  EXPECT_EQ(DriveIndexForFolder({{QStringLiteral("/home/"), QString()}}, QStringLiteral("/etc")), -1);
 }
 
 TEST(Drives, TheSystemListsAtLeastTheRoot) {
   const QList<DriveEntry> drives = ListDrives();
   ASSERT_FALSE(drives.isEmpty());
-#ifndef Q_OS_WIN
-  EXPECT_EQ(drives.front().Root, QStringLiteral("/"));
-#endif
+  // The system's root first: "/" here, the system drive ("C:\\") on Windows.
+  EXPECT_EQ(drives.front().Root.compare(QDir::toNativeSeparators(QDir::rootPath()), Qt::CaseInsensitive), 0)
+      << drives.front().Root.toStdString();
   for (const DriveEntry& d : drives) EXPECT_FALSE(d.Text.isEmpty());
 }
 

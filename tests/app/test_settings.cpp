@@ -344,6 +344,35 @@ TEST_F(SettingsFile, LineEndsAndByteOrderMark) {
   EXPECT_EQ(data.Y, 4);
 }
 
+TEST_F(SettingsFile, AByteOrderMarkMeansTheWholeFileIsUtf8) {
+  // An editor saved the file as UTF-8 with a mark: the first setting and the Japanese text
+  // are read as written, on Windows too, where the program's own code page is the ANSI one.
+  const QString folder = QDir::toNativeSeparators(QStringLiteral("/音楽/ｶﾞｯﾂ J-POP"));
+  const QString player = QDir::toNativeSeparators(QStringLiteral("/プログラム/player.exe"));
+  struct Case { const char* name; QByteArray bytes; bool utf8; };
+  const Case cases[] = {
+      {"mark", "\xEF\xBB\xBF<Application>" + player.toUtf8() + "\r\n<SerchPath>" +
+                   folder.toUtf8() + "\r\n<Width>7\r\n", true},
+      {"no mark", ToFileText(QString(u"<Application>" + player + u"\r\n<SerchPath>" + folder +
+                                     u"\r\n<Width>7\r\n")), false},
+  };
+  for (const Case& c : cases) {
+    WriteRaw(c.bytes);
+    Settings data;
+    const SettingsLoadResult r = ReadSettingsFile(Path(), data);
+    EXPECT_TRUE(r.Complete) << c.name;
+    EXPECT_EQ(data.PlayerPath, player) << c.name;
+    EXPECT_EQ(data.SearchFolder, folder) << c.name;
+    EXPECT_EQ(data.Width, 7) << c.name;
+  }
+  // Saving writes the program's own code page, without a mark.
+  Settings saved;
+  saved.SearchFolder = folder;
+  ASSERT_TRUE(WriteSettingsFile(Path(), saved).Ok);
+  EXPECT_FALSE(ReadRaw().startsWith("\xEF\xBB\xBF"));
+  EXPECT_TRUE(ReadRaw().contains(ToFileText(folder)));
+}
+
 TEST_F(SettingsFile, WriteFailures) {
   Settings s;
   // The folder does not exist.

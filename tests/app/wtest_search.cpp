@@ -153,7 +153,7 @@ TEST_F(WindowSearch, EnterSearchesThenNarrowKeepsTheRowsOrder) {
   ASSERT_TRUE(QFile::exists(DatabasePath()));
   EXPECT_EQ(DatabaseFiles().size(), 3);
   const QStringList found = ResultFiles();
-  EXPECT_EQ(found, InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
+  ASSERT_EQ(found, InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
   EXPECT_TRUE(f.narrowButton()->isVisible());
   EXPECT_TRUE(f.resultView()->isVisible());
   EXPECT_FALSE(f.resultView()->selectionModel()->hasSelection());

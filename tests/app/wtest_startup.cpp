@@ -351,7 +351,7 @@ TEST_F(Startup, SavedWindowState) {
 }
 
 TEST_F(Startup, SecondStartEndsSilentlyAndTouchesNothing) {
-  const QString exe = testing::BinaryDir() + QStringLiteral("/bin/norvik");
+  const QString exe = testing::ProgramPath(QStringLiteral("norvik"));
   // The test target depends on the program, so it is always there.
   ASSERT_TRUE(QFileInfo::exists(exe)) << qPrintable(exe);
   const QString canonical = QFileInfo(exe).canonicalFilePath();

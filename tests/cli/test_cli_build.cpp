@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/codepage.h"
 #include "support/clirun.h"
 #include "support/testpaths.h"
 
@@ -146,13 +147,14 @@ TEST_F(CliBuild, BadArgumentsAreStatusTwo) {
 TEST_F(CliBuild, ADatabaseThatCannotBeOpenedIsReported) {
   const CliRun r = RunCli({music_.path(), QStringLiteral("--db"), out_.filePath(QStringLiteral("no/db.txt"))});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("データーベースファイルをオープンできません")))
+  // Messages come in the program's code page (the ANSI code page on Windows).
+  EXPECT_TRUE(FromFileText(r.err).contains(QStringLiteral("データーベースファイルをオープンできません")))
       << r.err.constData();
 }
 
 TEST_F(CliBuild, DefaultDatabaseIsBesideTheProgram) {
   // A copy of the program in a folder of its own keeps its database there.
-  const QString program = out_.filePath(QStringLiteral("norvik-cli"));
+  const QString program = out_.filePath(QStringLiteral("norvik-cli") + testing::ExecutableSuffix());
   ASSERT_TRUE(QFile::copy(CliPath(), program));
   const CliRun r = RunCli({music_.path()}, program);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();

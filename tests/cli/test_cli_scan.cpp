@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/tagbuilder.h"
+#include "common/codepage.h"
 #include "support/clirun.h"
 #include "support/testpaths.h"
 
@@ -76,9 +77,9 @@ TEST_F(CliScanTest, ThePathIsTheArgumentAsGiven) {
   EXPECT_TRUE(lines[1].endsWith("\t./v1.mp3\r"));
 }
 
-#ifndef Q_OS_WIN
 TEST_F(CliScanTest, TextComesOutInTheProgramsCodePage) {
-  // UTF-8 here; the ID3v1 title is in CP932, the ID3v2 artist in UTF-16.
+  // UTF-8 here, the ANSI code page (932 in the test runs) on Windows; the ID3v1 title is in
+  // CP932, the ID3v2 artist in UTF-16.
   testing::Id3v1Fields v1;
   v1.title = "\x83\x5E\x83\x43\x83\x67\x83\x8B";  // タイトル
   const QString path = testing::WriteTestFile(
@@ -86,9 +87,8 @@ TEST_F(CliScanTest, TextComesOutInTheProgramsCodePage) {
       Id3v2Builder(3).Frame("TPE1", testing::TextBody(1, testing::Utf16Le(u"歌手", true))).Build() +
           QByteArray(10, 'U') + testing::Id3v1Trailer(v1));
   const CliRun run = RunCli({u"scan"_s, path});
-  EXPECT_EQ(run.out, u"タイトル\t歌手\t\t\t"_s.toUtf8() + path.toUtf8() + "\r\n");
+  EXPECT_EQ(run.out, ToFileText(QString(u"タイトル\t歌手\t\t\t"_s + path)) + "\r\n");
 }
-#endif
 
 TEST_F(CliScanTest, AnEmptyFileGivesEmptyFields) {
   const QString empty = testing::WriteTestFile(dir_.path(), u"empty.mp3"_s, QByteArray());

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "common/codepage.h"
 #include "search/dbfixture.h"
 #include "support/clirun.h"
 #include "support/testpaths.h"
@@ -17,11 +18,19 @@
 namespace norvik {
 namespace {
 
+using namespace Qt::StringLiterals;
 using testing::CliRun;
 
 CliRun Cli(const QStringList& args) {
   return testing::RunCli(QStringList{QStringLiteral("search")} + args);
 }
+
+// A "/" path with the platform's separator, as the folder walk stores it.
+QString P(const char* path) { return QDir::toNativeSeparators(QString::fromUtf8(path)); }
+
+// The database and norvik-cli's output are in the file code page: the ANSI code page on
+// Windows, UTF-8 elsewhere.
+QByteArray FileText(const QString& text) { return ToFileText(text); }
 
 class CliSearchTest : public ::testing::Test {
  protected:
@@ -30,11 +39,11 @@ class CliSearchTest : public ::testing::Test {
     db_ = dir_.filePath(QStringLiteral("mp3db.txt"));
     QFile f(db_);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("Blue Sky\tAlpha\tFirst\t\t/music/alpha/Blue Sky.mp3\r\n"
-            "Red\\\tRain\tBeta\tSecond\tblue note\t/music/beta/red.mp3\r\n"
-            "broken line\r\n"
-            "Lines\tDelta\t\tone\ntwo\t/music/delta/l.mp3\r\n"
-            "\xef\xbd\xb6\xef\xbe\x9e\xef\xbd\xaf\xef\xbe\x82\tGamma\t\t\t/music/gamma/g.mp3\r\n");
+    f.write(FileText(u"Blue Sky\tAlpha\tFirst\t\t"_s + P("/music/alpha/Blue Sky.mp3") + u"\r\n"_s +
+                     u"Red\\\tRain\tBeta\tSecond\tblue note\t"_s + P("/music/beta/red.mp3") +
+                     u"\r\nbroken line\r\n"_s +
+                     u"Lines\tDelta\t\tone\ntwo\t"_s + P("/music/delta/l.mp3") + u"\r\n"_s +
+                     u"ｶﾞｯﾂ\tGamma\t\t\t"_s + P("/music/gamma/g.mp3") + u"\r\n"_s));
   }
   QStringList WithDb(QStringList args) const { return args << QStringLiteral("--db") << db_; }
 
@@ -45,8 +54,9 @@ class CliSearchTest : public ::testing::Test {
 TEST_F(CliSearchTest, DefaultsArePartialTextComparisonFirstFourFields) {
   const CliRun r = Cli(WithDb({QStringLiteral("BLUE")}));
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-  EXPECT_EQ(r.out, QByteArray("Blue Sky\tAlpha\tFirst\t\t/music/alpha/Blue Sky.mp3\n"
-                              "Red\\\tRain\tBeta\tSecond\tblue note\t/music/beta/red.mp3\n"));
+  EXPECT_EQ(r.out, FileText(u"Blue Sky\tAlpha\tFirst\t\t"_s + P("/music/alpha/Blue Sky.mp3") +
+                            u"\nRed\\\tRain\tBeta\tSecond\tblue note\t"_s +
+                            P("/music/beta/red.mp3") + u"\n"_s));
 }
 
 TEST_F(CliSearchTest, ALfEndsALineAsCrLfDoes) {
@@ -105,7 +115,7 @@ TEST_F(CliSearchTest, ModesFieldsAndExactComparison) {
         QStringLiteral("--exact-compare")}, 0},
       {{QStringLiteral("blue"), QStringLiteral("--exact-compare")}, 1},
       {{QStringLiteral("blue"), QStringLiteral("--fields"), QStringLiteral("title")}, 1},
-      {{QStringLiteral("/music/"), QStringLiteral("--fields=file")}, 3},
+      {{P("/music/"), QStringLiteral("--fields=file")}, 3},
       {{QStringLiteral("sky.mp3"), QStringLiteral("--mode=suffix"), QStringLiteral("--fields"),
         QStringLiteral("title,file")}, 1},
       {{QStringLiteral(""), QStringLiteral("--mode"), QStringLiteral("prefix")}, 3},
@@ -117,6 +127,21 @@ TEST_F(CliSearchTest, ModesFieldsAndExactComparison) {
     ASSERT_EQ(r.exitCode, 0) << c.args.join(u' ').toStdString() << r.err.constData();
     EXPECT_EQ(r.out.count('\n'), c.rows) << c.args.join(u' ').toStdString();
   }
+}
+
+TEST_F(CliSearchTest, AnUndecodableByteLosesNoFieldOfItsRow) {
+  // 0x82 is a lead byte of CP932 and a stray continuation byte of UTF-8: either way it is
+  // one bad character, and the TAB behind it still ends the title.
+  QFile f(db_);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("Broken\x82\tArtist\tAlbum\t\t" + FileText(P("/music/b.mp3")) + "\r\n" +
+          FileText(u"Next\tArtist\t\t\t"_s + P("/music/n.mp3") + u"\r\n"_s));
+  f.close();
+  const CliRun r = Cli(WithDb({QStringLiteral("artist"), QStringLiteral("--fields"),
+                               QStringLiteral("artist")}));
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(r.out, FileText(u"Broken\uFFFD\tArtist\tAlbum\t\t"_s + P("/music/b.mp3") +
+                            u"\nNext\tArtist\t\t\t"_s + P("/music/n.mp3") + u"\n"_s));
 }
 
 TEST_F(CliSearchTest, MissingDatabaseIsAOneLineErrorAndNeverBuilt) {

@@ -1,12 +1,30 @@
 // The code page layer: file text round trips, legacy tag text, UTF-8 validation.
+// The program's own files are in the ANSI code page on Windows (932 in the test runs) and
+// UTF-8 elsewhere; each platform's rule is tested where it applies.
 #include <gtest/gtest.h>
 
 #include "common/codepage.h"
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace norvik {
 namespace {
 
+#ifdef Q_OS_WIN
+constexpr bool kWindows = true;
+// The Windows expectations are those of code page 932, the one the program is made for.
+#define NORVIK_REQUIRE_CP932()                                                           \
+  if (GetACP() != 932) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932 " \
+                                       "(run with LC_ALL=ja_JP.UTF-8 under Wine)"
+#else
+constexpr bool kWindows = false;
+#define NORVIK_REQUIRE_CP932() static_cast<void>(0)
+#endif
+
 TEST(CodePage, Cp932UsesTheMicrosoftTable) {
+  NORVIK_REQUIRE_CP932();
   // The four characters where CP932 and strict Shift_JIS differ.
   struct Case { const char* bytes; char16_t expected; };
   const Case cases[] = {{"\x81\x60", 0xFF5E}, {"\x81\x5F", 0xFF3C}, {"\x81\x7C", 0xFF0D},
@@ -19,29 +37,58 @@ TEST(CodePage, Cp932UsesTheMicrosoftTable) {
 }
 
 TEST(CodePage, LegacyTagTextIsUtf8WhenValidElseCp932) {
-#ifndef Q_OS_WIN
-  EXPECT_EQ(DecodeLegacyTagText("\xE3\x81\x82"), QString(QChar(0x3042)));  // UTF-8 あ
-  EXPECT_EQ(DecodeLegacyTagText("\x82\xA0"), QString(QChar(0x3042)));      // CP932 あ
+  NORVIK_REQUIRE_CP932();
+  EXPECT_EQ(DecodeLegacyTagText("\x82\xA0"), QString(QChar(0x3042)));  // CP932 あ
   EXPECT_EQ(DecodeLegacyTagText("abc"), QStringLiteral("abc"));
   EXPECT_TRUE(DecodeLegacyTagText(QByteArrayView()).isEmpty());
+  // The bytes of UTF-8 あ: read as UTF-8 elsewhere; on Windows legacy text is always in
+  // the ANSI code page, as the system's own programs read it.
+  if (kWindows) {
+    EXPECT_NE(DecodeLegacyTagText("\xE3\x81\x82"), QString(QChar(0x3042)));
+  } else {
+    EXPECT_EQ(DecodeLegacyTagText("\xE3\x81\x82"), QString(QChar(0x3042)));
+  }
   // A lead byte without its trail byte: the bad part becomes U+FFFD, the rest stays.
-  const QString broken = DecodeLegacyTagText("ab\x82");
-  EXPECT_TRUE(broken.startsWith(QStringLiteral("ab")));
-  EXPECT_TRUE(broken.contains(QChar(0xFFFD)));
-#endif
+  EXPECT_EQ(DecodeLegacyTagText("ab\x82"), QStringLiteral("ab") + QChar(0xFFFD));
 }
 
 TEST(CodePage, FileTextRoundTrip) {
+  NORVIK_REQUIRE_CP932();
   const QString text = QStringLiteral("タイトル\tTitle ～ ｶﾞ");
   EXPECT_EQ(FromFileText(ToFileText(text)), text);
-#ifndef Q_OS_WIN
-  EXPECT_EQ(ToFileText(text), text.toUtf8());  // UTF-8 without BOM
+  if (kWindows) {
+    EXPECT_EQ(ToFileText(text), QByteArray("\x83\x5E\x83\x43\x83\x67\x83\x8B\tTitle \x81\x60 \xB6\xDE"));
+  } else {
+    EXPECT_EQ(ToFileText(text), text.toUtf8());  // UTF-8 without BOM
+  }
   // A lone surrogate cannot be represented: it becomes "?".
   QString lone = QStringLiteral("a");
   lone.append(QChar(0xD800));
   lone.append(QLatin1Char('b'));
   EXPECT_EQ(ToFileText(lone), QByteArray("a?b"));
-#endif
+  // So does a character outside the code page on Windows; UTF-8 holds every one.
+  const QString hangul = QStringLiteral("x한y");
+  EXPECT_EQ(ToFileText(hangul), kWindows ? QByteArray("x?y") : hangul.toUtf8());
+}
+
+TEST(CodePage, AnUndecodableByteOfAFileLineTakesNothingWithIt) {
+  NORVIK_REQUIRE_CP932();
+  // A lead byte (UTF-8: a stray continuation byte) before a TAB, a line's end or a letter.
+  const QString fffd(QChar(0xFFFD));
+  struct Case { QByteArray bytes; QString expected; };
+  const Case cases[] = {
+      {"ab\x82\tc", QStringLiteral("ab") + fffd + QStringLiteral("\tc")},
+      {"\x82\r\n", fffd + QStringLiteral("\r\n")},
+      {"\x82", fffd},
+      {"\x82 ok", fffd + QStringLiteral(" ok")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FromFileText(c.bytes), c.expected) << c.bytes.toHex().constData();
+    EXPECT_EQ(FileTextToUtf8(c.bytes), c.expected.toUtf8()) << c.bytes.toHex().constData();
+  }
+  // An unassigned CP932 pair is one bad character on Windows; in UTF-8 its first byte is
+  // bad and the second an "@".
+  EXPECT_EQ(FromFileText("\x85\x40z"), kWindows ? fffd + QStringLiteral("z") : fffd + QStringLiteral("@z"));
 }
 
 TEST(CodePage, Utf8Validation) {
@@ -60,9 +107,12 @@ TEST(CodePage, Utf8Validation) {
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes.toHex().constData();
   EXPECT_EQ(FileTextToUtf8("ok"), QByteArray("ok"));
-#ifndef Q_OS_WIN
-  EXPECT_EQ(FileTextToUtf8("a\xFF"), QByteArray("a\xEF\xBF\xBD"));
-#endif
+  if (kWindows) {
+    // In CP932 file text is converted, not passed through.
+    EXPECT_EQ(FileTextToUtf8("\x82\xA0"), QByteArray("\xE3\x81\x82"));
+  } else {
+    EXPECT_EQ(FileTextToUtf8("a\xFF"), QByteArray("a\xEF\xBF\xBD"));
+  }
 }
 
 }  // namespace
@@ -72,16 +122,24 @@ namespace norvik {
 namespace {
 
 TEST(CodePage, UndecodableCp932BytesBecomeReplacementCharacters) {
-#ifndef Q_OS_WIN
+  NORVIK_REQUIRE_CP932();
   struct Case { QByteArray bytes; QString expected; };
   const QString fffd(QChar(0xFFFD));
   const Case cases[] = {
       {"\x85\x40z", fffd + QLatin1String("z")},   // unassigned pair
-      {"\xA0z", fffd + QLatin1String("z")},       // illegal single byte
+      {"\x81", fffd},                            // lead byte alone
       {"\x82\xA0\x82", QString(QChar(0x3042)) + fffd},  // lead byte cut off at the end
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeLegacyTagText(c.bytes), c.expected) << c.bytes.toHex().constData();
-#endif
+  // 0xA0 alone is an illegal byte here; Windows' own table may give it a private-use
+  // character instead. Either way it is one character and the next one stays.
+  const QString a0 = DecodeLegacyTagText("\xA0z");
+  if (kWindows) {
+    ASSERT_EQ(a0.size(), 2);
+    EXPECT_EQ(a0.at(1), u'z');
+  } else {
+    EXPECT_EQ(a0, fffd + QLatin1String("z"));
+  }
 }
 
 }  // namespace

@@ -422,10 +422,23 @@ TEST(ReadDbLine, RawLinesFromTheFile) {
   EXPECT_EQ(read.fields[0][kDbPath], QStringLiteral("p1"));
   EXPECT_EQ(read.fields[1][kDbComment], QStringLiteral("line"));
   EXPECT_EQ(read.fields[1][kDbPath], QStringLiteral("p2"));
-#ifndef Q_OS_WIN
+  // One undecodable character: U+FFFD in UTF-8; Windows' own CP932 table may give 0xFF a
+  // private-use character instead.
+#ifdef Q_OS_WIN
+  EXPECT_EQ(read.fields[2][kDbArtist].size(), 1);
+#else
   EXPECT_EQ(read.fields[2][kDbArtist], QString(QChar(0xFFFD)));
 #endif
   EXPECT_EQ(read.fields[2][kDbPath], QStringLiteral("p3"));
+
+  // A byte that starts a CP932 pair (and is no UTF-8 at all) right before a TAB is one bad
+  // character on both platforms; the TAB still ends the field.
+  const ReadOutcome lead = ReadAll("t\x82\ta\tl\tc\tp\r\n");
+  ASSERT_EQ(lead.results, std::vector<DbReadResult>{DbReadResult::Ok});
+  ASSERT_EQ(lead.fields.size(), 1u);
+  EXPECT_EQ(lead.fields[0][kDbTitle], QStringLiteral("t") + QChar(0xFFFD));
+  EXPECT_EQ(lead.fields[0][kDbArtist], QStringLiteral("a"));
+  EXPECT_EQ(lead.fields[0][kDbPath], QStringLiteral("p"));
 
   QByteArray copy = "bad line\r\n";
   QBuffer buffer(&copy);

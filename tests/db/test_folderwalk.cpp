@@ -254,8 +254,11 @@ TEST(FolderWalk, AppendsToWhatTheListHolds) {
   EXPECT_EQ(files[0].Path, QStringLiteral("kept"));
 }
 
-#ifndef Q_OS_WIN
 TEST(FolderWalk, SkipsNamesItCouldNotOpenAgainAndEntriesThatAreNoFiles) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "Windows names are UTF-16 (no undecodable name), and it has no pipes or "
+                  "links in the file system that a test can make without privileges";
+#else
   QTemporaryDir dir;
   Touch(dir.filePath(QStringLiteral("good.mp3")));
   // A name that is not valid UTF-8, a pipe and a dangling link.
@@ -285,6 +288,7 @@ TEST(FolderWalk, SkipsNamesItCouldNotOpenAgainAndEntriesThatAreNoFiles) {
   EXPECT_EQ(context.Skipped[0].Path, Native(dir.path()) + kSep + QStringLiteral("\\xFF\\xFE.mp3"));
   EXPECT_EQ(context.Skipped[0].Reason, UnusableReason::NotUtf8);
   ::unlink(bad.constData());  // QTemporaryDir cannot name it
+#endif
 }
 
 TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
@@ -426,6 +430,9 @@ TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
 
 #ifndef Q_OS_WIN
 TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "folder links on Windows need privileges a test run does not have";
+#else
   QTemporaryDir dir;
   QDir d(dir.path());
   d.mkpath(QStringLiteral("real"));
@@ -439,8 +446,8 @@ TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
   std::vector<FileEntry> files;
   GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
   EXPECT_EQ(files.size(), 1u);
-}
 #endif
+}
 
 TEST_F(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
   // Cancel is pressed during the pass of the first sub-folder: its files and everything
@@ -512,7 +519,20 @@ class FailingLister final : public FolderLister {
   }
 };
 
-#ifndef Q_OS_WIN
+// Error numbers as the platform's lister reports them: errno values, or the system's error
+// codes on Windows.
+#ifdef Q_OS_WIN
+constexpr int kAccessDenied = 5;   // ERROR_ACCESS_DENIED
+constexpr int kNameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
+constexpr int kNotFound = 2;       // ERROR_FILE_NOT_FOUND
+constexpr int kIoError = 1117;     // ERROR_IO_DEVICE
+#else
+constexpr int kAccessDenied = EACCES;
+constexpr int kNameTooLong = ENAMETOOLONG;
+constexpr int kNotFound = ENOENT;
+constexpr int kIoError = EIO;
+#endif
+
 class WalkErrors : public WalkTree {
  protected:
   QStringList WalkWith(FailingLister& lister, WalkErrorAnswer answer) {
@@ -534,11 +554,11 @@ class WalkErrors : public WalkTree {
 
 TEST_F(WalkErrors, AFolderThatCannotBeListedIsLeftOutAfterTheQuestion) {
   FailingLister lister;
-  lister.openErrors[QStringLiteral("sub1")] = EACCES;
+  lister.openErrors[QStringLiteral("sub1")] = kAccessDenied;
   const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0].Number, EACCES);
-  EXPECT_EQ(errors_[0].Description, PlatformErrorText(EACCES));
+  EXPECT_EQ(errors_[0].Number, kAccessDenied);
+  EXPECT_EQ(errors_[0].Description, PlatformErrorText(kAccessDenied));
   EXPECT_EQ(errors_[0].Folder, P(QStringLiteral("sub1")) + kSep);
   EXPECT_EQ(errors_[0].Name, QString());
   QStringList expected = Expected(root_, true);
@@ -549,9 +569,9 @@ TEST_F(WalkErrors, AFolderThatCannotBeListedIsLeftOutAfterTheQuestion) {
 
 TEST_F(WalkErrors, UnusableNamesAreSkippedWithoutAQuestion) {
   FailingLister lister;
-  lister.openErrors[QStringLiteral("sub1")] = ENAMETOOLONG;
-  lister.openErrors[QStringLiteral("sub2")] = ENOENT;
-  lister.attributeErrors[QStringLiteral("notes.txt")] = ENOENT;
+  lister.openErrors[QStringLiteral("sub1")] = kNameTooLong;
+  lister.openErrors[QStringLiteral("sub2")] = kNotFound;
+  lister.attributeErrors[QStringLiteral("notes.txt")] = kNotFound;
   const QStringList paths = WalkWith(lister, WalkErrorAnswer::Terminate);
   EXPECT_TRUE(errors_.empty());
   EXPECT_FALSE(terminated_);
@@ -562,10 +582,10 @@ TEST_F(WalkErrors, UnusableNamesAreSkippedWithoutAQuestion) {
 
 TEST_F(WalkErrors, AnEntryWhoseAttributesFailIsTakenAsAFile) {
   FailingLister lister;
-  lister.attributeErrors[QStringLiteral("x.mp3")] = EIO;  // really a folder
+  lister.attributeErrors[QStringLiteral("x.mp3")] = kIoError;  // really a folder
   const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0].Number, EIO);
+  EXPECT_EQ(errors_[0].Number, kIoError);
   EXPECT_EQ(errors_[0].Name, QStringLiteral("x.mp3"));
   EXPECT_EQ(errors_[0].Folder, root_ + kSep);
   EXPECT_TRUE(paths.contains(P(QStringLiteral("x.mp3"))));
@@ -574,7 +594,7 @@ TEST_F(WalkErrors, AnEntryWhoseAttributesFailIsTakenAsAFile) {
 
 TEST_F(WalkErrors, AFileWhoseTimeFailsStaysWithoutATime) {
   FailingLister lister;
-  lister.timeErrors[QStringLiteral("a.mp3")] = EIO;
+  lister.timeErrors[QStringLiteral("a.mp3")] = kIoError;
   const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(paths, Expected(root_, true));
@@ -589,7 +609,7 @@ TEST_F(WalkErrors, AListingThatFailsPartWayKeepsWhatItGave) {
   const QStringList rootListing = Listed(root_);
   ASSERT_FALSE(rootListing.isEmpty());
   const QString first = rootListing.front();
-  lister.nextErrorsAfter[first] = EIO;
+  lister.nextErrorsAfter[first] = kIoError;
   const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
   const QString firstPath = root_ + kSep + first;
   QStringList expected;
@@ -597,11 +617,11 @@ TEST_F(WalkErrors, AListingThatFailsPartWayKeepsWhatItGave) {
   else if (first.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive)) expected << firstPath;
   EXPECT_EQ(paths, expected);
   ASSERT_EQ(errors_.size(), 1u);
-  EXPECT_EQ(errors_[0].Number, EIO);
+  EXPECT_EQ(errors_[0].Number, kIoError);
   EXPECT_EQ(errors_[0].Name, first);
 
   FailingLister failsAtOnce;
-  failsAtOnce.nextErrorsAfter[QString()] = EIO;  // before any entry: nothing is found
+  failsAtOnce.nextErrorsAfter[QString()] = kIoError;  // before any entry: nothing is found
   errors_.clear();
   EXPECT_TRUE(WalkWith(failsAtOnce, WalkErrorAnswer::Skip).isEmpty());
   ASSERT_EQ(errors_.size(), 1u);
@@ -610,14 +630,13 @@ TEST_F(WalkErrors, AListingThatFailsPartWayKeepsWhatItGave) {
 
 TEST_F(WalkErrors, TerminateStopsTheWalkAtOnce) {
   FailingLister lister;
-  lister.openErrors[QStringLiteral("sub1")] = EIO;
-  lister.openErrors[QStringLiteral("sub2")] = EIO;
+  lister.openErrors[QStringLiteral("sub1")] = kIoError;
+  lister.openErrors[QStringLiteral("sub2")] = kIoError;
   const QStringList paths = WalkWith(lister, WalkErrorAnswer::Terminate);
   EXPECT_EQ(errors_.size(), 1u);
   EXPECT_TRUE(terminated_);
   EXPECT_EQ(result_, 0);
 }
-#endif
 
 TEST(WalkErrorBox, FiveLinesRetryAndCancel) {
   const WalkError error{13, QStringLiteral("Permission denied"), QStringLiteral("/m/a/"),

@@ -72,7 +72,9 @@ TEST_F(RecordAssemblyTest, FilesThatCannotBeReadStillGetARecord) {
 }
 
 TEST_F(RecordAssemblyTest, Id3v1AloneIsTrimmed) {
-  const TrackRecord r = Make(Audio() + V1(u"  タイトル　 "_s.toUtf8()));
+  // Legacy tag text in CP932, which both platforms read: "  タイトル　 " (Windows through the
+  // ANSI code page, elsewhere because the bytes are not UTF-8).
+  const TrackRecord r = Make(Audio() + V1("  \x83\x5E\x83\x43\x83\x67\x83\x8B\x81\x40 "));
   EXPECT_EQ(r.TagKinds, 1);
   EXPECT_EQ(r.Title, u"タイトル"_s);  // half-width and full-width spaces both trimmed
   EXPECT_EQ(r.Artist, u"v1 artist"_s);
@@ -92,8 +94,9 @@ TEST_F(RecordAssemblyTest, Id3v2ValuesReplaceId3v1ValuesWhenNotEmpty) {
     QString title, artist, album, track, year, comment;
   };
   const Case cases[] = {
+      // The title: a space and a full-width space in CP932.
       {"empty ID3v2 texts keep the ID3v1 values",
-       Id3v2Builder(3).Frame("TIT2", Latin(" \xE3\x80\x80")).Frame("TPE1", Latin("")).Build(),
+       Id3v2Builder(3).Frame("TIT2", Latin(" \x81\x40")).Frame("TPE1", Latin("")).Build(),
        u"v1 title"_s, u"v1 artist"_s, u"v1 album"_s, u"7"_s, u"0"_s, u"v1 comment"_s},
       {"non-empty ID3v2 texts replace them, trimmed",
        Id3v2Builder(3).Text("TIT2", " v2 title ").Text("TPE1", "v2 artist").Text("TALB", "v2 album")

@@ -266,7 +266,7 @@ TEST_F(CsvWriterTest, ARowLongerThanTheWriteBufferIsWrittenWhole) {
 TEST_F(CsvWriterTest, ManyRowsStreamWithEventsBetweenThem) {
   std::vector<Row> rows;
   for (int i = 0; i < 5000; ++i)
-    rows.push_back({QByteArray::number(i), "", "", "", "/m/" + QByteArray::number(i) + ".mp3"});
+    rows.push_back({QByteArray::number(i), "", "", "", testing::NativeUtf8("/m/" + QByteArray::number(i) + ".mp3")});
   DbCache cache;
   cache.Set(TableOf(rows));
   int calls = 0;

@@ -233,7 +233,7 @@ TEST_F(CsvExportCommandTest, AnEmptyCacheIsFilledBeforeTheRowsAndAFullOneIsNot) 
   int fills = 0;
   context_.FillCache = [&] {
     ++fills;
-    empty.Set(TableOf({{"filled", "", "", "", "/f.mp3"}}));
+    empty.Set(TableOf({{"filled", "", "", "", testing::NativeUtf8("/f.mp3")}}));
   };
   const auto save = [&](CsvExportDialog& d) {
     d.fileNameEdit()->setText(out);
@@ -243,7 +243,8 @@ TEST_F(CsvExportCommandTest, AnEmptyCacheIsFilledBeforeTheRowsAndAFullOneIsNot) 
   script_.Then(save);
   ASSERT_EQ(RunCsvExport(context_), CsvExportOutcome::Written);
   EXPECT_EQ(fills, 1);
-  EXPECT_EQ(Text(out), QStringLiteral("\"f.mp3\"\t\"filled\"\t\"\"\t\"\"\t\"\"\t\"/f.mp3\""));
+  EXPECT_EQ(Text(out), QStringLiteral("\"f.mp3\"\t\"filled\"\t\"\"\t\"\"\t\"\"\t\"") +
+                           testing::NativeText("/f.mp3") + u'"');
 
   script_.Then(save);  // now the cache holds a row: no second pass
   ASSERT_EQ(RunCsvExport(context_), CsvExportOutcome::Written);

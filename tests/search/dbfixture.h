@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 
@@ -17,11 +18,29 @@
 
 namespace norvik::testing {
 
-// Title, Artist, Album, Comment, Path (UTF-8).
+// Title, Artist, Album, Comment, Path as UTF-8 text.
 using Row = std::array<QByteArray, 5>;
 
+// A "/" path with the platform's separator ("\\" on Windows), as UTF-8.
+inline QByteArray NativeUtf8(const QByteArray& path) {
+  return QDir::toNativeSeparators(QString::fromUtf8(path)).toUtf8();
+}
+inline QString NativeText(const QByteArray& path) {
+  return QDir::toNativeSeparators(QString::fromUtf8(path));
+}
+
+// Rows whose paths, written with "/", get the platform's separator, as the folder walk
+// stores them.
+inline std::vector<Row> WithNativePaths(std::vector<Row> rows) {
+  for (Row& r : rows) r[4] = NativeUtf8(r[4]);
+  return rows;
+}
+
+// One line of mp3db.txt as the program writes it: in the file code page (the ANSI code
+// page on Windows, UTF-8 elsewhere).
 inline QByteArray DbLine(const Row& row) {
-  return row[0] + '\t' + row[1] + '\t' + row[2] + '\t' + row[3] + '\t' + row[4] + "\r\n";
+  const QByteArray line = row[0] + '\t' + row[1] + '\t' + row[2] + '\t' + row[3] + '\t' + row[4];
+  return ToFileText(QString::fromUtf8(line)) + "\r\n";
 }
 
 inline bool WriteDb(const QString& path, const std::vector<QByteArray>& lines) {

@@ -17,6 +17,7 @@
 namespace norvik {
 namespace {
 
+using testing::NativeUtf8;
 using testing::Row;
 using testing::WriteDb;
 using testing::WriteDbRows;
@@ -34,7 +35,7 @@ class SearchPassTest : public ::testing::Test {
     };
   }
 
-  SearchPassResult Run(SearchMode mode, const char* keyword, int matchMode = kMatchPartial) {
+  SearchPassResult Run(SearchMode mode, const QByteArray& keyword, int matchMode = kMatchPartial) {
     criteria_.Keyword = QString::fromUtf8(keyword);
     criteria_.MatchMode = matchMode;
     return SearchDatabase(mode, criteria_, context_);
@@ -61,12 +62,12 @@ class SearchPassTest : public ::testing::Test {
   int builds_ = 0;
 };
 
-const std::vector<Row> kRows = {
+const std::vector<Row> kRows = testing::WithNativePaths({
     Row{"Blue Sky", "Alpha", "First", "", "/music/alpha/blue sky.mp3"},
     Row{"Red Rain", "Beta", "Second", "blue note", "/music/beta/red rain.mp3"},
     Row{"Green", "Gamma", "Blue Album", "", "/music/gamma/green.mp3"},
     Row{"ブルー", "デルタ", "", "", "/music/delta/ﾌﾞﾙｰ.mp3"},
-};
+});
 
 TEST_F(SearchPassTest, NewSearchAppendsMatchesInDatabaseOrderAndFillsTheCache) {
   ASSERT_TRUE(WriteDbRows(context_.DatabasePath, kRows));
@@ -74,7 +75,7 @@ TEST_F(SearchPassTest, NewSearchAppendsMatchesInDatabaseOrderAndFillsTheCache) {
   const SearchPassResult r = Run(SearchMode::NewSearch, "BLUE");
   EXPECT_EQ(r.Status, SearchPassStatus::Done);
   EXPECT_TRUE(r.UnselectRows);
-  EXPECT_EQ(Titles(), Q({"kept", "Blue Sky", "Red Rain", "Green"}));
+  ASSERT_EQ(Titles(), Q({"kept", "Blue Sky", "Red Rain", "Green"}));
   EXPECT_EQ(results_.FileName(1), QStringLiteral("blue sky.mp3"));
   ASSERT_FALSE(cache_.IsEmpty());
   EXPECT_EQ(cache_.Table()->RowCount(), 4u);  // every row, matching or not
@@ -235,7 +236,7 @@ TEST_F(SearchPassTest, NarrowAfterARebuildNarrowsTheOldRows) {
   Run(SearchMode::Narrow, "ぶるー");  // hiragana finds the katakana and half-width rows
   EXPECT_EQ(builds_, 1);
   EXPECT_TRUE(cache_.IsEmpty());  // discarded by the rebuild; the rows shown stay valid
-  EXPECT_EQ(Titles(), Q({"ブルー"}));
+  ASSERT_EQ(Titles(), Q({"ブルー"}));
   EXPECT_EQ(results_.FileName(0), QString::fromUtf8("ﾌﾞﾙｰ.mp3"));
 }
 
@@ -247,7 +248,7 @@ TEST_F(SearchPassTest, ExactComparisonIsUsedWhenTextComparisonIsOff) {
   criteria_.TextCompare = true;
   criteria_.Fields = {false, false, false, false, true};
   results_.Clear();
-  Run(SearchMode::NewSearch, "/music/beta/");  // the File box searches the folders too
+  Run(SearchMode::NewSearch, NativeUtf8("/music/beta/"));  // the File box searches the folders too
   EXPECT_EQ(Titles(), Q({"Red Rain"}));
 }
 

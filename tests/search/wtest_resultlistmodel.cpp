@@ -15,8 +15,14 @@
 namespace norvik {
 namespace {
 
+using testing::NativeText;
 using testing::Row;
-using testing::TableOf;
+using testing::WithNativePaths;
+
+// A table of rows whose "/" paths get the platform's separator, as the folder walk stores them.
+std::shared_ptr<DbTable> TableOf(const std::vector<Row>& rows) {
+  return testing::TableOf(WithNativePaths(rows));
+}
 
 std::shared_ptr<const DbTable> Numbered(int n) {
   std::vector<Row> rows;
@@ -52,17 +58,17 @@ TEST_F(ResultListModelTest, ColumnsHeadersAndCells) {
   EXPECT_EQ(model_.data(model_.index(0, kColumnFile)).toString(), QStringLiteral("bare.mp3"));
   EXPECT_EQ(model_.data(model_.index(1, kColumnFile)).toString(), QStringLiteral("song.mp3"));
   EXPECT_EQ(model_.data(model_.index(1, kColumnComment)).toString(), QStringLiteral("C"));
-  EXPECT_EQ(model_.data(model_.index(1, kColumnPath)).toString(), QStringLiteral("/x/y/song.mp3"));
+  EXPECT_EQ(model_.data(model_.index(1, kColumnPath)).toString(), NativeText("/x/y/song.mp3"));
   const DbFields f = model_.Fields(1);
   EXPECT_EQ(f[kDbTitle], QStringLiteral("T"));
-  EXPECT_EQ(f[kDbPath], QStringLiteral("/x/y/song.mp3"));
+  EXPECT_EQ(f[kDbPath], NativeText("/x/y/song.mp3"));
 }
 
 TEST_F(ResultListModelTest, LargeAppendIsOneInsertion) {
   QSignalSpy inserted(&model_, &QAbstractItemModel::rowsInserted);
   model_.AppendTableRows(Numbered(100000), Range(100000));
   EXPECT_EQ(inserted.count(), 1);
-  EXPECT_EQ(model_.rowCount(), 100000);
+  ASSERT_EQ(model_.rowCount(), 100000);
   EXPECT_EQ(model_.Text(99999, kColumnTitle), QStringLiteral("title99999"));
 }
 
@@ -93,6 +99,7 @@ TEST_F(ResultListModelTest, SortByColumnTextBothWaysAndSelectionFollows) {
   auto table = TableOf({Row{"b", "", "", "", "/z.mp3"}, Row{"a", "", "", "", "/y.mp3"},
                         Row{"c", "", "", "", "/x.mp3"}, Row{"a", "2", "", "", "/w.mp3"}});
   model_.AppendTableRows(table, Range(4));
+  ASSERT_EQ(model_.rowCount(), 4);
   QItemSelectionModel selection(&model_);
   selection.select(model_.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   model_.sort(kColumnTitle, Qt::AscendingOrder);
@@ -105,6 +112,31 @@ TEST_F(ResultListModelTest, SortByColumnTextBothWaysAndSelectionFollows) {
   order.clear();
   for (int r = 0; r < 4; ++r) order << model_.Text(r, kColumnFile);
   EXPECT_EQ(order.join(u','), QStringLiteral("z.mp3,y.mp3,x.mp3,w.mp3"));
+}
+
+TEST_F(ResultListModelTest, EqualTextsKeepTheirOrderInBothDirections) {
+  // Many ties among titles that differ in case and width: rows with the same title keep
+  // the list's order (by path number) every time, whichever way the column is sorted.
+  std::vector<Row> rows;
+  const char* const titles[] = {"b", "a", "A", "b", "ａ"};
+  for (int i = 0; i < 300; ++i) {
+    const QByteArray n = QByteArray::number(1000 + i);
+    rows.push_back(Row{titles[i % 5], "", "", "", "/" + n + ".mp3"});
+  }
+  model_.AppendTableRows(TableOf(rows), Range(300));
+  for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+    model_.sort(kColumnTitle, order);
+    ASSERT_EQ(model_.rowCount(), 300);
+    int ties = 0;
+    for (int r = 1; r < 300; ++r) {
+      if (model_.Text(r - 1, kColumnTitle) != model_.Text(r, kColumnTitle)) continue;
+      ++ties;
+      EXPECT_LT(model_.Text(r - 1, kColumnFile), model_.Text(r, kColumnFile))
+          << "rows " << r - 1 << " and " << r << (order == Qt::AscendingOrder ? " ascending" : " descending");
+    }
+    // The 120 "b" rows at least stand together (whether "a" and "A" tie is the locale's call).
+    EXPECT_GE(ties, 119);
+  }
 }
 
 TEST_F(ResultListModelTest, OwnedRowsCopiesSwapAndRemoval) {
@@ -120,13 +152,15 @@ TEST_F(ResultListModelTest, OwnedRowsCopiesSwapAndRemoval) {
   EXPECT_EQ(model_.Text(0, kColumnTitle), QStringLiteral("title2"));
   EXPECT_EQ(model_.Text(2, kColumnTitle), QStringLiteral("title2"));
   model_.AppendRowsCopiedFrom(model_, {1});  // from itself
+  ASSERT_EQ(model_.rowCount(), 4);
   EXPECT_EQ(model_.Text(3, kColumnTitle), QStringLiteral("title0"));
   model_.SwapRows(0, 1);
   EXPECT_EQ(model_.Text(0, kColumnTitle), QStringLiteral("title0"));
-  EXPECT_EQ(model_.Text(1, kColumnPath), QStringLiteral("/m/d2/f2.mp3"));
+  EXPECT_EQ(model_.Text(1, kColumnPath), NativeText("/m/d2/f2.mp3"));
   model_.RemoveRowAt(0);
   EXPECT_EQ(model_.rowCount(), 3);
-  model_.AppendRow(DbFields{QStringLiteral("own"), {}, {}, {}, QStringLiteral("/o/own.mp3")});
+  model_.AppendRow(DbFields{QStringLiteral("own"), {}, {}, {}, NativeText("/o/own.mp3")});
+  ASSERT_EQ(model_.rowCount(), 4);
   EXPECT_EQ(model_.Text(3, kColumnFile), QStringLiteral("own.mp3"));
   model_.Clear();
   EXPECT_EQ(model_.rowCount(), 0);
@@ -137,6 +171,7 @@ TEST_F(ResultListModelTest, RowsOutliveTheirTableInTheCache) {
   cache.Set(Numbered(5));
   model_.AppendTableRows(cache.Table(), {4});
   cache.Discard();
+  ASSERT_EQ(model_.rowCount(), 1);
   EXPECT_EQ(model_.Text(0, kColumnArtist), QStringLiteral("artist4"));
 }
 
@@ -165,7 +200,7 @@ TEST_F(ResultListModelTest, ViewShowsAndNarrowsRows) {
   std::vector<bool> keep(1000, false);
   for (int i = 0; i < 1000; i += 3) keep[static_cast<std::size_t>(i)] = true;
   model_.KeepRows(keep);
-  EXPECT_EQ(view.model()->rowCount(), 334);
+  ASSERT_EQ(view.model()->rowCount(), 334);
   EXPECT_EQ(view.indexAt(view.visualRect(model_.index(1, 1)).center()).row(), 1);
   EXPECT_EQ(model_.Text(1, kColumnTitle), QStringLiteral("title3"));
 }

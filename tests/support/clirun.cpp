@@ -6,7 +6,7 @@
 
 namespace norvik::testing {
 
-QString CliPath() { return BinaryDir() + QStringLiteral("/bin/norvik-cli"); }
+QString CliPath() { return ProgramPath(QStringLiteral("norvik-cli")); }
 
 CliRun RunCli(const QStringList& args, const QString& workingDir, const QString& program) {
   QProcess p;

@@ -11,5 +11,9 @@ QString Id3TestDataDir();
 QString SourceDir();
 // The build tree's root (bin/ holds norvik and norvik-cli).
 QString BinaryDir();
+// The file name ending of programs on this platform (".exe" on Windows, else empty).
+QString ExecutableSuffix();
+// bin/<name> of the build tree, with the platform's ending.
+QString ProgramPath(const QString& name);
 
 }  // namespace norvik::testing

@@ -104,20 +104,24 @@ TEST_F(Id3v1Test, TrackByteOnlyWithTheId3v11Layout) {
 }
 
 TEST_F(Id3v1Test, LegacyTextIsDecodedFieldByField) {
-#ifndef Q_OS_WIN
-  // One field in UTF-8, one in CP932: the UTF-8 test is made per field, on the bytes before
-  // the zero byte (what follows it does not spoil the test).
+  // One field in UTF-8, one in CP932. Elsewhere the UTF-8 test is made per field, on the
+  // bytes before the zero byte (what follows it does not spoil the test); on Windows every
+  // field is in the ANSI code page (932 in the test runs), as the system reads legacy text.
   Id3v1Fields f;
   f.title = "\xE3\x81\x82\xE3\x81\x84";  // UTF-8 あい
   f.artist = "\x82\xA0\x82\xA2";         // CP932 あい
   f.album = QByteArray("abc\0\x82", 5);  // a stray lead byte after the end
   f.comment = "\x81\x60";                // CP932 wave dash: U+FF5E (Microsoft table)
   const Id3v1Tag tag = Read(f);
+#ifdef Q_OS_WIN
+  EXPECT_NE(tag.Title, QStringLiteral("あい"));
+  EXPECT_FALSE(tag.Title.isEmpty());
+#else
   EXPECT_EQ(tag.Title, QStringLiteral("あい"));
+#endif
   EXPECT_EQ(tag.Artist, QStringLiteral("あい"));
   EXPECT_EQ(tag.Album, QStringLiteral("abc"));
   EXPECT_EQ(tag.Comment, QString(QChar(0xFF5E)));
-#endif
 }
 
 TEST_F(Id3v1Test, ShortOrMissingFilesAreErrors) {

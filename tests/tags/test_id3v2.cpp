@@ -147,8 +147,11 @@ TEST_F(Id3v2Test, TextEncodings) {
       {"legacy text, only the first string", TextBody(0, QByteArray("A\0B", 3)), u"A"_s},
       {"legacy text without terminator", TextBody(0, "abc"), u"abc"_s},
       {"an unknown encoding", Hex("0441424300"), QString()},
-#ifndef Q_OS_WIN
+      // CP932 on both platforms: Windows' ANSI code page (932 in the test runs), and
+      // elsewhere the bytes are not UTF-8.
       {"legacy text in CP932", TextBody(0, QByteArray("\x82\xA0\x81\x60\0", 5)), u"あ～"_s},
+#ifndef Q_OS_WIN
+      // Windows reads legacy text in the ANSI code page only, never as UTF-8.
       {"legacy text in UTF-8", TextBody(0, QByteArray("\xE3\x81\x82\0", 4)), u"あ"_s},
 #endif
   };

@@ -205,6 +205,15 @@ double LaunchAndWait(norvik::PlayerChannel& channel, const std::u16string& playe
   return Seconds(Clock::now() - start);
 }
 
+// The stand-in's windows can be found a moment before it logs "ready" (under load, after
+// the next check has read the log): wait for that line before reading on.
+bool WaitForReadyLine(const StandInLog& log) {
+  return WaitFor([&] {
+    const std::vector<std::string> lines = log.All();
+    return std::find(lines.begin(), lines.end(), "ready") != lines.end();
+  }, 15s);
+}
+
 }  // namespace
 
 int main() {
@@ -275,6 +284,7 @@ int main() {
     return 1;
   }
   std::printf("      the player was up after %.1f s\n", upAfter);
+  WaitForReadyLine(log);
   CheckLines(log,
              {"start module=" + Utf8(playerPath) + " cmdline=\"" + Utf8(playerPath) + "\"", "ready"},
              "the player itself was started (not the decoy Program.exe), its command line the path in quotes");
@@ -404,6 +414,7 @@ int main() {
   SetEnvironment(L"NORVIK_STANDIN_DELAY_MS", L"0");
   SetEnvironment(L"NORVIK_STANDIN_PLUGIN", L"0");
   Check(LaunchAndWait(*channel, playerPath, runningAtOnce) >= 0, "a second start of the player");
+  WaitForReadyLine(log);
   Check(!channel->IsKaraokeReachable(), "no plug-in: IsKaraokeReachable is false");
   CheckResult(channel->StartKaraoke(), KaraokeResult::NotFound, "no plug-in: StartKaraoke");
   CheckLines(log, {"start module=" + Utf8(playerPath) + " cmdline=\"" + Utf8(playerPath) + "\"", "ready"},
