@@ -291,6 +291,8 @@ TEST(FolderWalk, SkipsNamesItCouldNotOpenAgainAndEntriesThatAreNoFiles) {
 #endif
 }
 
+// Names made of bytes: POSIX only (Windows names are UTF-16).
+#ifndef Q_OS_WIN
 TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -428,7 +430,6 @@ TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
 #endif
 }
 
-#ifndef Q_OS_WIN
 TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
 #ifdef Q_OS_WIN
   GTEST_SKIP() << "folder links on Windows need privileges a test run does not have";
