@@ -218,13 +218,10 @@ SettingsLoadResult ReadSettingsFile(const QString& path, Settings& data) {
     for (qsizetype from = 0; from <= raw.size();) {
       qsizetype lf = raw.indexOf('\n', from);
       if (lf < 0) lf = raw.size();
-      QByteArrayView piece = raw.sliced(from, lf - from);
+      const QByteArrayView piece = raw.sliced(from, lf - from);
       from = lf + 1;
       ++lineNumber;
-      if (lineNumber == 1 && piece.startsWith("\xEF\xBB\xBF")) {
-        utf8 = true;
-        piece = piece.sliced(3);
-      }
+      if (lineNumber == 1) utf8 = reader.BeganWithByteOrderMark();  // the reader skipped it
       const QString line = utf8 ? QString::fromUtf8(piece) : FromFileText(piece);
       if (!ApplyLine(line, data)) {
         result.StoppedAtLine = lineNumber;

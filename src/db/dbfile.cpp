@@ -284,6 +284,7 @@ bool DbLineReader::NextLineView(QByteArrayView& line) {
       if (size_ - pos_ >= 3 && std::memcmp(data_ + pos_, "\xEF\xBB\xBF", 3) == 0) {
         pos_ += 3;
         bomSkipped_ = true;
+        beganWithMark_ = true;
       }
       bomChecked_ = true;
     }

@@ -83,6 +83,8 @@ class DbLineReader {
   // line's terminator, or behind its first half when a CR ends the input read so far).
   qint64 LineStart() const { return lineStart_; }
   qint64 Position() const { return origin_ + pos_; }
+  // Whether the input began with a UTF-8 byte-order mark (known once a line was returned).
+  bool BeganWithByteOrderMark() const { return beganWithMark_; }
   // Lines skipped for their length so far.
   qint64 SkippedLongLines() const { return skippedLong_; }
   // The most bytes the reader has held at once (reading from a device).
@@ -104,6 +106,7 @@ class DbLineReader {
   bool pendingCr_ = false;
   bool bomChecked_ = false;
   bool bomSkipped_ = false;  // until the first line has been returned
+  bool beganWithMark_ = false;
 };
 
 // The first position at or after p in [data, end) that holds a CR or a LF; end when none.

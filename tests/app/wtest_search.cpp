@@ -296,7 +296,8 @@ TEST_F(WindowSearch, TheSavedDatabaseIsReadInTheBackgroundAtStart) {
   ASSERT_TRUE(form_->Loader().HasLoad());
   QFile db(DatabasePath());
   ASSERT_TRUE(db.open(QIODevice::Append));
-  db.write(ToFileText(QStringLiteral("world again\t\t\t\t/x/e.mp3\r\n")));
+  db.write(ToFileText(QString(QStringLiteral("world again\t\t\t\t") +
+                      QDir::toNativeSeparators(QStringLiteral("/x/e.mp3")) + QStringLiteral("\r\n"))));
   db.close();
   Search(QStringLiteral("world"));
   EXPECT_EQ(ResultFiles().size(), 3);

@@ -22,6 +22,10 @@
 #include <unistd.h>
 #endif
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include "common/programfolder.h"
 #include "db/cancelflag.h"
 #include "db/folderlister.h"
@@ -344,14 +348,17 @@ TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
 // made with one descriptor per step.
 bool MakeDeepTree(const QString& root, int depth) {
 #ifdef Q_OS_WIN
-  QString path = root;
+  // Each step by its extended-length path, which has no MAX_PATH limit.
+  std::wstring path = L"\\\\?\\" + QDir::toNativeSeparators(root).toStdWString();
   for (int level = 1; level <= depth; ++level) {
-    path += QStringLiteral("\\d");
-    if (!QDir().mkdir(path)) return false;
-    const char* track = level == 1 ? "top.mp3" : level == 1000 ? "mid.mp3" : level == depth ? "bottom.mp3" : nullptr;
+    path += L"\\d";
+    if (!::CreateDirectoryW(path.c_str(), nullptr)) return false;
+    const wchar_t* track = level == 1 ? L"top.mp3" : level == 1000 ? L"mid.mp3" : level == depth ? L"bottom.mp3" : nullptr;
     if (track != nullptr) {
-      QFile f(path + QStringLiteral("\\") + QLatin1String(track));
-      if (!f.open(QIODevice::WriteOnly)) return false;
+      const HANDLE file = ::CreateFileW((path + L"\\" + track).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (file == INVALID_HANDLE_VALUE) return false;
+      ::CloseHandle(file);
     }
   }
   return true;
@@ -381,10 +388,19 @@ TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
   ASSERT_TRUE(dir.isValid());
   dir.setAutoRemove(false);  // removed below: QDir cannot remove what it cannot name
   const QString root = Native(dir.path());
+#ifdef Q_OS_WIN
+  // Under Wine every step of making and walking the tree costs time in proportion to its
+  // depth: 700 levels on a quarter of the stack, where a walk on the call stack ran out
+  // after about 490 levels (1,971 on 1 MB).
+  constexpr int kDepth = 700;
+  constexpr unsigned kStackBytes = 1u << 18;
+#else
   constexpr int kDepth = 5000;
+  constexpr unsigned kStackBytes = 1u << 20;
+#endif
   ASSERT_TRUE(MakeDeepTree(root, kDepth));
 
-  // The walk runs where a small stack is the rule (1 MB: a Windows main thread).
+  // The walk runs where a small stack is the rule (1 MB: a Windows main thread; less here).
   std::vector<FileEntry> files;
   std::vector<SkippedName> skipped;
   qint64 result = -1;
@@ -395,7 +411,7 @@ TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
     result = GetFileList(root, files, {QStringLiteral(".mp3")}, 1, context);
     skipped = context.Skipped;
   });
-  thread->setStackSize(1u << 20);
+  thread->setStackSize(kStackBytes);
   thread->start();
   ASSERT_TRUE(thread->wait(QDeadlineTimer(300000)));
   delete thread;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "common/codepage.h"
 #include "dbfixture.h"
 #include "search/searchpass.h"
 #include "search/streamsearch.h"
@@ -32,7 +33,12 @@ class StreamSearchTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     path_ = dir_.filePath(QStringLiteral("mp3db.txt"));
+    // The database as the program writes it: in its own code page (Windows: the ANSI one).
+#ifdef Q_OS_WIN
+    ASSERT_TRUE(WriteDb(path_, {ToFileText(QString::fromUtf8(FoldingDatabase()))}));
+#else
     ASSERT_TRUE(WriteDb(path_, {FoldingDatabase()}));
+#endif
   }
   QTemporaryDir dir_;
   QString path_;
