@@ -41,7 +41,9 @@ norvik_windows_env() {
   export WINEPATH="$path"
   # The offscreen platform finds no fonts on Windows by itself: a folder with a Japanese one.
   mkdir -p "$dir/fonts"
+  # IPAGothic sets Latin letters at a fixed width, IPAPGothic at their own.
   ln -sf /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf "$dir/fonts/ipag.ttf"
+  ln -sf /usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf "$dir/fonts/ipagp.ttf"
   # Wine passes no QT_* variable on; WINEQT_* reach the program as QT_*.
   export WINEQT_QPA_PLATFORM=offscreen
   export WINEQT_QPA_FONTDIR="Z:$dir/fonts"

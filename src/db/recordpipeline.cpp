@@ -4,7 +4,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <limits>
 
 #include "db/dbfile.h"
 #include "db/recordassembly.h"
@@ -31,10 +30,11 @@ RecordPipeline::RecordPipeline(const std::vector<FileEntry>& files, int workers,
 }
 
 RecordPipeline::~RecordPipeline() {
-  stop_.store(true);
-  // Moves the window out of the way of every waiting worker, which then sees the stop.
-  taken_.store(std::numeric_limits<std::size_t>::max() / 2);
-  taken_.notify_all();
+  {
+    const std::lock_guard lock(mutex_);
+    stop_.store(true);
+  }
+  windowMoved_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -46,16 +46,22 @@ void RecordPipeline::Work() {
     // Not more than the window ahead of the writer. The index the writer waits for is
     // always inside it, so this never holds it up; and the writer passes a multiple of
     // kWakeStep (and wakes the workers here) before it needs anything they hold.
-    for (std::size_t taken = taken_.load(std::memory_order_acquire); index >= taken + window_;
-         taken = taken_.load(std::memory_order_acquire)) {
-      taken_.wait(taken, std::memory_order_acquire);
+    if (index >= taken_.load(std::memory_order_acquire) + window_) {
+      std::unique_lock lock(mutex_);
+      windowMoved_.wait(lock, [&] {
+        return stop_.load() || index < taken_.load(std::memory_order_acquire) + window_;
+      });
     }
     if (stop_.load(std::memory_order_relaxed)) return;
     QByteArray line = LineOf(files_[index]);
     Slot& slot = slots_[index % window_];
     slot.Line = std::move(line);
-    slot.Ready.store(true, std::memory_order_release);
-    slot.Ready.notify_one();
+    {
+      // Under the lock, so that a writer between its test and its sleep cannot miss it.
+      const std::lock_guard lock(mutex_);
+      slot.Ready.store(true, std::memory_order_release);
+    }
+    lineReady_.notify_one();
   }
 }
 
@@ -63,16 +69,26 @@ QByteArray RecordPipeline::Take(std::size_t index) {
   if (threads_.empty()) return LineOf(files_[index]);
   QByteArray line;
   // Entries passed over free their slots too, so that a later line is never mistaken for
-  // theirs.
+  // theirs; the window moves on with each of them.
   for (std::size_t k = taken_.load(std::memory_order_relaxed); k <= index; ++k) {
     Slot& slot = slots_[k % window_];
-    slot.Ready.wait(false, std::memory_order_acquire);
+    if (!slot.Ready.load(std::memory_order_acquire)) {
+      std::unique_lock lock(mutex_);
+      lineReady_.wait(lock, [&] { return slot.Ready.load(std::memory_order_acquire); });
+    }
     if (k == index) line = std::move(slot.Line);
     slot.Line = QByteArray();
     slot.Ready.store(false, std::memory_order_relaxed);
+    if ((k + 1) % kWakeStep == 0) {
+      {
+        const std::lock_guard lock(mutex_);
+        taken_.store(k + 1, std::memory_order_release);
+      }
+      windowMoved_.notify_all();
+    } else {
+      taken_.store(k + 1, std::memory_order_release);
+    }
   }
-  taken_.store(index + 1, std::memory_order_release);
-  if ((index + 1) % kWakeStep == 0) taken_.notify_all();
   return line;
 }
 

@@ -3,16 +3,18 @@
 // MakeTrackRecord depends on nothing but its file, so worker threads make the records of
 // the list, and their database lines, in any order while the caller takes the lines
 // strictly in list order. At most window lines wait made and not yet taken; each worker
-// has one file open at a time. The hand-over takes no lock: each slot has its own ready
-// flag, and the writer wakes workers that ran a whole window ahead once every kWakeStep
-// lines, not for each one.
+// has one file open at a time. Each slot has its own ready flag, read without a lock; a
+// side that has to wait sleeps on a condition variable, and the writer wakes workers that
+// ran a whole window ahead once every kWakeStep lines, not for each one.
 #pragma once
 
 #include <QByteArray>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -60,6 +62,11 @@ class RecordPipeline {
   std::atomic<std::size_t> next_{0};      // the next index a worker takes
   std::atomic<std::size_t> taken_{0};     // every index below it has been taken
   std::atomic<bool> stop_{false};
+  // Sleeping and waking, for both sides (std::atomic's wait loses wake-ups with some
+  // runtimes, MinGW-w64's among them).
+  std::mutex mutex_;
+  std::condition_variable lineReady_;    // the writer waits for a slot
+  std::condition_variable windowMoved_;  // workers wait for the writer
   std::vector<std::thread> threads_;
 };
 

@@ -68,6 +68,22 @@ char32_t TakeHalfWidthMark(char32_t base, const unsigned char* p, qsizetype n, q
   return base;
 }
 
+
+// Katakana, CJK punctuation but the ideographic space, and the CJK ideographs: no case,
+// width or kana form to fold, and the bulk of Japanese text.
+bool IsUnchangedByFolding(char32_t cp) {
+  return (cp >= 0x3001 && cp <= 0x303F) || (cp >= 0x30A0 && cp <= 0x30FF) ||
+         (cp >= 0x3100 && cp <= 0x9FFF);
+}
+
+char32_t FoldCaseAndKana(char32_t cp) {
+  cp = QChar::toCaseFolded(cp);
+  if ((cp >= 0x3041 && cp <= 0x3096) || cp == 0x309D || cp == 0x309E) cp += 0x60;
+  return cp;
+}
+
+}  // namespace
+
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -85,21 +101,6 @@ void AppendUtf8(char32_t cp, std::string& out) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
-
-// Katakana, CJK punctuation but the ideographic space, and the CJK ideographs: no case,
-// width or kana form to fold, and the bulk of Japanese text.
-bool IsUnchangedByFolding(char32_t cp) {
-  return (cp >= 0x3001 && cp <= 0x303F) || (cp >= 0x30A0 && cp <= 0x30FF) ||
-         (cp >= 0x3100 && cp <= 0x9FFF);
-}
-
-char32_t FoldCaseAndKana(char32_t cp) {
-  cp = QChar::toCaseFolded(cp);
-  if ((cp >= 0x3041 && cp <= 0x3096) || cp == 0x309D || cp == 0x309E) cp += 0x60;
-  return cp;
-}
-
-}  // namespace
 
 void AppendFoldedUtf8(QByteArrayView utf8, std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());

@@ -30,4 +30,7 @@ QByteArray FoldUtf8(QByteArrayView utf8);
 // The folded form of text (through UTF-8).
 QString FoldText(QStringView text);
 
+// Appends the UTF-8 bytes of one code point.
+void AppendUtf8(char32_t cp, std::string& out);
+
 }  // namespace norvik

@@ -25,13 +25,8 @@ namespace {
 using testing::AudaciousHost;
 using testing::ScriptedPrompt;
 
-class WindowPlayerTest : public ::testing::Test {
+class WindowPlayerTest : public testing::AudaciousSuite {
  protected:
-  static void SetUpTestSuite() { host_ = new AudaciousHost(); }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(host_->Problem().isEmpty()) << host_->Problem().toStdString();
     ASSERT_TRUE(tmp_.isValid());
@@ -61,14 +56,12 @@ class WindowPlayerTest : public ::testing::Test {
   }
   void SelectAllResults() { form_->resultView()->selectAll(); }
 
-  static AudaciousHost* host_;
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
   std::unique_ptr<MainWindow> form_;
   QStringList tracks_;
 };
 
-AudaciousHost* WindowPlayerTest::host_ = nullptr;
 
 TEST_F(WindowPlayerTest, TwentyTracksFromThePaneToAPlayerNotRunningThenPlay) {
   MainWindow& f = *form_;

@@ -37,13 +37,8 @@ CliRun RunWithInput(const QString& program, const QStringList& args, const QByte
   return run;
 }
 
-class CliSendTest : public ::testing::Test {
+class CliSendTest : public testing::AudaciousSuite {
  protected:
-  static void SetUpTestSuite() { host_ = new AudaciousHost(); }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
   void SetUp() override {
     ASSERT_TRUE(host_->Problem().isEmpty()) << host_->Problem().toStdString();
     music_ = host_->Folder() + QStringLiteral("/music");
@@ -61,11 +56,9 @@ class CliSendTest : public ::testing::Test {
     return testing::RunCli(args, music_, program);
   }
 
-  static AudaciousHost* host_;
   QString music_;
 };
 
-AudaciousHost* CliSendTest::host_ = nullptr;
 
 TEST_F(CliSendTest, SendReplacesAddAppendsRelativePathsBecomeFull) {
   const QString player = host_->PlayerPath();

@@ -24,13 +24,8 @@ namespace {
 using testing::AudaciousHost;
 using testing::ScriptedPrompt;
 
-class AudaciousTest : public ::testing::Test {
+class AudaciousTest : public testing::AudaciousSuite {
  protected:
-  static void SetUpTestSuite() { host_ = new AudaciousHost(); }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
 
   void SetUp() override {
     ASSERT_TRUE(host_->Problem().isEmpty()) << host_->Problem().toStdString();
@@ -57,12 +52,10 @@ class AudaciousTest : public ::testing::Test {
     return SendToPlayer(paths, append, playerPath, *channel_, prompt_);
   }
 
-  static AudaciousHost* host_;
   std::unique_ptr<PlayerChannel> channel_;
   ScriptedPrompt prompt_;
 };
 
-AudaciousHost* AudaciousTest::host_ = nullptr;
 
 TEST_F(AudaciousTest, NewReplacesAndAddAppends) {
   const QStringList t = Tracks({QStringLiteral("a.mp3"), QStringLiteral("b.mp3"),

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 namespace norvik::testing {
 
 class AudaciousHost {
@@ -64,6 +66,18 @@ class AudaciousHost {
   QString PidFile() const;
   QTemporaryDir dir_;
   QString problem_;
+};
+
+// A test suite that shares one AudaciousHost among its tests: made before the first test,
+// its player stopped after the last.
+class AudaciousSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { host_ = new AudaciousHost(); }
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+  static inline AudaciousHost* host_ = nullptr;
 };
 
 }  // namespace norvik::testing
