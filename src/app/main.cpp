@@ -1,10 +1,7 @@
 // Norvik: the window program.
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 #include "app/mainwindow_ui.h"
 #include "app/qttranslation.h"
@@ -17,17 +14,6 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("norvik"));
   // Qt's own dialogs and menus speak Japanese like the rest of the program, on any locale.
   norvik::LoadQtJapanese(app);
-
-  // Qt's own texts (message box buttons, file dialogs) in Japanese like the rest of the
-  // program: from translations/ beside the program (the Windows package), else from Qt's.
-  QTranslator qtTexts;
-  const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-  const QString qtbase = QStringLiteral("qtbase");
-  const QString sep = QStringLiteral("_");
-  if (qtTexts.load(japanese, qtbase, sep, QCoreApplication::applicationDirPath() + u"/translations") ||
-      qtTexts.load(japanese, qtbase, sep, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QCoreApplication::installTranslator(&qtTexts);
-  }
 
   // A second start ends here, before it shows or reads anything.
   norvik::SingleInstance instance(norvik::InstanceLockPath(
