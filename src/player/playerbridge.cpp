@@ -62,13 +62,18 @@ PlayerOutcome SendFailed(UserPrompt& prompt) {
   return PlayerOutcome::SendFailed;
 }
 
+// The player running, started from playerPath and waited for when it was not; otherwise
+// the launch-failure message, and false. started (may be null) tells whether it was started.
 bool StartAndWait(PlayerChannel& channel, const QString& playerPath, const PlayerHooks& hooks,
-                  bool* started) {
+                  UserPrompt& prompt, bool* started = nullptr) {
   if (started != nullptr) *started = false;
   if (channel.IsRunning()) return true;
-  if (playerPath.isEmpty() || !channel.Launch(ToUtf16(playerPath))) return false;
-  if (started != nullptr) *started = true;
-  return WaitUntil([&channel] { return channel.IsRunning(); }, hooks);
+  if (!playerPath.isEmpty() && channel.Launch(ToUtf16(playerPath))) {
+    if (started != nullptr) *started = true;
+    if (WaitUntil([&channel] { return channel.IsRunning(); }, hooks)) return true;
+  }
+  ShowLaunchFailed(prompt);
+  return false;
 }
 
 }  // namespace
@@ -95,10 +100,7 @@ PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString&
                            const PlayerHooks& givenHooks) {
   const PlayerHooks hooks = Completed(givenHooks);
   const BusyScope busy(hooks);
-  if (!StartAndWait(channel, playerPath, hooks, nullptr)) {
-    ShowLaunchFailed(prompt);
-    return PlayerOutcome::LaunchFailed;
-  }
+  if (!StartAndWait(channel, playerPath, hooks, prompt)) return PlayerOutcome::LaunchFailed;
   if (!append && channel.Clear() != SendResult::Ok) return SendFailed(prompt);
 
   // Block by block, in list order; the player keeps the order of its appends.
@@ -119,10 +121,7 @@ PlayerOutcome SendPlayerCommand(PlayerCommand command, const QString& playerPath
                                 const PlayerHooks& givenHooks) {
   const PlayerHooks hooks = Completed(givenHooks);
   const BusyScope busy(hooks);
-  if (!StartAndWait(channel, playerPath, hooks, nullptr)) {
-    ShowLaunchFailed(prompt);
-    return PlayerOutcome::LaunchFailed;
-  }
+  if (!StartAndWait(channel, playerPath, hooks, prompt)) return PlayerOutcome::LaunchFailed;
   if (channel.Command(command) != SendResult::Ok) return SendFailed(prompt);
   return PlayerOutcome::Ok;
 }
@@ -132,10 +131,8 @@ PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
   const PlayerHooks hooks = Completed(givenHooks);
   const BusyScope busy(hooks);
   bool started = false;
-  if (!StartAndWait(channel, playerPath, hooks, &started)) {
-    ShowLaunchFailed(prompt);
+  if (!StartAndWait(channel, playerPath, hooks, prompt, &started))
     return PlayerOutcome::LaunchFailed;
-  }
   // A player that has just come up may load its plug-ins a little later. When the wait
   // runs out, the plug-in's own answer below tells that it is not there.
   if (started) WaitUntil([&channel] { return channel.IsKaraokeReachable(); }, hooks);

@@ -17,26 +17,6 @@ namespace {
 using testing::AudaciousHost;
 using testing::CliRun;
 
-CliRun RunWithInput(const QString& program, const QStringList& args, const QByteArray& input,
-                    const QString& workingDir) {
-  QProcess p;
-  p.setWorkingDirectory(workingDir);
-  p.start(program, args);
-  CliRun run;
-  if (!p.waitForStarted(30000)) return run;
-  p.write(input);
-  p.closeWriteChannel();
-  if (!p.waitForFinished(120000)) {
-    p.kill();
-    p.waitForFinished();
-    return run;
-  }
-  run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-  run.out = p.readAllStandardOutput();
-  run.err = p.readAllStandardError();
-  return run;
-}
-
 class CliSendTest : public testing::AudaciousSuite {
  protected:
   void SetUp() override {
@@ -83,10 +63,9 @@ TEST_F(CliSendTest, StandardInputTakesPathsAndSearchRows) {
   const QByteArray input = "a.mp3\n"
                            "Title\tArtist\tAlbum\t\t" + QFile::encodeName(Track(QStringLiteral("雨 #1.mp3"))) +
                            "\r\n\n" + QFile::encodeName(Track(QStringLiteral("b c.mp3"))) + "\n";
-  const CliRun r = RunWithInput(testing::CliPath(),
-                                {QStringLiteral("send"), QStringLiteral("--player"),
-                                 host_->PlayerPath(), QStringLiteral("-")},
-                                input, music_);
+  const CliRun r = testing::RunCliWithInput(
+      {QStringLiteral("send"), QStringLiteral("--player"), host_->PlayerPath(), QStringLiteral("-")},
+      input, music_);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   ASSERT_TRUE(AudaciousHost::WaitForLength(3));
   EXPECT_EQ(AudaciousHost::Paths(), (QStringList{Track(QStringLiteral("a.mp3")), Track(QStringLiteral("雨 #1.mp3")),
@@ -102,10 +81,9 @@ TEST_F(CliSendTest, SearchResultsPipedIntoSendReachThePlayer) {
                             QStringLiteral("file"), QStringLiteral("--db"), db});
   ASSERT_EQ(found.exitCode, 0) << found.err.constData();
   ASSERT_TRUE(found.out.contains('\t'));
-  const CliRun sent = RunWithInput(testing::CliPath(),
-                                   {QStringLiteral("send"), QStringLiteral("--player"),
-                                    host_->PlayerPath(), QStringLiteral("-")},
-                                   found.out, music_);
+  const CliRun sent = testing::RunCliWithInput(
+      {QStringLiteral("send"), QStringLiteral("--player"), host_->PlayerPath(), QStringLiteral("-")},
+      found.out, music_);
   ASSERT_EQ(sent.exitCode, 0) << sent.err.constData();
   ASSERT_TRUE(AudaciousHost::WaitForLength(1));
   EXPECT_EQ(AudaciousHost::Paths(), QStringList{Track(QStringLiteral("雨 #1.mp3"))});

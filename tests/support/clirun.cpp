@@ -8,11 +8,19 @@ namespace norvik::testing {
 
 QString CliPath() { return ProgramPath(QStringLiteral("norvik-cli")); }
 
-CliRun RunCli(const QStringList& args, const QString& workingDir, const QString& program) {
+namespace {
+
+CliRun Run(const QStringList& args, const QByteArray* input, const QString& workingDir,
+           const QString& program) {
   QProcess p;
   if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
   p.start(program, args);
   CliRun run;
+  if (input != nullptr) {
+    if (!p.waitForStarted(30000)) return run;
+    p.write(*input);
+    p.closeWriteChannel();
+  }
   if (!p.waitForFinished(120000)) {
     p.kill();
     p.waitForFinished();
@@ -22,6 +30,17 @@ CliRun RunCli(const QStringList& args, const QString& workingDir, const QString&
   run.out = p.readAllStandardOutput();
   run.err = p.readAllStandardError();
   return run;
+}
+
+}  // namespace
+
+CliRun RunCli(const QStringList& args, const QString& workingDir, const QString& program) {
+  return Run(args, nullptr, workingDir, program);
+}
+
+CliRun RunCliWithInput(const QStringList& args, const QByteArray& input,
+                       const QString& workingDir, const QString& program) {
+  return Run(args, &input, workingDir, program);
 }
 
 }  // namespace norvik::testing

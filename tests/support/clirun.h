@@ -18,5 +18,8 @@ QString CliPath();
 
 CliRun RunCli(const QStringList& args, const QString& workingDir = QString(),
               const QString& program = CliPath());
+// The same with input written to its standard input, which is then closed.
+CliRun RunCliWithInput(const QStringList& args, const QByteArray& input,
+                       const QString& workingDir = QString(), const QString& program = CliPath());
 
 }  // namespace norvik::testing
