@@ -3,6 +3,7 @@
 #include "search/dbtable.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <QThread>
 
 #include <algorithm>
@@ -219,7 +220,9 @@ DbTable::Chunk& DbTable::Filling() {
 
 QString TextOfUtf8Field(QByteArrayView utf8) {
   if (!utf8.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(utf8);
-  return QChar(0xFEFF) + QString::fromUtf8(utf8.sliced(3));
+  // Every mark kept, the first one too (a decoder that skips one would skip it).
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+  return decoder(utf8);
 }
 
 QString DbTable::FieldText(std::size_t row, int field) const {

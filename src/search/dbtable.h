@@ -228,8 +228,8 @@ std::shared_ptr<DbTable> LoadDbTable(const QString& path, const DbLoadOptions& o
 std::shared_ptr<DbTable> LoadDbTableFromBytes(QByteArrayView bytes,
                                               const DbLoadOptions& options = {});
 
-// The text of a field's UTF-8, a U+FEFF at its start kept (QString::fromUtf8 would take it
-// for a byte-order mark and drop it, where decoding the whole line keeps it).
+// The text of a field's UTF-8, U+FEFF at its start kept (QString::fromUtf8 would take the
+// first for a byte-order mark and drop it, where decoding the whole line keeps it).
 QString TextOfUtf8Field(QByteArrayView utf8);
 
 // The raw line without the UTF-8 byte-order mark at its start, where the program's files

@@ -66,6 +66,7 @@ QByteArray MixedDatabase() {
   // the line decoded as a whole is what counts.
   db += "\xEF\xBB\xBF" "marked\ta\tb\tc\t/m/mark.mp3\r\n";
   db += "mid\t\xEF\xBB\xBF\tb\t\xEF\xBD\t/m/cut.mp3\r\n";
+  db += "twice\t\xEF\xBB\xBF\xEF\xBB\xBF" "a\tb\tc\t/m/twice.mp3\r\n";
   db += "\xEF\xBB\xBF" "marked \xFF bad\ta\tb\tc\t/m/mark2.mp3\r\n";
   db += "last\tline\twithout\tan\tend";
   return db;
