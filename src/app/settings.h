@@ -12,6 +12,7 @@
 
 #include <array>
 
+#include "db/dbfile.h"
 #include "export/csvsettings.h"
 
 namespace norvik {
@@ -92,8 +93,9 @@ SettingsLoadResult ReadSettingsFile(const QString& path, Settings& data);
 // text values, and TABs in history entries, become spaces: the format has no escape for them.
 SettingsWriteResult WriteSettingsFile(const QString& path, const Settings& data);
 
-// The most DatabaseBelongsTo reads of the database's first line.
-inline constexpr qsizetype kMaxDbFirstLineBytes = 4 * 1024 * 1024;
+// The most DatabaseBelongsTo reads of the database's first line: the longest line the
+// database reader takes.
+inline constexpr qsizetype kMaxDbFirstLineBytes = kMaxDbLineBytes;
 
 // Whether the database at databasePath was built for folder: its first line contains the
 // folder (exact, case-sensitive). False when the file is missing, empty or not a regular
