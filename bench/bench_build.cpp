@@ -360,6 +360,11 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir temp(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/norvik-bench-XXXXXX")
                                     : base + QStringLiteral("/norvik-bench-XXXXXX"));
+  if (!temp.isValid()) {
+    std::fprintf(stderr, "bench_build: cannot make a folder for the tree (%s)\n",
+                 qPrintable(temp.errorString()));
+    return 1;
+  }
   temp.setAutoRemove(!keep);
   const QString root = temp.filePath(QStringLiteral("tree"));
   const QString db = temp.filePath(QStringLiteral("mp3db.txt"));
