@@ -73,12 +73,12 @@ void TakeId3v2(TrackRecord& record, const Id3v2Tag& tag) {
 
 }  // namespace
 
-TrackRecord MakeTrackRecord(const FileEntry& entry) {
+TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder) {
   TrackRecord record;
   TagFile file;
   // A file that cannot be opened or read still gets its record (it can be found by its
   // path), with no tag fields.
-  if (!file.Open(entry.Path)) return record;
+  if (!file.Open(entry.Path, folder)) return record;
   const TagResult<std::uint8_t> kinds = DetectTags(file);
   if (!kinds.Ok()) return record;
   if (kinds.Value & kTagKindId3v1) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "db/trackrecord.h"
+#include "tags/tagfile.h"
 
 namespace norvik {
 
 // The record for entry.Path. Its Path is left empty (the build sets it). A file that
-// cannot be opened or read gives a record with TagKinds 0 and empty tag fields.
-TrackRecord MakeTrackRecord(const FileEntry& entry);
+// cannot be opened or read gives a record with TagKinds 0 and empty tag fields. A thread
+// that reads many files passes its folder handle (see TagFile::Open).
+TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder = nullptr);
 
 }  // namespace norvik

@@ -10,9 +10,9 @@
 
 namespace norvik {
 
-QByteArray RecordPipeline::LineOf(const FileEntry& entry) {
+QByteArray RecordPipeline::LineOf(const FileEntry& entry, FolderHandle* folder) {
   if (entry.Path.isEmpty()) return QByteArray();
-  TrackRecord record = MakeTrackRecord(entry);
+  TrackRecord record = MakeTrackRecord(entry, folder);
   record.Path = entry.Path;
   return DbLineBytes(record);
 }
@@ -39,6 +39,7 @@ RecordPipeline::~RecordPipeline() {
 }
 
 void RecordPipeline::Work() {
+  FolderHandle folder;
   for (;;) {
     if (stop_.load(std::memory_order_relaxed)) return;
     const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
@@ -53,7 +54,7 @@ void RecordPipeline::Work() {
       });
     }
     if (stop_.load(std::memory_order_relaxed)) return;
-    QByteArray line = LineOf(files_[index]);
+    QByteArray line = LineOf(files_[index], &folder);
     Slot& slot = slots_[index % window_];
     slot.Line = std::move(line);
     {
@@ -66,7 +67,7 @@ void RecordPipeline::Work() {
 }
 
 QByteArray RecordPipeline::Take(std::size_t index) {
-  if (threads_.empty()) return LineOf(files_[index]);
+  if (threads_.empty()) return LineOf(files_[index], &callerFolder_);
   QByteArray line;
   // Entries passed over free their slots too, so that a later line is never mistaken for
   // theirs; the window moves on with each of them.

@@ -3,9 +3,10 @@
 // MakeTrackRecord depends on nothing but its file, so worker threads make the records of
 // the list, and their database lines, in any order while the caller takes the lines
 // strictly in list order. At most window lines wait made and not yet taken; each worker
-// has one file open at a time. Each slot has its own ready flag, read without a lock; a
-// side that has to wait sleeps on a condition variable, and the writer wakes workers that
-// ran a whole window ahead once every kWakeStep lines, not for each one.
+// has one file open at a time, and the folder of its last file until the pipeline ends.
+// Each slot has its own ready flag, read without a lock; a side that has to wait sleeps
+// on a condition variable, and the writer wakes workers that ran a whole window ahead once
+// every kWakeStep lines, not for each one.
 #pragma once
 
 #include <QByteArray>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "db/trackrecord.h"
+#include "tags/tagfile.h"
 
 namespace norvik {
 
@@ -38,8 +40,8 @@ class RecordPipeline {
   // (entries may be passed over).
   QByteArray Take(std::size_t index);
 
-  // The line of one entry, as the workers make it.
-  static QByteArray LineOf(const FileEntry& entry);
+  // The line of one entry, as the workers make it (each with its own folder handle).
+  static QByteArray LineOf(const FileEntry& entry, FolderHandle* folder = nullptr);
 
   // The number of worker threads a build uses by default: one per core.
   static int DefaultWorkers();
@@ -68,6 +70,7 @@ class RecordPipeline {
   std::condition_variable lineReady_;    // the writer waits for a slot
   std::condition_variable windowMoved_;  // workers wait for the writer
   std::vector<std::thread> threads_;
+  FolderHandle callerFolder_;  // for lines made inside Take, on the caller's thread
 };
 
 }  // namespace norvik

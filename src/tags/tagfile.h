@@ -5,12 +5,30 @@
 // Bytes past the end of the file read as zero bytes.
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
 
 namespace norvik {
+
+// The folder of the last file opened through it, held open, so that the next file of the
+// same folder is opened relative to it and the system does not resolve the whole path
+// again (where the platform opens relative to a folder; elsewhere it holds nothing). One
+// per thread; it keeps one folder open until it moves to another folder or is destroyed.
+class FolderHandle {
+ public:
+  FolderHandle() = default;
+  ~FolderHandle();
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+
+ private:
+  friend class TagFile;
+  QByteArray folder_;          // the folder's path as the system spells it
+  std::intptr_t native_ = -1;  // its descriptor; -1 when it could not be opened
+};
 
 class TagFile {
  public:
@@ -20,8 +38,10 @@ class TagFile {
   TagFile& operator=(const TagFile&) = delete;
 
   // Opens path for reading (shared with other readers and writers). False when the file
-  // cannot be opened or is not a regular file.
-  bool Open(const QString& path);
+  // cannot be opened or is not a regular file. With folder, a file in the folder it holds
+  // is opened relative to it (the file the full path names), and folder moves to the
+  // file's folder.
+  bool Open(const QString& path, FolderHandle* folder = nullptr);
   void Close();
   bool IsOpen() const { return native_ != -1; }
 

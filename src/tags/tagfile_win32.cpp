@@ -15,7 +15,10 @@ HANDLE NativeHandle(std::intptr_t native) { return reinterpret_cast<HANDLE>(nati
 
 }  // namespace
 
-bool TagFile::Open(const QString& path) {
+// Files are opened by their full paths here.
+FolderHandle::~FolderHandle() = default;
+
+bool TagFile::Open(const QString& path, FolderHandle* /*folder*/) {
   Close();
   QString name = path;
   // Absolute paths beyond MAX_PATH need the extended-length form.

@@ -68,6 +68,15 @@ void Write(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+#ifdef Q_OS_LINUX
+// The descriptors this process has open.
+int OpenDescriptors() {
+  return int(QDir(QStringLiteral("/proc/self/fd"))
+                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                 .size());
+}
+#endif
+
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
@@ -287,6 +296,9 @@ TEST_F(Build, EveryNumberOfThreadsWritesTheSameDatabaseAsOne) {
     }
     Write(d.filePath(QStringLiteral("g%1/h%2/t%3.mp3").arg(i % 7).arg(i % 7 % 3).arg(i)), bytes);
   }
+#ifdef Q_OS_LINUX
+  const int descriptorsBefore = OpenDescriptors();
+#endif
   for (const QString& root : {root_, QDir::toNativeSeparators(testing::Id3TestDataDir())}) {
     const auto run = [&](int workers) {
       log_.labels.clear();
@@ -306,6 +318,10 @@ TEST_F(Build, EveryNumberOfThreadsWritesTheSameDatabaseAsOne) {
       EXPECT_EQ(many.labels, one.labels) << workers;
     }
   }
+#ifdef Q_OS_LINUX
+  // Neither the files nor the folders the threads held stay open after a build.
+  EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
+#endif
 }
 
 TEST_F(Build, ShowsThePhasesAndEveryFile) {

@@ -1,6 +1,8 @@
 // TagFile: reads at an offset through the window and the trailer cache, zero bytes past the
-// end, files that cannot be opened.
+// end, files that cannot be opened, files opened through a folder handle.
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -75,6 +77,64 @@ TEST_F(TagFileTest, MissingFilesAndFoldersDoNotOpen) {
   EXPECT_TRUE(file.IsOpen());
   file.Close();
   EXPECT_FALSE(file.IsOpen());
+}
+
+QByteArray Contents(TagFile& file) {
+  QByteArray bytes(static_cast<qsizetype>(file.Size()), '\0');
+  return file.ReadAt(0, bytes.data(), file.Size()) ? bytes : QByteArray("(read failed)");
+}
+
+TEST_F(TagFileTest, AFolderHandleOpensTheFileThePathNamesInAnyFolder) {
+  // Files of several folders in turn, as a build's threads meet them: each open through
+  // the handle gives what the full path gives, also where the folder changed since.
+  const QDir dir(dir_.path());
+  ASSERT_TRUE(dir.mkpath(QStringLiteral("A/sub")));
+  ASSERT_TRUE(dir.mkpath(QStringLiteral("B/日本語 フォルダ")));
+  const auto write = [&](const QString& relative, const QByteArray& bytes) {
+    const QString path = QDir::toNativeSeparators(dir.filePath(relative));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    return path;
+  };
+  const auto at = [&](const QString& relative) {
+    return QDir::toNativeSeparators(dir.filePath(relative));
+  };
+  const QString a1 = write(QStringLiteral("A/1.mp3"), "a one");
+  const QString a2 = write(QStringLiteral("A/2.mp3"), "a two");
+  const QString b1 = write(QStringLiteral("B/日本語 フォルダ/曲.mp3"), "b one");
+  FolderHandle folder;
+  struct Case {
+    QString path;
+    QByteArray expected;  // empty: the path does not open
+  };
+  const Case cases[] = {
+      {a1, "a one"},
+      {a2, "a two"},  // the folder held
+      {at(QStringLiteral("A/missing.mp3")), {}},
+      {a1, "a one"},                       // still held after a miss
+      {at(QStringLiteral("A/sub")), {}},   // a folder is no file
+      {b1, "b one"},                       // another folder
+      {a2, "a two"},                       // and back
+      {at(QStringLiteral("A/")), {}},      // a name ending in the separator
+      {at(QStringLiteral("C/1.mp3")), {}}, // a folder that is not there
+      {a1, "a one"},
+  };
+  for (const Case& c : cases) {
+    TagFile file;
+    const bool opened = file.Open(c.path, &folder);
+    EXPECT_EQ(opened, !c.expected.isEmpty()) << c.path.toStdString();
+    if (opened) {
+      EXPECT_EQ(Contents(file), c.expected) << c.path.toStdString();
+    }
+  }
+  // The held folder removed and made again with another file of the same name: the file
+  // now at the path is read, not the one of the folder that was held.
+  ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("A"))).removeRecursively());
+  ASSERT_TRUE(dir.mkpath(QStringLiteral("A")));
+  write(QStringLiteral("A/1.mp3"), "new a one");
+  TagFile file;
+  ASSERT_TRUE(file.Open(a1, &folder));
+  EXPECT_EQ(Contents(file), "new a one");
 }
 
 }  // namespace
