@@ -10,6 +10,7 @@
 //   karaoke      PluginEnable("lyricwiki-qt", true), then PluginIsEnabled: the lyrics
 //                plug-in, which loads only with the player's Qt interface
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QProcess>
@@ -144,8 +145,21 @@ class AudaciousChannel final : public PlayerChannel {
   }
 
   // Looked up on use (Qt keeps the connection), so that making a channel costs nothing
-  // where no player is ever addressed.
-  static QDBusConnection Bus() { return QDBusConnection::sessionBus(); }
+  // where no player is ever addressed. The types Qt's bus thread hands to this one are
+  // registered before the first connection, so that they outlive that thread at the
+  // process's exit: registered by the connection itself, they could be gone while the
+  // thread still delivered a last message, and a norvik-cli command that had finished
+  // printed "Trying to construct an instance of an invalid type" (or died under
+  // QT_FATAL_WARNINGS).
+  static QDBusConnection Bus() {
+    static const bool typesFirst = [] {
+      qRegisterMetaType<QDBusMessage>();
+      qRegisterMetaType<QDBusError>();
+      return true;
+    }();
+    (void)typesFirst;
+    return QDBusConnection::sessionBus();
+  }
 };
 
 }  // namespace
