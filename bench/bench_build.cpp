@@ -12,7 +12,8 @@
 //  - TagLib reading the same fields on every core (when TagLib was found at configure time);
 //  - the former anchor, which read whole tags pictures included, for comparison.
 // The whole BuildDatabase (walk, tags, mp3db.txt written atomically, the progress window
-// created but hidden, a real event pass per folder and per file) is timed on one thread
+// created but hidden, a real event pass per folder and at the window's pace in the tag
+// phase) is timed on one thread
 // and on every core. The atomic replacement (temporary file, fsync, rename) is timed against
 // a direct write of the same batches. Cold-cache figures when the page cache can be dropped
 // (root). Then child processes build an M-file tree (default 100,000; 0 skips it) on one
@@ -42,6 +43,7 @@
 
 #include "db/build.h"
 #include "db/buildprogresswindow_ui.h"
+#include "db/eventpacer.h"
 #include "db/recordpipeline.h"
 #include "db/writeback.h"
 #include "support/corpus.h"
@@ -428,22 +430,31 @@ int main(int argc, char** argv) {
 #endif
   std::printf("%-34s %8.1f %%   (for comparison)\n", "build 1 thread / whole-tag loop:", 100.0 * whole1 / build1);
   {
-    // What the writer's thread spends per file outside the tags: one event pass (the window
-    // stays usable and Cancel is seen) and the label, and the walk before the tag phase.
-    QElapsedTimer passes;
-    passes.start();
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      hidden.SetLabel(QString::fromUtf8(paths[i]) + TagLabelSuffix());
-      QCoreApplication::processEvents();
-    }
-    const double passS = passes.nsecsElapsed() / 1e9;
+    // What the writer's thread spends per file outside the tags: the look at the clock, an
+    // event pass with the label when one is due (the window stays usable and Cancel is
+    // seen), and the walk before the tag phase. Against one pass per file, as before.
+    const auto passTime = [&](int intervalMs) {
+      EventPacer pacer(intervalMs);
+      QElapsedTimer passes;
+      passes.start();
+      for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!pacer.Due()) continue;
+        hidden.SetLabel(QString::fromUtf8(paths[i]) + TagLabelSuffix());
+        QCoreApplication::processEvents();
+        pacer.Passed();
+      }
+      return passes.nsecsElapsed() / 1e9;
+    };
+    const double passS = passTime(kBuildEventIntervalMs);
+    const double everyFileS = passTime(0);
     QElapsedTimer walkClock;
     walkClock.start();
     ListFiles(root);
     const double walkS = walkClock.nsecsElapsed() / 1e9;
-    std::printf("%-34s %8.2f us per file (event pass and label), walk %.2f us per file: the "
-                "writer's thread alone allows %.0f files/s\n",
-                "writer's fixed costs:", passS / n * 1e6, walkS / n * 1e6, n / (passS + walkS));
+    std::printf("%-34s %8.2f us per file (event passes every %d ms; %.2f us with one per file), "
+                "walk %.2f us per file: the writer's thread alone allows %.0f files/s\n",
+                "writer's fixed costs:", passS / n * 1e6, kBuildEventIntervalMs,
+                everyFileS / n * 1e6, walkS / n * 1e6, n / (passS + walkS));
   }
 
   // The atomic replacement against a direct write of the same batches.

@@ -15,6 +15,7 @@
 
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
+#include "db/eventpacer.h"
 #include "db/recordpipeline.h"
 #include "db/writeback.h"
 #include "db/trackrecord.h"
@@ -219,12 +220,16 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     if (settings.OnBytesWritten && !written.isEmpty()) settings.OnBytesWritten(written);
     return true;
   };
+  EventPacer pacer(settings.EventIntervalMs);
   for (qint64 j = 0; j < count; ++j) {
     FileEntry& entry = files[static_cast<std::size_t>(j)];
     if (entry.Path.isEmpty()) continue;
-    view.SetLabel(entry.Path + suffix);
-    view.SetProgress(j + 1, count);
-    processEvents();
+    if (pacer.Due()) {
+      view.SetLabel(entry.Path + suffix);
+      view.SetProgress(j + 1, count);
+      processEvents();
+      pacer.Passed();
+    }
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     batch[static_cast<std::size_t>(filled)] = records.Take(static_cast<std::size_t>(j));
     entry = FileEntry();  // its line is made; the list keeps nothing of it

@@ -27,8 +27,10 @@
 // runs) is refused at once with BuildLockedMessage(); a lock left by a process that died is
 // taken over.
 //
-// While a build runs, pending events are processed once per folder and once per file, so
-// the main window handles input meanwhile. Every command that opens the database (search,
+// While a build runs, pending events are processed once per folder, and in the tag phase
+// for the first file and then at most every EventIntervalMs (the label and the bar are set
+// then too), so the main window handles input meanwhile and Cancel is seen within that
+// time; CancelFlag itself is read before every file. Every command that opens the database (search,
 // narrowing, another build, CSV export) must be refused then: IsBuildRunning() tells, and
 // BuildActivity::Instance() signals RunningChanged(bool) at the start and end of each build
 // so the window can disable those controls. A build asked for while one runs is refused
@@ -83,6 +85,10 @@ enum class BuildOutcome {
   Terminated,       // the walk's error box was answered Cancel and Terminate returned
 };
 
+// The tag phase's pace of event passes: a hundred a second keep the window painting and
+// Cancel prompt, and cost nothing next to one pass per file (about a microsecond each).
+inline constexpr int kBuildEventIntervalMs = 10;
+
 struct BuildSettings {
   QString Folder;          // the folder tree to walk
   int SubFolders = 1;      // the sub-folder check box: 0 clear, 1 ticked, 2 greyed
@@ -99,6 +105,8 @@ struct BuildSettings {
   // Threads that read tags ahead of the writer; 0: one per core. 1 reads each file on the
   // calling thread when it is written. The database is the same whatever the number.
   int Workers = 0;
+  // The least time between two event passes of the tag phase; 0: one for every file.
+  int EventIntervalMs = kBuildEventIntervalMs;
   // Called once after a completed build that had to leave files or folders out because of
   // their names (not UTF-8, not in the code page, a path too long); null: one box through
   // Prompt (SkippedNamesMessage).

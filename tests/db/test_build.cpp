@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
@@ -26,6 +27,7 @@
 #include "db/build.h"
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
+#include "db/eventpacer.h"
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
 #include "support/testpaths.h"
@@ -167,6 +169,7 @@ class Build : public ::testing::Test {
     s.Prompt = &prompt_;
     s.DiscardCache = [this] { ++discards_; };
     s.Terminate = [this] { ++terminations_; };
+    s.EventIntervalMs = 0;  // a pass for every file, which the counts of the tests follow
     return s;
   }
 
@@ -344,6 +347,64 @@ TEST_F(Build, ShowsThePhasesAndEveryFile) {
   ASSERT_EQ(log_.progress.size(), 4u);
   EXPECT_EQ(log_.progress[0], std::make_pair(qint64(0), qint64(0)));
   EXPECT_EQ(log_.progress[3], std::make_pair(qint64(3), qint64(3)));
+}
+
+// At the window's pace the tag phase makes its first pass at once and then one per interval;
+// a minute is never reached here. Cancel is still read before every file.
+TEST_F(Build, PacedPassesShowTheFirstFileAndCancelIsReadBeforeEveryFile) {
+  MakeTree(25);
+  const QStringList order = WalkOrder();
+  BuildSettings everyFile = Settings();
+  ASSERT_EQ(BuildDatabase(everyFile), BuildOutcome::Completed);
+  const QByteArray database = ReadAll(db_);
+  ASSERT_EQ(Lines(db_).size(), 25);
+
+  QFile::remove(db_);
+  log_.labels.clear();
+  log_.progress.clear();
+  passes_ = 0;
+  BuildSettings paced = Settings();
+  paced.EventIntervalMs = 60000;
+  ASSERT_EQ(BuildDatabase(paced), BuildOutcome::Completed);
+  EXPECT_EQ(ReadAll(db_), database);
+  EXPECT_EQ(passes_, 4 + 1);  // the folders, then the first file
+  QStringList fileLabels;
+  for (const QString& l : log_.labels)
+    if (l.endsWith(TagLabelSuffix())) fileLabels << l;
+  EXPECT_EQ(fileLabels, QStringList{order.value(0) + TagLabelSuffix()});
+  ASSERT_FALSE(log_.progress.empty());
+  EXPECT_EQ(log_.progress.back(), std::make_pair(qint64(1), qint64(25)));
+
+  // Cancel arriving between passes (here once the first batch is written; norvik-cli's
+  // Ctrl+C sets it from its signal handler) stops the build at the next file.
+  const QByteArray before = "old\t\t\t\t/old.mp3\r\n";
+  Write(db_, before);
+  int written = 0;
+  paced.OnBytesWritten = [&](QByteArrayView bytes) {
+    written += int(bytes.count("\r\n"));
+    SetCancelFlag(true);
+  };
+  EXPECT_EQ(BuildDatabase(paced), BuildOutcome::CancelledInTags);
+  EXPECT_EQ(written, 10);
+  EXPECT_EQ(ReadAll(db_), before);
+  EXPECT_EQ(Beside(), QStringList());
+}
+
+TEST(EventPacer, DueFirstThenOncePerInterval) {
+  EventPacer everyItem(0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(everyItem.Due());
+    everyItem.Passed();
+  }
+  EventPacer slow(60000);
+  EXPECT_TRUE(slow.Due());
+  EXPECT_TRUE(slow.Due()) << "due until a pass is made";
+  slow.Passed();
+  EXPECT_FALSE(slow.Due());
+  EventPacer quick(20);
+  quick.Passed();
+  QThread::msleep(30);
+  EXPECT_TRUE(quick.Due());
 }
 
 TEST_F(Build, AnEmptyTreeLeavesAnEmptyDatabaseAndCompletes) {

@@ -165,6 +165,7 @@ TEST(BuildProgressWindow, ABuildStopsWhenItsCancelIsClicked) {
   s.DatabasePath = QDir::toNativeSeparators(program.filePath(QStringLiteral("mp3db.txt")));
   s.View = &f;
   s.Prompt = &prompt;
+  s.EventIntervalMs = 0;  // a pass for every file
   const QByteArray before = "old\t\t\t\t/old.mp3\r\n";
   {
     QFile old(s.DatabasePath);
