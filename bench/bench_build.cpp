@@ -48,6 +48,7 @@
 #include "db/writeback.h"
 #include "support/corpus.h"
 #include "support/peakmemory.h"
+#include "support/threadpool.h"
 #ifdef NORVIK_BENCH_TAGLIB
 #include "taglib/taglibscan.h"
 #endif
@@ -199,14 +200,9 @@ double ReadLoop(const std::vector<QByteArray>& paths, int threads, FileReader re
       bytes += read(paths[i], buffer);
     total += bytes;
   };
-  QElapsedTimer clock;
-  clock.start();
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  const double seconds = bench::TimeOnThreads(threads, work);
   bytesRead = total;
-  return clock.nsecsElapsed() / 1e9;
+  return seconds;
 }
 
 BuildSettings Settings(const QString& root, const QString& db, ProgressView& view,

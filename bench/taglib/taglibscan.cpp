@@ -1,13 +1,12 @@
 // The TagLib anchor.
 #include "taglib/taglibscan.h"
 
-#include <QElapsedTimer>
-
 #include <atomic>
-#include <thread>
 
 #include <taglib/mpegfile.h>
 #include <taglib/tag.h>
+
+#include "support/threadpool.h"
 
 namespace norvik::bench {
 
@@ -26,14 +25,9 @@ double TagLibScan(const std::vector<QByteArray>& paths, int threads, long long& 
     }
     total += bytes;
   };
-  QElapsedTimer clock;
-  clock.start();
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  const double seconds = TimeOnThreads(threads, work);
   fieldBytes = total;
-  return double(clock.nsecsElapsed()) / 1e9;
+  return seconds;
 }
 
 }  // namespace norvik::bench
