@@ -259,6 +259,8 @@ void KeywordPrefilter::MakeGroups() {
     for (Probe& probe : forms) probe.Rarest = RarestAt(probe);
   }
   groups_.clear();
+  longest_ = 0;
+  for (const Probe& probe : probes_) longest_ = std::max(longest_, probe.Bytes.size());
   for (const Probe& probe : probes_) {
     // The two rarest bytes of the probe are the ones tested sixteen positions at a time.
     const qsizetype m = probe.Bytes.size();
@@ -270,14 +272,14 @@ void KeywordPrefilter::MakeGroups() {
         b = i;
     }
     if (m == 1) b = 0;
-    GroupSpec* group = nullptr;
-    for (GroupSpec& g : groups_) {
+    ProbeGroup* group = nullptr;
+    for (ProbeGroup& g : groups_) {
       if (g.FirstAt == a && g.First == probe.Bytes[a] && g.FirstMask == probe.CaseMask[a] &&
           g.LastAt == b)
         group = &g;
     }
     if (group == nullptr) {
-      groups_.push_back(GroupSpec{a, probe.Bytes[a], probe.CaseMask[a], b, {}, {}});
+      groups_.push_back(ProbeGroup{a, probe.Bytes[a], probe.CaseMask[a], b, {}, {}});
       group = &groups_.back();
     }
     group->Lasts.push_back(probe.Bytes[b]);
@@ -286,8 +288,6 @@ void KeywordPrefilter::MakeGroups() {
 }
 
 const char* KeywordPrefilter::Find(const char* p, const char* end) const {
-  qsizetype longest = 0;
-  for (const Probe& probe : probes_) longest = std::max(longest, probe.Bytes.size());
 #ifdef NORVIK_STREAM_SSE2
   // Sixteen start positions at a time: a candidate has two of a probe's bytes in place (a
   // letter in either case); only candidates are compared in full. Probes that share the
@@ -305,19 +305,19 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
   Group groups[kMaxProbes];
   const int groupCount = static_cast<int>(groups_.size());
   for (int i = 0; i < groupCount; ++i) {
-    const GroupSpec& spec = groups_[static_cast<std::size_t>(i)];
+    const ProbeGroup& source = groups_[static_cast<std::size_t>(i)];
     Group& g = groups[i];
-    g.firstAt = spec.FirstAt;
-    g.first = _mm_set1_epi8(spec.First);
-    g.firstMask = _mm_set1_epi8(spec.FirstMask);
-    g.lastAt = spec.LastAt;
-    g.count = static_cast<int>(spec.Lasts.size());
+    g.firstAt = source.FirstAt;
+    g.first = _mm_set1_epi8(source.First);
+    g.firstMask = _mm_set1_epi8(source.FirstMask);
+    g.lastAt = source.LastAt;
+    g.count = static_cast<int>(source.Lasts.size());
     for (int j = 0; j < g.count; ++j) {
-      g.last[j] = _mm_set1_epi8(spec.Lasts[static_cast<std::size_t>(j)]);
-      g.lastMask[j] = _mm_set1_epi8(spec.LastMasks[static_cast<std::size_t>(j)]);
+      g.last[j] = _mm_set1_epi8(source.Lasts[static_cast<std::size_t>(j)]);
+      g.lastMask[j] = _mm_set1_epi8(source.LastMasks[static_cast<std::size_t>(j)]);
     }
   }
-  while (end - p >= 16 + longest - 1) {
+  while (end - p >= 16 + longest_ - 1) {
     unsigned mask = 0;
     for (int i = 0; i < groupCount; ++i) {
       const Group& g = groups[i];

@@ -50,7 +50,7 @@ class KeywordPrefilter {
  private:
   // Probes tested by the same byte at the same place (and a second byte each), searched
   // together.
-  struct GroupSpec {
+  struct ProbeGroup {
     qsizetype FirstAt;
     char First;
     char FirstMask;
@@ -61,7 +61,8 @@ class KeywordPrefilter {
   void MakeGroups();
 
   std::vector<Probe> probes_;
-  std::vector<GroupSpec> groups_;
+  std::vector<ProbeGroup> groups_;
+  qsizetype longest_ = 0;  // the longest probe's bytes
   // Per character of the folded keyword, the ways to write it (as probes).
   std::vector<std::vector<Probe>> forms_;
 };
