@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,14 +47,12 @@ bool HasJapanese(const QString& text) {
   return false;
 }
 
-// Windows may lack every font with Japanese letters (the tests then have nothing to show);
-// Linux has fonts-noto-cjk from the package list.
+// A system may lack every font with Japanese letters (the tests then have nothing to show;
+// Linux has fonts-noto-cjk from the package list, the Wine runs IPA Gothic). Where one is
+// installed, the choice must have found it.
 bool NoJapaneseFont() {
-#ifdef Q_OS_WIN
-  return UIFontName() == UIFontSystem();
-#else
-  return false;
-#endif
+  return UIFontName() == UIFontSystem() &&
+         QFontDatabase::families(QFontDatabase::Japanese).isEmpty();
 }
 
 class JapaneseLook : public ::testing::Test {
@@ -137,10 +136,8 @@ class QtTexts : public JapaneseLook {
   void SetUp() override {
     JapaneseLook::SetUp();
     loaded_ = LoadQtJapanese(*qApp);
-#ifdef Q_OS_WIN
-    if (loaded_.isEmpty()) GTEST_SKIP() << "no qtbase_ja.qm beside the test or in Qt's folder";
-#endif
-    ASSERT_FALSE(loaded_.isEmpty()) << "qt6-translations-l10n (the package list) ships it";
+    ASSERT_FALSE(loaded_.isEmpty()) << "qt6-translations-l10n (the package list) ships it; "
+                                       "the Windows build copies it beside the tests";
   }
   QString loaded_;
 };
@@ -204,7 +201,8 @@ TEST(QtTranslation, TheFirstFolderThatHoldsItWins) {
       break;
     }
   }
-  if (original.isEmpty()) GTEST_SKIP() << "no qtbase_ja.qm on this system";
+  ASSERT_FALSE(original.isEmpty()) << "qt6-translations-l10n (the package list) ships it; "
+                                      "the Windows build copies it beside the tests";
   QTemporaryDir empty, beside;
   ASSERT_TRUE(QFile::copy(original, beside.filePath(QStringLiteral("qtbase_ja.qm"))));
   const QString loaded = LoadQtJapanese(*qApp, {empty.path(), beside.path(), QFileInfo(original).path()});
