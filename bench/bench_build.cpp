@@ -282,14 +282,11 @@ double AtomicWrite(const std::vector<QByteArray>& batches, const QString& path) 
   QSaveFile f(path);
   f.setDirectWriteFallback(false);
   if (!f.open(QIODevice::WriteOnly)) return 1e9;
-  qint64 writtenBack = 0;
+  WriteBackPacer writeBack(qint64(1) << 20);  // as the build hands its bytes to the disk
   for (const QByteArray& b : batches) {
     f.write(b);
     f.flush();
-    if (f.pos() - writtenBack >= (qint64(1) << 20)) {
-      StartWriteBack(f.handle(), writtenBack, f.pos() - writtenBack);
-      writtenBack = f.pos();
-    }
+    writeBack.Written(f.handle(), f.pos());
   }
   if (!f.commit()) return 1e9;
   return clock.nsecsElapsed() / 1e9;

@@ -205,18 +205,14 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   QByteArray written;
   // Each MiB written goes on to the disk while the build runs, so that the sync before the
   // rename has little left to wait for.
-  constexpr qint64 kWriteBackStep = qint64(1) << 20;
-  qint64 writtenBack = 0;
+  WriteBackPacer writeBack(qint64(1) << 20);
   // Writes the batch and hands its bytes on; false when the write failed.
   const auto writeBatch = [&] {
     written.resize(0);
     if (!WriteDbLines(batch.data(), filled, database, prompt,
                       settings.OnBytesWritten ? &written : nullptr))
       return false;
-    if (const qint64 end = database.pos(); end - writtenBack >= kWriteBackStep) {
-      StartWriteBack(database.handle(), writtenBack, end - writtenBack);
-      writtenBack = end;
-    }
+    writeBack.Written(database.handle(), database.pos());
     if (settings.OnBytesWritten && !written.isEmpty()) settings.OnBytesWritten(written);
     return true;
   };

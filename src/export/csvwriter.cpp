@@ -9,7 +9,7 @@
 
 #include "common/codepage.h"
 #include "common/programfolder.h"
-#include "export/writeback.h"
+#include "db/writeback.h"
 
 namespace norvik {
 namespace {
@@ -201,10 +201,7 @@ class CsvStream {
       size -= n;
       written_ += n;
     }
-    if (fd_ >= 0 && written_ - writebackFrom_ >= kWritebackBytes) {
-      StartWriteback(fd_, writebackFrom_, written_ - writebackFrom_);
-      writebackFrom_ = written_;
-    }
+    writeBack_.Written(fd_, written_);
     return true;
   }
 
@@ -229,14 +226,11 @@ class CsvStream {
     lineWritten_ = true;
   }
 
-  // Write-back is started for every this many bytes written.
-  static constexpr qint64 kWritebackBytes = qint64{8} << 20;
-
   QIODevice& out_;
   CsvLineFormat format_;
   int fd_ = -1;
   qint64 written_ = 0;
-  qint64 writebackFrom_ = 0;
+  WriteBackPacer writeBack_{qint64{8} << 20};  // started for every 8 MiB written
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::size_t rows_ = 0;
