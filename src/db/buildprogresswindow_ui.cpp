@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "common/appinfo.h"
+#include "common/twips_ui.h"
 #include "common/uifont_ui.h"
 #include "db/cancelflag.h"
 
@@ -52,12 +53,7 @@ BuildProgressWindow::BuildProgressWindow()
   setWindowModality(Qt::NonModal);
   setAttribute(Qt::WA_ShowWithoutActivating);
 
-  const auto px = [this](const QRect& twips) {
-    const double x = logicalDpiX() / 1440.0;
-    const double y = logicalDpiY() / 1440.0;
-    return QRect(qRound(twips.x() * x), qRound(twips.y() * y), qRound(twips.width() * x),
-                 qRound(twips.height() * y));
-  };
+  const auto px = [this](const QRect& twips) { return TwipsToPixels(*this, twips); };
   setFixedSize(px(QRect(0, 0, kClientWidth, kClientHeight)).size());
   folderLabel_->setGeometry(px(kFolderLabel));
   folderLabel_->setWordWrap(true);

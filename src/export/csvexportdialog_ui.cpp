@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 
+#include "common/twips_ui.h"
 #include "common/uifont_ui.h"
 #include "common/userprompt.h"
 #include "export/csvtexts.h"
@@ -79,12 +80,7 @@ CsvExportDialog::CsvExportDialog(UserPrompt& prompt, QWidget* parent)
   saveButton_->setObjectName(QStringLiteral("saveButton"));
   cancelButton_->setObjectName(QStringLiteral("cancelButton"));
 
-  const auto px = [this](const QRect& twips) {
-    const double x = logicalDpiX() / 1440.0;
-    const double y = logicalDpiY() / 1440.0;
-    return QRect(qRound(twips.x() * x), qRound(twips.y() * y), qRound(twips.width() * x),
-                 qRound(twips.height() * y));
-  };
+  const auto px = [this](const QRect& twips) { return TwipsToPixels(*this, twips); };
   setFixedSize(px(QRect(0, 0, kClientWidth, kClientHeight)).size());
   fileNameLabel_->setGeometry(px(kFileNameLabel));
   fileNameEdit_->setGeometry(px(kFileNameEdit));
