@@ -202,18 +202,19 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   // The batch: the lines of ten records, as WriteDbBatch would write them.
   std::array<QByteArray, kBatchSize> batch;
   int filled = 0;
-  QByteArray written;
+  QByteArray written;  // the bytes of the batch, for OnBytesWritten
   // Each MiB written goes on to the disk while the build runs, so that the sync before the
   // rename has little left to wait for.
   WriteBackPacer writeBack(qint64(1) << 20);
   // Writes the batch and hands its bytes on; false when the write failed.
   const auto writeBatch = [&] {
-    written.resize(0);
-    if (!WriteDbLines(batch.data(), filled, database, prompt,
-                      settings.OnBytesWritten ? &written : nullptr))
-      return false;
+    if (!WriteDbLines(batch.data(), filled, database, prompt)) return false;
     writeBack.Written(database.handle(), database.pos());
-    if (settings.OnBytesWritten && !written.isEmpty()) settings.OnBytesWritten(written);
+    if (settings.OnBytesWritten) {
+      written.resize(0);
+      for (int i = 0; i < filled; ++i) written += batch[static_cast<std::size_t>(i)];
+      if (!written.isEmpty()) settings.OnBytesWritten(written);
+    }
     return true;
   };
   EventPacer pacer(settings.EventIntervalMs);
@@ -244,8 +245,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   errno = 0;
   if (!database.commit()) {
     const int systemError = errno;
-    prompt.ShowMessage(QString::number(IoErrorNumber(database, systemError)) + u' ' +
-                       database.errorString());
+    prompt.ShowMessage(WriteErrorText(database, systemError));
     return finish(BuildOutcome::WriteFailed);
   }
   const BuildOutcome outcome = finish(BuildOutcome::Completed);

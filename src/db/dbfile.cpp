@@ -28,8 +28,7 @@ QString CleanCopy(const QString& text) {
 }
 
 bool ReportWriteError(QIODevice& out, UserPrompt& prompt, int systemError) {
-  prompt.ShowMessage(QString::number(IoErrorNumber(out, systemError)) + u' ' + out.errorString(),
-                     QString(), PromptButtons::Ok);
+  prompt.ShowMessage(WriteErrorText(out, systemError), QString(), PromptButtons::Ok);
   if (auto* file = qobject_cast<QFileDevice*>(&out)) file->unsetError();
   return false;
 }
@@ -151,6 +150,10 @@ int IoErrorNumber(const QIODevice& device, int systemError) {
   return static_cast<int>(QFileDevice::WriteError);
 }
 
+QString WriteErrorText(const QIODevice& device, int systemError) {
+  return QString::number(IoErrorNumber(device, systemError)) + u' ' + device.errorString();
+}
+
 QString ReplaceLineBreaks(const QString& text) {
   if (!text.contains(u'\r') && !text.contains(u'\n')) return text;
   QString out;
@@ -190,33 +193,25 @@ QByteArray DbLineBytes(const TrackRecord& record) {
   return bytes;
 }
 
-bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt,
-                  QByteArray* appended) {
-  const qsizetype appendedBefore = appended != nullptr ? appended->size() : 0;
-  const auto fail = [&](int systemError) {
-    if (appended != nullptr) appended->truncate(appendedBefore);
-    return ReportWriteError(out, prompt, systemError);
-  };
+bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt) {
   int systemError = 0;
   for (int i = 0; i < count; ++i) {
     const QByteArray& bytes = lines[i];
     if (bytes.isEmpty()) continue;
-    if (!WriteFully(out, bytes, systemError)) return fail(systemError);
-    if (appended != nullptr) appended->append(bytes);
+    if (!WriteFully(out, bytes, systemError)) return ReportWriteError(out, prompt, systemError);
   }
   // A buffered file only meets a full disk when its buffer goes out; make that happen at
   // this batch, so the build stops here and not silently at close.
   if (auto* file = qobject_cast<QFileDevice*>(&out)) {
-    if (!FlushFully(*file, systemError)) return fail(systemError);
+    if (!FlushFully(*file, systemError)) return ReportWriteError(out, prompt, systemError);
   }
   return true;
 }
 
-bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
-                  QByteArray* appended) {
+bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt) {
   std::array<QByteArray, kBatchSize> lines;
   for (int i = 0; i < kBatchSize; ++i) lines[i] = DbLineBytes(batch[i]);
-  return WriteDbLines(lines.data(), kBatchSize, out, prompt, appended);
+  return WriteDbLines(lines.data(), kBatchSize, out, prompt);
 }
 
 DbLineReader::DbLineReader(QIODevice& in, qint64 startOffset, qsizetype maxLine)

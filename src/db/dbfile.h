@@ -40,23 +40,22 @@ QString FormatDbLine(const TrackRecord& record);
 // read right after the failure) when its system text is that error string, else the
 // device's QFileDevice::FileError code, else QFileDevice::WriteError.
 int IoErrorNumber(const QIODevice& device, int systemError);
+// The text of the write-error box: "<IoErrorNumber> <the device's error text>".
+QString WriteErrorText(const QIODevice& device, int systemError);
 
 // Writes one line (CR LF ended, program's code page) per slot whose Path is not empty, in
 // slot order, and flushes a file device so that a full disk is seen at this batch. On a
 // write error shows "<number> <description>" (OK button) and returns false; lines written
-// before the error stay. The number is IoErrorNumber's. When appended is given, the bytes
-// of a batch written in full are appended to it.
-bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt,
-                  QByteArray* appended = nullptr);
+// before the error stay (the text is WriteErrorText's).
+bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt);
 
 // The bytes WriteDbBatch writes for record: FormatDbLine in the program's code page,
 // followed by CR LF; empty when the record's Path is empty.
 QByteArray DbLineBytes(const TrackRecord& record);
 
 // Writes count lines made by DbLineBytes (empty ones are skipped) as WriteDbBatch does,
-// with the same flush, error box and appended bytes.
-bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt,
-                  QByteArray* appended = nullptr);
+// with the same flush and error box.
+bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt);
 
 // The longest database line that is read; a longer one is malformed and skipped.
 inline constexpr qsizetype kMaxDbLineBytes = qsizetype(4) << 20;
