@@ -943,7 +943,7 @@ void MainWindow::ExportCsv() {
   context.Cache = &cache_;
   context.FillCache = [this] { FillCacheForExport(); };
   // Paints the window on a large export; input waits until it is written.
-  context.ProcessEvents = [] {
+  context.Hooks.ProcessEvents = [] {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
   RunCsvExport(context);

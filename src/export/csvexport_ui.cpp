@@ -60,10 +60,7 @@ CsvExportOutcome RunCsvExport(const CsvExportContext& context) {
       BusyPointer busy;
       // The table stays alive while it is written, whatever the cache does meanwhile.
       const std::shared_ptr<const DbTable> table = context.Cache->Table();
-      CsvWriteHooks hooks;
-      hooks.ProcessEvents = context.ProcessEvents;
-      hooks.ProcessEventsIntervalMs = context.ProcessEventsIntervalMs;
-      writer.WriteRows(table.get(), hooks);
+      writer.WriteRows(table.get(), context.Hooks);
       result = writer.Commit();
     }
     if (!result.Ok()) {

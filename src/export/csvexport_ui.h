@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "export/csvsettings.h"
+#include "export/csvwriter.h"
 #include "search/dbtable.h"
 
 class QWidget;
@@ -22,9 +23,8 @@ struct CsvExportContext {
   // Fills an empty cache before the rows are written (the window's search pass over the
   // whole database); may be empty. What it leaves in the cache is written.
   std::function<void()> FillCache;
-  // Runs now and then while a large export is written; may be empty.
-  std::function<void()> ProcessEvents;
-  int ProcessEventsIntervalMs = 50;  // the least time between two calls
+  // The event passes while a large export is written (none when its ProcessEvents is empty).
+  CsvWriteHooks Hooks;
 };
 
 enum class CsvExportOutcome { Written, Cancelled };

@@ -102,12 +102,10 @@ CsvExportDialog::CsvExportDialog(UserPrompt& prompt, QWidget* parent)
   fieldList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   fieldList_->setSelectionMode(QAbstractItemView::SingleSelection);
   fieldList_->setUniformItemSizes(true);
-  SetRows(DefaultCsvItemNames(), QList<int>(DefaultCsvItemNames().size(), 1));
 
   // Load state.
-  tabSeparatorButton_->setChecked(true);
+  Fill(DefaultCsvSettings());
   headerCheck_->setChecked(true);
-  quoteCheck_->setChecked(true);
   saveButton_->setDefault(true);  // Enter in the file name box confirms
 
   setTabOrder(fileNameEdit_, browseButton_);

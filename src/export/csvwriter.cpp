@@ -330,8 +330,6 @@ CsvWriteResult CsvFileWriter::Commit() {
   return result;
 }
 
-QString CsvFileWriter::ErrorString() const { return error_; }
-
 CsvWriteResult WriteCsvFile(const QString& path, const CsvSettings& settings, bool header,
                             const DbTable* table, const CsvWriteHooks& hooks) {
   CsvFileWriter writer(path, settings);

@@ -105,8 +105,6 @@ class CsvFileWriter {
   // Replaces the target with the file written. Reports the first failure of any step.
   CsvWriteResult Commit();
 
-  QString ErrorString() const;
-
  private:
   QString path_;
   CsvSettings settings_;

@@ -266,11 +266,11 @@ TEST_F(CsvExportCommandTest, TheBusyPointerShowsWhileTheFileIsWritten) {
   for (int i = 0; i < 3000; ++i) rows.push_back({QByteArray::number(i), "", "", "", "/r.mp3"});
   cache_.Set(TableOf(rows));
   std::vector<Qt::CursorShape> seen;
-  context_.ProcessEvents = [&] {
+  context_.Hooks.ProcessEvents = [&] {
     const QCursor* c = QGuiApplication::overrideCursor();
     seen.push_back(c != nullptr ? c->shape() : Qt::ArrowCursor);
   };
-  context_.ProcessEventsIntervalMs = 0;
+  context_.Hooks.ProcessEventsIntervalMs = 0;
   script_.Then([&](CsvExportDialog& d) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     d.fileNameEdit()->setText(Path(QStringLiteral("busy.csv")));
