@@ -884,24 +884,27 @@ void MainWindow::RunSearch(SearchMode mode) {
   resultView_->header()->setSortIndicatorShown(false);
   if (mode == SearchMode::NewSearch) results_->Clear();
 
-  const SearchCriteria criteria = Criteria();
+  RunPass(mode);
+  resultView_->show();
+  SetBusy(false);
+}
+
+void MainWindow::RunPass(SearchMode mode) {
   SearchContext context;
   context.DatabasePath = DatabasePath();
   context.RebuildPending = rebuildPending_;
   context.BuildDatabase = [this] { RunBuild(); };
   context.Cache = &cache_;
-  context.Loader = &loader_;  // the first search waits for a load under way, still painting
+  context.Loader = &loader_;  // the first pass waits for a load under way, still painting
   context.Results = results_;
-  const SearchPassResult result = SearchDatabase(mode, criteria, context);
+  // A failure leaves the cache as it is (an export then writes what it holds).
+  const SearchPassResult result = SearchDatabase(mode, Criteria(), context);
   if (result.UnselectRows) {
     resultView_->selectionModel()->clearSelection();
     resultView_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   }
-
   if (progressWindowUsed_) BuildProgressWindow::Instance().Hide();
   narrowButton_->setVisible(results_->RowCount() > 0);
-  resultView_->show();
-  SetBusy(false);
 }
 
 void MainWindow::OnColumnClicked(int section) {
@@ -956,20 +959,7 @@ void MainWindow::FillCacheForExport() {
   SetBusy(true);
   sortingOn_ = false;  // the pass appends rows in database order
   resultView_->header()->setSortIndicatorShown(false);
-  SearchContext context;
-  context.DatabasePath = DatabasePath();
-  context.RebuildPending = rebuildPending_;
-  context.BuildDatabase = [this] { RunBuild(); };
-  context.Cache = &cache_;
-  context.Results = results_;
-  // A failure leaves the cache as it is: the export writes what it holds.
-  const SearchPassResult result = SearchDatabase(SearchMode::NewSearch, Criteria(), context);
-  if (result.UnselectRows) {
-    resultView_->selectionModel()->clearSelection();
-    resultView_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-  }
-  if (progressWindowUsed_) BuildProgressWindow::Instance().Hide();
-  narrowButton_->setVisible(results_->RowCount() > 0);
+  RunPass(SearchMode::NewSearch);
   SetBusy(false);
 }
 

@@ -209,6 +209,9 @@ class MainWindow final : public QMainWindow {
   void OnBuildDatabaseCommand();
   // The export's pass over an empty cache: the keyword box emptied, one new search.
   void FillCacheForExport();
+  // The search pass of the window's choices (using the background load), then the list's
+  // selection and the narrow button as it leaves them.
+  void RunPass(SearchMode mode);
   void OnHelp();
   void OnAbout();
 
