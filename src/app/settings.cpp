@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -256,16 +257,22 @@ bool DatabaseBelongsTo(const QString& folder, const QString& databasePath) {
   if (!QFileInfo(databasePath).isFile()) return false;
   QFile file(databasePath);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  // The first line ends at CR or LF. One more byte than the longest line is read, so that
-  // a longer line (no database line is) is seen without reading it whole.
-  const QByteArray head = file.read(kMaxDbFirstLineBytes + 1);
-  qsizetype end = head.size();
-  for (qsizetype i = 0; i < head.size(); ++i) {
-    if (head[i] == '\r' || head[i] == '\n') {
-      end = i;
-      break;
-    }
+  // The first line ends at CR or LF. It is read in blocks up to its end, and at most one
+  // byte more than the longest line, so that a longer line (no database line is) is seen
+  // without reading it whole.
+  constexpr qint64 kBlock = 64 * 1024;
+  QByteArray head;
+  qsizetype end = -1;
+  while (end < 0 && head.size() <= kMaxDbFirstLineBytes) {
+    const qsizetype from = head.size();
+    const QByteArray block = file.read(std::min<qint64>(kBlock, kMaxDbFirstLineBytes + 1 - from));
+    if (block.isEmpty()) break;
+    head += block;
+    const char* last = head.constData() + head.size();
+    if (const char* hit = FindLineBreak(head.constData() + from, last); hit != last)
+      end = hit - head.constData();
   }
+  if (end < 0) end = head.size();
   if (end > kMaxDbFirstLineBytes) return false;
   return FromFileText(QByteArrayView(head).first(end)).contains(folder, Qt::CaseSensitive);
 }
