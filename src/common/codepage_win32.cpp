@@ -1,8 +1,6 @@
 // Code page layer for Windows: the ANSI code page (CP_ACP) for files and legacy tag text.
 #include <windows.h>
 
-#include <string>
-
 #include "common/codepage.h"
 
 namespace norvik {
@@ -11,11 +9,16 @@ namespace {
 QString FromAnsi(QByteArrayView bytes) {
   if (bytes.isEmpty()) return QString();
   const int size = static_cast<int>(bytes.size());
-  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  // Decoded once, straight into the result: no ANSI code page (single-byte, double-byte or
+  // UTF-8) gives more UTF-16 units than it has bytes. A buffer too small would only fail
+  // the call and take the way below.
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  QString decoded(bytes.size(), Qt::Uninitialized);
+  const int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size,
+                                    reinterpret_cast<wchar_t*>(decoded.data()), size);
   if (n > 0) {
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n);
-    return QString::fromWCharArray(wide.data(), n);
+    decoded.truncate(n);
+    return decoded;
   }
   // Some part is undecodable: go character by character, so that each bad part becomes
   // one U+FFFD and nothing else is lost. Left to the system, a lead byte whose second byte
