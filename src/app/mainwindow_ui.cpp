@@ -561,7 +561,6 @@ void MainWindow::SetDrivesForTesting(const QList<DriveEntry>& drives) {
 // ---- start -------------------------------------------------------------------------------
 
 void MainWindow::Start() {
-  started_ = true;
   if (showSplash_) {
     // The window goes behind the splash below; once the splash has gone it comes to the
     // front again, instead of staying behind other programs' windows.
@@ -1088,9 +1087,8 @@ void MainWindow::ConnectPlayerCommands() {
   connect(karaokeButton_, &QToolButton::clicked, this, [this] { KaraokeButtonCommand(); });
   connect(addToPlaylistButton_, &QToolButton::clicked, this, [this] { AddSelectedToPlaylist(); });
   connect(resultView_, &QAbstractItemView::doubleClicked, this, [this] { AddSelectedToPlaylist(); });
-  paneControls_ = new PlaylistPaneControls(*pane_, *playlistView_, *moveUpButton_,
-                                           *moveDownButton_, *playlistMenu_,
-                                           *action(playlistMenu_, "playlistClearAction"), this);
+  new PlaylistPaneControls(*pane_, *playlistView_, *moveUpButton_, *moveDownButton_,
+                           *playlistMenu_, *action(playlistMenu_, "playlistClearAction"), this);
 }
 
 void MainWindow::RunPlayerCommand(const std::function<void()>& command) {
@@ -1106,23 +1104,21 @@ void MainWindow::RunPlayerCommand(const std::function<void()>& command) {
 
 void MainWindow::SendResultRows(bool append, bool karaoke) {
   // The paths are taken before anything waits, so what is sent is what was selected.
-  const QStringList paths = PathsOfRows(*results_, SelectedRows(*resultView_->selectionModel()));
-  RunPlayerCommand([&] {
-    const PlayerOutcome sent =
-        SendToPlayer(paths, append, playerPath_, *channel_, *prompt_, playerHooks_);
-    // A failed hand-over has shown its message; karaoke would only show a second one.
-    if (karaoke && sent == PlayerOutcome::Ok)
-      StartKaraoke(playerPath_, *channel_, *prompt_, playerHooks_);
-  });
+  HandOver(PathsOfRows(*results_, SelectedRows(*resultView_->selectionModel())), append, karaoke);
 }
 
 void MainWindow::SendPlaylist(bool append, bool karaoke) {
-  if (playerCommandRunning_ || closing_) return;
-  const QStringList paths = pane_->Paths();
+  // The pane is emptied whatever the outcome: the rows have been handed over.
+  HandOver(pane_->Paths(), append, karaoke, [this] { pane_->Clear(); });
+}
+
+void MainWindow::HandOver(const QStringList& paths, bool append, bool karaoke,
+                          const std::function<void()>& afterSend) {
   RunPlayerCommand([&] {
     const PlayerOutcome sent =
         SendToPlayer(paths, append, playerPath_, *channel_, *prompt_, playerHooks_);
-    pane_->Clear();  // whatever the outcome: the rows have been handed over
+    if (afterSend) afterSend();
+    // A failed hand-over has shown its message; karaoke would only show a second one.
     if (karaoke && sent == PlayerOutcome::Ok)
       StartKaraoke(playerPath_, *channel_, *prompt_, playerHooks_);
   });

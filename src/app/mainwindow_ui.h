@@ -212,6 +212,10 @@ class MainWindow final : public QMainWindow {
   // The search pass of the window's choices (using the background load), then the list's
   // selection and the narrow button as it leaves them.
   void RunPass(SearchMode mode);
+  // Sends paths to the player (appended or replacing its list), runs afterSend whatever the
+  // outcome, then karaoke when asked and the hand-over succeeded.
+  void HandOver(const QStringList& paths, bool append, bool karaoke,
+                const std::function<void()>& afterSend = {});
   void OnHelp();
   void OnAbout();
 
@@ -233,7 +237,6 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<UserPrompt> ownPrompt_;
   TwipsScale scale_;
   bool showSplash_ = true;
-  bool started_ = false;
   bool keywordBoxLosingFocus_ = false;  // inside the keyword box's focus-out
   bool closing_ = false;
 
@@ -296,8 +299,7 @@ class MainWindow final : public QMainWindow {
   QTreeView* resultView_ = nullptr;
   ResultListModel* results_ = nullptr;
   ResultListModel* playlist_ = nullptr;  // the pane's model
-  std::unique_ptr<PlaylistPane> pane_;
-  PlaylistPaneControls* paneControls_ = nullptr;
+  std::unique_ptr<PlaylistPane> pane_;  // its controls (PlaylistPaneControls) are children
 
   // The player.
   std::unique_ptr<PlayerChannel> channel_;
