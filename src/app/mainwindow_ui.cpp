@@ -1065,9 +1065,7 @@ void MainWindow::ConnectPlayerCommands() {
     Q_ASSERT(found != nullptr);
     return found;
   };
-  const auto on = [this](QAction* a, std::function<void()> command) {
-    connect(a, &QAction::triggered, this, [command = std::move(command)] { command(); });
-  };
+  const auto on = [this](QAction* a, auto command) { connect(a, &QAction::triggered, this, command); };
   on(action(resultMenu_, "resultAddAction"), [this] { SendResultRows(true, false); });
   on(action(resultMenu_, "resultNewAction"), [this] { SendResultRows(false, false); });
   on(action(resultMenu_, "resultAddKaraokeAction"), [this] { SendResultRows(true, true); });
