@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/stderrprompt.h"
 #include "db/build.h"
 #include "db/cancelflag.h"
 #include "common/programfolder.h"
@@ -19,22 +20,6 @@ namespace norvik::cli {
 namespace {
 
 void OnInterrupt(int) { SetCancelFlag(true); }
-
-// Message boxes become lines on standard error.
-class StderrPrompt final : public UserPrompt {
- public:
-  PromptAnswer ShowMessage(const QString& text, const QString&, PromptButtons buttons,
-                           PromptIcon) override {
-    Err(QStringLiteral("norvik-cli: ") + text + QLatin1Char('\n'));
-    return buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
-  }
-  QString ChooseOpenFile(const QString&, const QString&, const QString&) override {
-    return QString();
-  }
-  QString ChooseSaveFile(const QString&, const QString&, const QString&) override {
-    return QString();
-  }
-};
 
 // Columns a text takes on a terminal, roughly: East Asian wide characters count two.
 int DisplayWidth(QChar c) { return c.unicode() >= 0x1100 ? 2 : 1; }
@@ -182,6 +167,10 @@ int RunBuild(const QStringList& args) {
         QLatin1Char('\n'));
   };
 
+  // One line of the database per file: counted as the lines are written.
+  qint64 lines = 0;
+  settings.OnBytesWritten = [&lines](QByteArrayView bytes) { lines += bytes.count('\n'); };
+
   // Kept to the end of the run: a Ctrl+C just after the build must not kill the process
   // while it reports.
   std::signal(SIGINT, OnInterrupt);
@@ -193,7 +182,7 @@ int RunBuild(const QStringList& args) {
   constexpr int kInterrupted = 128 + SIGINT;
   switch (outcome) {
     case BuildOutcome::Completed:
-      Err(BuildSummary(settings.DatabasePath, took.elapsed()));
+      Err(BuildSummary(lines, took.elapsed()));
       return 0;
     case BuildOutcome::CancelledInWalk:
     case BuildOutcome::CancelledInTags:

@@ -42,21 +42,6 @@ bool ParseCommand(const QString& name, PlayerCommand& command) {
 
 }  // namespace
 
-PromptAnswer StderrPrompt::ShowMessage(const QString& text, const QString&, PromptButtons buttons,
-                                       PromptIcon) {
-  QString line = text;
-  line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  Err(QStringLiteral("norvik-cli: ") + line + QLatin1Char('\n'));
-  switch (buttons) {
-    case PromptButtons::OkCancel:
-    case PromptButtons::RetryCancel: return PromptAnswer::Cancel;
-    case PromptButtons::YesNo:
-    case PromptButtons::YesNoCancel: return PromptAnswer::No;
-    case PromptButtons::Ok: break;
-  }
-  return PromptAnswer::Ok;
-}
-
 bool TakePlayerOption(QStringList& args, QString& playerPath, bool& given, QString& error) {
   given = false;
   for (qsizetype i = 0; i < args.size(); ++i) {

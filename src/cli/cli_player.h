@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "common/userprompt.h"
+#include "cli/stderrprompt.h"
 #include "player/playerbridge.h"
 
 namespace norvik::cli {
@@ -15,19 +15,6 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPlayerFailed = 3;  // could not be started, or did not take the tracks
 inline constexpr int kExitPluginNotFound = 4;
-
-// Message boxes become lines on standard error; there are no file dialogs.
-class StderrPrompt final : public UserPrompt {
- public:
-  PromptAnswer ShowMessage(const QString& text, const QString& title, PromptButtons buttons,
-                           PromptIcon icon) override;
-  QString ChooseOpenFile(const QString&, const QString&, const QString&) override {
-    return QString();
-  }
-  QString ChooseSaveFile(const QString&, const QString&, const QString&) override {
-    return QString();
-  }
-};
 
 // Takes "--player PATH" out of args; false (with the reason in error) when PATH is missing.
 bool TakePlayerOption(QStringList& args, QString& playerPath, bool& given, QString& error);

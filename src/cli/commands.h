@@ -18,9 +18,9 @@ int RunKaraoke(const QStringList& args);
 // main.cpp.
 QString CommandUsage(const QString& command);
 
-// The line that ends a completed build on standard error: the files in the database at
-// databasePath and the seconds the build took.
-QString BuildSummary(const QString& databasePath, qint64 milliseconds);
+// The line that ends a completed build on standard error: the files written to the
+// database and the seconds the build took.
+QString BuildSummary(qint64 files, qint64 milliseconds);
 
 // Writes text to standard output or standard error, in the program's code page.
 void Out(const QString& text);
