@@ -264,7 +264,7 @@ void KeywordPrefilter::MakeGroups() {
   for (const Probe& probe : probes_) {
     // The two rarest bytes of the probe are the ones tested sixteen positions at a time.
     const qsizetype m = probe.Bytes.size();
-    const qsizetype a = RarestAt(probe);
+    const qsizetype a = probe.Rarest;
     qsizetype b = a == m - 1 ? 0 : m - 1;
     for (qsizetype i = m - 1; i >= 0; --i) {
       if (i != a && Rarity(static_cast<unsigned char>(probe.Bytes[i]), probe.CaseMask[i]) >

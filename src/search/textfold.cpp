@@ -147,12 +147,11 @@ void AppendFoldedUtf8(QByteArrayView utf8, std::string& out) {
     } else if (cp == 0x3000) {
       cp = 0x20;
     } else if (cp >= 0xFF61 && cp <= 0xFF9F) {
-      const bool letter = cp >= 0xFF66 && cp <= 0xFF9D;
       cp = kHalfWidthKana[cp - 0xFF61];
-      if (letter) cp = TakeHalfWidthMark(cp, p, n, i);
     }
     cp = FoldCaseAndKana(cp);
-    // Hiragana became katakana: かﾞ folds like カﾞ.
+    // A katakana letter, half-width (ｶﾞ), full-width (カﾞ) or from hiragana (かﾞ), takes a
+    // half-width sound mark behind it.
     if (IsKatakanaLetter(cp)) cp = TakeHalfWidthMark(cp, p, n, i);
     AppendUtf8(cp, out);
   }
