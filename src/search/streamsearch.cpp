@@ -373,13 +373,11 @@ LineSearch::LineSearch(const SearchCriteria& criteria,
                        std::shared_ptr<const KeywordPrefilter> prefilter)
     : matcher_(criteria),
       prefilter_(std::move(prefilter)),
-      literal_(matcher_.Needle()),
       // Only where the prefilter has made sure that the folded keyword is a fixed point of
       // folding, and for the partial mode, where any occurrence is a match.
       literalFirst_(criteria.TextCompare && criteria.MatchMode == kMatchPartial &&
                     prefilter_->Active() && !matcher_.Needle().isEmpty()),
       fields_(criteria.Fields),
-      folded_(criteria.TextCompare),
       // Without a match mode only empty fields match, and only an empty keyword.
       nothing_((!criteria.Keyword.isEmpty() &&
                 (criteria.MatchMode < kMatchExact || criteria.MatchMode > kMatchPartial)) ||
@@ -395,13 +393,12 @@ bool LineSearch::Matches(QByteArrayView rawLine) {
     // taken into a composition (only half-width letters and sound marks are).
     for (int k = 0; k < kDbFieldCount; ++k) {
       if (!fields_[k]) continue;
-      const char* end = views_[k].data() + views_[k].size();
-      if (literal_.Find(views_[k].data(), end) != end) return true;
+      if (matcher_.FieldMatches(views_[k])) return true;  // the partial mode's test
     }
   }
   for (int k = 0; k < kDbFieldCount; ++k) {
     if (!fields_[k]) continue;
-    if (folded_) {
+    if (matcher_.UsesFoldedText()) {
       scratch_.clear();
       AppendFoldedUtf8(views_[k], scratch_);
       if (matcher_.FieldMatches(QByteArrayView(scratch_.data(), static_cast<qsizetype>(scratch_.size()))))

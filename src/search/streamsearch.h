@@ -85,10 +85,8 @@ class LineSearch {
  private:
   RowMatcher matcher_;
   std::shared_ptr<const KeywordPrefilter> prefilter_;
-  SubstringFinder literal_;  // the folded keyword
   bool literalFirst_;
   std::array<bool, kDbFieldCount> fields_;
-  bool folded_;
   bool nothing_;
   DbFieldViews views_;
   DbFieldsUtf8 storage_;
