@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QThread>
 
 #include <algorithm>
 #include <bit>
@@ -16,18 +15,12 @@
 #endif
 
 #include "common/codepage.h"
+#include "search/dbparts.h"
 #include "search/textfold.h"
 #include "search/workerthread.h"
 
 namespace norvik {
 namespace {
-
-// Whether the program's files hold UTF-8, so that a valid UTF-8 line needs no decoding.
-#ifdef Q_OS_WIN
-constexpr bool kFileTextIsUtf8 = false;  // the ANSI code page
-#else
-constexpr bool kFileTextIsUtf8 = true;
-#endif
 
 // Inputs smaller than this are read on the calling thread, in one part.
 constexpr qint64 kParallelFrom = qint64(4) << 20;
@@ -63,20 +56,12 @@ LineScan ScanLine(const char* p, qsizetype n) {
   return scan;
 }
 
-int DefaultThreads() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
-
 // Where the parts of an input of size bytes begin; the last entry is size.
 std::vector<qint64> PartBounds(qint64 size, int threads, qint64 partBytes) {
-  std::vector<qint64> bounds{0};
-  if (partBytes > 0) {
-    for (qint64 at = partBytes; at < size; at += partBytes) bounds.push_back(at);
-  } else if (size >= kParallelFrom && threads > 1) {
-    qint64 parts = std::max<qint64>(threads, (size + kMaxPart - 1) / kMaxPart);
-    const qint64 step = (size + parts - 1) / parts;
-    for (qint64 at = step; at < size; at += step) bounds.push_back(at);
-  }
-  bounds.push_back(size);
-  return bounds;
+  if (partBytes > 0) return FixedPartBounds(size, partBytes);
+  if (size < kParallelFrom || threads <= 1) return {0, size};
+  const qint64 parts = std::max<qint64>(threads, (size + kMaxPart - 1) / kMaxPart);
+  return FixedPartBounds(size, (size + parts - 1) / parts);
 }
 
 // Reads the lines that start in [begin, end) into table; the reader stands one byte before
@@ -133,6 +118,24 @@ std::shared_ptr<DbTable> ReadParts(const std::vector<qint64>& bounds, int thread
     if (!table->AppendTable(std::move(part))) break;
   }
   return table;
+}
+
+// Reads an input of size bytes in parts over the threads. withReader(from, read) makes a
+// reader standing at from and returns read(reader), or false when it cannot make one.
+template <typename WithReader>
+std::shared_ptr<DbTable> LoadParts(qint64 size, const DbLoadOptions& options,
+                                   const WithReader& withReader) {
+  const int threads = options.Threads > 0 ? options.Threads : DefaultPartThreads();
+  const std::vector<qint64> bounds = PartBounds(size, threads, options.PartBytes);
+  return ReadParts(bounds, threads, [&](std::size_t i, DbTable& table) {
+    // Each part after the first starts one byte early, to see whether a line starts at
+    // its first byte.
+    const qint64 from = bounds[i] > 0 ? bounds[i] - 1 : 0;
+    const qint64 end = i + 2 == bounds.size() ? std::numeric_limits<qint64>::max() : bounds[i + 1];
+    return withReader(from, [&](DbLineReader& reader) {
+      return ReadPart(reader, bounds[i], end, table, options.Cancel);
+    });
+  });
 }
 
 }  // namespace
@@ -352,29 +355,19 @@ std::shared_ptr<DbTable> LoadDbTable(const QString& path, const DbLoadOptions& o
   if (!probe.open(QIODevice::ReadOnly)) return nullptr;
   const qint64 size = probe.size();
   probe.close();
-  const int threads = options.Threads > 0 ? options.Threads : DefaultThreads();
-  const std::vector<qint64> bounds = PartBounds(size, threads, options.PartBytes);
-  return ReadParts(bounds, threads, [&](std::size_t i, DbTable& table) {
+  return LoadParts(size, options, [&](qint64 from, const auto& read) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    // Each part after the first starts one byte early, to see whether a line starts at
-    // its first byte.
-    const qint64 from = bounds[i] > 0 ? bounds[i] - 1 : 0;
     if (from > 0 && !file.seek(from)) return false;
     DbLineReader reader(file, from);
-    const qint64 end = i + 2 == bounds.size() ? std::numeric_limits<qint64>::max() : bounds[i + 1];
-    return ReadPart(reader, bounds[i], end, table, options.Cancel);
+    return read(reader);
   });
 }
 
 std::shared_ptr<DbTable> LoadDbTableFromBytes(QByteArrayView bytes, const DbLoadOptions& options) {
-  const int threads = options.Threads > 0 ? options.Threads : DefaultThreads();
-  const std::vector<qint64> bounds = PartBounds(bytes.size(), threads, options.PartBytes);
-  return ReadParts(bounds, threads, [&](std::size_t i, DbTable& table) {
-    const qint64 from = bounds[i] > 0 ? bounds[i] - 1 : 0;
+  return LoadParts(bytes.size(), options, [&](qint64 from, const auto& read) {
     DbLineReader reader(bytes.sliced(from), from);
-    const qint64 end = i + 2 == bounds.size() ? std::numeric_limits<qint64>::max() : bounds[i + 1];
-    return ReadPart(reader, bounds[i], end, table, options.Cancel);
+    return read(reader);
   });
 }
 

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThread>
 #include <QWaitCondition>
 
 #include <algorithm>
@@ -21,17 +20,12 @@
 
 #include "common/codepage.h"
 #include "db/dbfile.h"
+#include "search/dbparts.h"
 #include "search/textfold.h"
 #include "search/workerthread.h"
 
 namespace norvik {
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr bool kFileTextIsUtf8 = false;  // the ANSI code page: lines are decoded one by one
-#else
-constexpr bool kFileTextIsUtf8 = true;
-#endif
 
 // The prefilter gives up on keywords that would need more probes than this.
 constexpr std::size_t kMaxProbes = 16;
@@ -559,13 +553,11 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
   const char* mapped =
       options.Map && size > 0 ? reinterpret_cast<const char*>(file.map(0, size)) : nullptr;
   const qint64 partBytes = options.PartBytes > 0 ? options.PartBytes : kDefaultPartBytes;
-  std::vector<qint64> bounds{0};
-  for (qint64 at = partBytes; at < size; at += partBytes) bounds.push_back(at);
-  bounds.push_back(std::numeric_limits<qint64>::max());  // the last part runs to the end
+  // The last part runs to the end of the file, however long it has grown meanwhile.
+  const std::vector<qint64> bounds = FixedPartBounds(size, partBytes);
   const std::size_t parts = bounds.size() - 1;
-  const int threads = std::min<int>(
-      static_cast<int>(parts),
-      options.Threads > 0 ? options.Threads : std::clamp(QThread::idealThreadCount(), 1, 8));
+  const int threads = std::min<int>(static_cast<int>(parts),
+                                    options.Threads > 0 ? options.Threads : DefaultPartThreads());
 
   // One part: its lines into out. file is the thread's own handle when not mapped.
   const auto searchPart = [&](QFile& own, std::size_t i, LineSearch& search, QByteArray& out) {

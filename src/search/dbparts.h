@@ -1,0 +1,31 @@
+// What the table loader and the command-line search share when they read a database file
+// in parts over several threads.
+#pragma once
+
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+namespace norvik {
+
+// Whether the program's files hold UTF-8, so that a valid UTF-8 line needs no decoding.
+#ifdef Q_OS_WIN
+inline constexpr bool kFileTextIsUtf8 = false;  // the ANSI code page: lines are decoded one by one
+#else
+inline constexpr bool kFileTextIsUtf8 = true;
+#endif
+
+// The threads a load or a search takes unless told: one per core, at most eight.
+inline int DefaultPartThreads() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
+
+// Where the parts of an input of size bytes begin, one every partBytes; the last entry is
+// size (one part for an input of at most partBytes).
+inline std::vector<qint64> FixedPartBounds(qint64 size, qint64 partBytes) {
+  std::vector<qint64> bounds{0};
+  for (qint64 at = partBytes; at < size; at += partBytes) bounds.push_back(at);
+  bounds.push_back(size);
+  return bounds;
+}
+
+}  // namespace norvik
