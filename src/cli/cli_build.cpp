@@ -106,11 +106,7 @@ QString ReasonText(UnusableReason reason) {
   return QStringLiteral("unusable name");
 }
 
-int Usage(const QString& problem) {
-  Err(QStringLiteral("norvik-cli build: ") + problem +
-      QStringLiteral("\nUsage: norvik-cli build DIR [--no-subfolders] [--db FILE]\n"));
-  return 2;
-}
+int Usage(const QString& problem) { return UsageError(QStringLiteral("build"), problem); }
 
 }  // namespace
 

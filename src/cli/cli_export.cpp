@@ -11,14 +11,7 @@
 namespace norvik::cli {
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "usage: norvik-cli export FILE [--comma] [--no-quote] [--no-header]\n"
-    "       [--fields filename,title,artist,album,comment,path] [--force] [--db FILE]\n");
-
-int UsageError(const QString& message) {
-  Err(QStringLiteral("norvik-cli export: ") + message + QLatin1Char('\n') + kUsage);
-  return 2;
-}
+int UsageError(const QString& message) { return cli::UsageError(QStringLiteral("export"), message); }
 
 // The keys of --fields and the export fields they stand for.
 QString FieldNameOfKey(const QString& key) {

@@ -12,16 +12,6 @@
 namespace norvik::cli {
 namespace {
 
-const QString kPlayerUsage =
-    QStringLiteral("usage: norvik-cli player play|stop|pause|prev|next [--player PATH]\n");
-const QString kKaraokeUsage = QStringLiteral("usage: norvik-cli karaoke [--player PATH]\n");
-
-int UsageError(const QString& command, const QString& message, const QString& usage) {
-  Err(QStringLiteral("norvik-cli ") + command + QStringLiteral(": ") + message +
-      QLatin1Char('\n') + usage);
-  return kExitUsage;
-}
-
 bool ParseCommand(const QString& name, PlayerCommand& command) {
   static const struct {
     const char* name;
@@ -84,11 +74,11 @@ int RunPlayer(const QStringList& givenArgs) {
   bool given = false;
   QString error;
   const QString name = QStringLiteral("player");
-  if (!TakePlayerOption(args, playerPath, given, error)) return UsageError(name, error, kPlayerUsage);
+  if (!TakePlayerOption(args, playerPath, given, error)) return UsageError(name, error);
   PlayerCommand command{};
-  if (args.size() != 1) return UsageError(name, QStringLiteral("one command expected"), kPlayerUsage);
+  if (args.size() != 1) return UsageError(name, QStringLiteral("one command expected"));
   if (!ParseCommand(args.first(), command))
-    return UsageError(name, QStringLiteral("unknown command '%1'").arg(args.first()), kPlayerUsage);
+    return UsageError(name, QStringLiteral("unknown command '%1'").arg(args.first()));
   const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
   StderrPrompt prompt;
   return ExitStatusOf(
@@ -101,9 +91,9 @@ int RunKaraoke(const QStringList& givenArgs) {
   bool given = false;
   QString error;
   const QString name = QStringLiteral("karaoke");
-  if (!TakePlayerOption(args, playerPath, given, error)) return UsageError(name, error, kKaraokeUsage);
+  if (!TakePlayerOption(args, playerPath, given, error)) return UsageError(name, error);
   if (!args.isEmpty())
-    return UsageError(name, QStringLiteral("unexpected argument '%1'").arg(args.first()), kKaraokeUsage);
+    return UsageError(name, QStringLiteral("unexpected argument '%1'").arg(args.first()));
   const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
   StderrPrompt prompt;
   return ExitStatusOf(StartKaraoke(ResolvePlayerPath(playerPath, given), *channel, prompt));

@@ -14,11 +14,7 @@
 namespace norvik::cli {
 namespace {
 
-int UsageError(const QString& message) {
-  Err(QStringLiteral("norvik-cli search: ") + message + QLatin1Char('\n') +
-      CommandUsage(QStringLiteral("search")));
-  return 2;
-}
+int UsageError(const QString& message) { return cli::UsageError(QStringLiteral("search"), message); }
 
 bool ParseMode(const QString& name, int& mode) {
   static const struct {

@@ -15,13 +15,7 @@
 namespace norvik::cli {
 namespace {
 
-const QString kUsage =
-    QStringLiteral("usage: norvik-cli send [--add] [--player PATH] [FILE... | -]\n");
-
-int UsageError(const QString& message) {
-  Err(QStringLiteral("norvik-cli send: ") + message + QLatin1Char('\n') + kUsage);
-  return kExitUsage;
-}
+int UsageError(const QString& message) { return cli::UsageError(QStringLiteral("send"), message); }
 
 // The player drops relative paths: every path goes as the full path of the file.
 QString FullPath(const QString& path) {

@@ -98,6 +98,12 @@ QString CommandUsage(const QString& command) {
          QStringLiteral("\n\n") + QString::fromUtf8(c->summary) + QLatin1Char('\n');
 }
 
+int UsageError(const QString& command, const QString& message) {
+  Err(QStringLiteral("norvik-cli ") + command + QStringLiteral(": ") + message +
+      QLatin1Char('\n') + CommandUsage(command));
+  return 2;
+}
+
 }  // namespace norvik::cli
 
 int main(int argc, char** argv) {

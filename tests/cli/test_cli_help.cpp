@@ -57,11 +57,22 @@ TEST(CliHelp, AfterTwoDashesHelpIsAnArgument) {
 }
 
 TEST(CliHelp, AUsageErrorShowsTheSameUsageOnStandardError) {
-  const CliRun help = RunCli({QStringLiteral("search"), QStringLiteral("--help")});
-  const CliRun wrong = RunCli({QStringLiteral("search"), QStringLiteral("--mode")});
-  EXPECT_EQ(wrong.exitCode, 2);
-  EXPECT_TRUE(wrong.out.isEmpty());
-  EXPECT_TRUE(wrong.err.endsWith(help.out)) << wrong.err.constData();
+  const struct {
+    const char* command;
+    const char* wrong;  // an argument the command refuses
+  } cases[] = {{"build", "--nonsense"}, {"search", "--mode"},   {"export", "--nonsense"},
+               {"send", "--player"},    {"player", "rewind"},   {"karaoke", "extra"}};
+  for (const auto& c : cases) {
+    const QString command = QString::fromLatin1(c.command);
+    const CliRun help = RunCli({command, QStringLiteral("--help")});
+    const CliRun wrong = RunCli({command, QString::fromLatin1(c.wrong)});
+    EXPECT_EQ(wrong.exitCode, 2) << c.command;
+    EXPECT_TRUE(wrong.out.isEmpty()) << c.command;
+    const QByteArray prefix = QByteArray("norvik-cli ") + QByteArray(c.command) + QByteArray(": ");
+    EXPECT_TRUE(wrong.err.startsWith(prefix))
+        << wrong.err.constData();
+    EXPECT_TRUE(wrong.err.endsWith(help.out)) << wrong.err.constData();
+  }
 }
 
 }  // namespace
