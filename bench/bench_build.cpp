@@ -3,7 +3,7 @@
 //   bench_build [N] [--peak-files M] [--dir DIR] [--keep] [--no-cold]
 //
 // With NORVIK_BENCH_ONLY_BUILD=W set, it only times ten builds on W threads and three walks
-// (for a profiler).
+// each on one thread and listing ahead on W (for a profiler).
 //
 // N files (default 200,000) are generated once. Anchors, each best of three after a warm-up:
 //  - the bare loop: opens each file, reads what the build reads (the ID3v2 header, the frames
@@ -77,11 +77,14 @@ class SilentPrompt final : public UserPrompt {
   QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
 };
 
-std::vector<QByteArray> ListFiles(const QString& root) {
+// The tree's files as the build walks it, with folders listed ahead on threads threads.
+std::vector<QByteArray> ListFiles(const QString& root, int threads = 1) {
   auto lister = MakePlatformLister();
   NullProgressView view;
   WalkContext context{*lister, view, nullptr, nullptr};
   context.ReadModified = false;  // as the build walks
+  context.ListingThreads = threads;
+  context.MakeLister = MakePlatformLister;
   std::vector<FileEntry> files;
   GetFileList(root, files, {TrackExtension()}, 1, context);
   std::vector<QByteArray> paths;
@@ -378,11 +381,13 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsSet("NORVIK_BENCH_ONLY_BUILD")) {  // for a profiler
     const int workers = qEnvironmentVariableIntValue("NORVIK_BENCH_ONLY_BUILD");
     for (int i = 0; i < 10; ++i) Rate("BuildDatabase:", n, TimedBuild(root, db, hidden, workers));
-    for (int i = 0; i < 3; ++i) {
-      QElapsedTimer walkClock;
-      walkClock.start();
-      ListFiles(root);
-      Rate("walk:", n, walkClock.nsecsElapsed() / 1e9);
+    for (int threads : {1, workers}) {
+      for (int i = 0; i < 3; ++i) {
+        QElapsedTimer walkClock;
+        walkClock.start();
+        ListFiles(root, threads);
+        Rate(threads == 1 ? "walk, 1 thread:" : "walk, listing ahead:", n, walkClock.nsecsElapsed() / 1e9);
+      }
     }
     return 0;
   }
@@ -442,10 +447,10 @@ int main(int argc, char** argv) {
     const double everyFileS = passTime(0);
     QElapsedTimer walkClock;
     walkClock.start();
-    ListFiles(root);
+    ListFiles(root, cores);
     const double walkS = walkClock.nsecsElapsed() / 1e9;
     std::printf("%-34s %8.2f us per file (event passes every %d ms; %.2f us with one per file), "
-                "walk %.2f us per file: the writer's thread alone allows %.0f files/s\n",
+                "walk on all cores %.2f us per file: the writer's thread alone allows %.0f files/s\n",
                 "writer's fixed costs:", passS / n * 1e6, kBuildEventIntervalMs,
                 everyFileS / n * 1e6, walkS / n * 1e6, n / (passS + walkS));
   }

@@ -163,6 +163,12 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
                            return AskAboutWalkError(prompt, error);
                          })};
   walk.ReadModified = false;  // nothing of the build uses it, and it costs a call per file
+  const int workers = settings.Workers > 0 ? settings.Workers : RecordPipeline::DefaultWorkers();
+  if (settings.Lister == nullptr) {
+    // Folders are listed ahead on as many threads as the tag phase reads on.
+    walk.ListingThreads = workers;
+    walk.MakeLister = MakePlatformLister;
+  }
   GetFileList(settings.Folder, files, extensions, settings.SubFolders, walk);
   if (walk.Terminated) {
     if (settings.Terminate) settings.Terminate();
@@ -197,8 +203,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   view.SetCaption(TagCaption());
   const QString suffix = TagLabelSuffix();
   // The tags are read ahead on every core; the records come back in list order.
-  RecordPipeline records(files, settings.Workers > 0 ? settings.Workers : RecordPipeline::DefaultWorkers(),
-                         RecordPipeline::kDefaultWindow);
+  RecordPipeline records(files, workers, RecordPipeline::kDefaultWindow);
   // The batch: the lines of ten records, as WriteDbBatch would write them.
   std::array<QByteArray, kBatchSize> batch;
   int filled = 0;

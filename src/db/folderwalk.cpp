@@ -5,6 +5,13 @@
 #include "common/programfolder.h"
 #include "db/cancelflag.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace norvik {
 namespace {
 
@@ -54,47 +61,49 @@ namespace {
 
 enum class FolderResult { Listed, Stopped, Terminated };
 
-// Lists one folder: its matching files go to files, its sub-folders (in listing order) to
-// subFolderPaths. Stopped: cancelled at its event pass, or abandoned.
-FolderResult ListFolder(const QString& folder, std::vector<FileEntry>& files,
-                        const QStringList& extensions, int subFolders, WalkContext& context,
-                        std::vector<QString>& subFolderPaths) {
+// One folder listed with every error skipped, and where each error came, so that the walk
+// can ask about them in order when it reaches the folder (which may be long after another
+// thread listed it).
+struct FolderListing {
+  bool Opened = false;
+  ListerError OpenError;  // when not opened
+  FolderIdentity Identity;
+  std::vector<FileEntry> Files;  // a file matching two extensions is here twice
+  std::vector<SkippedName> Skipped;
+  std::vector<QString> SubFolders;  // in listing order
+  struct Fault {
+    ListerError Error;
+    QString Name;           // the entry it concerns, or the one listed last
+    std::size_t Files = 0;  // how many of Files and Skipped came before it
+    std::size_t Skipped = 0;
+  };
+  std::vector<Fault> Faults;  // the errors to ask about, in listing order
+};
+
+// The folder's path with its final separator.
+QString FolderPath(const QString& folder) {
   const QChar separator = PathSeparator();
-  const QString path = folder.endsWith(separator) ? folder : folder + separator;
+  return folder.endsWith(separator) ? folder : folder + separator;
+}
 
-  context.View.SetLabel(path + WalkLabelSuffix());
-  if (context.ProcessEvents) context.ProcessEvents();
-  if (CancelFlag()) return FolderResult::Stopped;
-
-  FolderLister& lister = context.Lister;
-  FolderIdentity identity;
-  ListerError openError;
-  if (!lister.Open(path, identity, openError)) {
-    if (openError.PathTooLong) {
-      context.Skipped.push_back(SkippedName{path, UnusableReason::PathTooLong});
-    } else if (!openError.UnusableName && !Report(context, openError, path, QString())) {
-      return FolderResult::Terminated;
-    }
-    return FolderResult::Stopped;  // the folder is abandoned either way
-  }
-  // Entered before: a link or junction led back to it. Walking it again would repeat its
-  // files, and a loop would never end.
-  if (!context.Entered.insert(identity).second) {
-    lister.Close();
-    return FolderResult::Stopped;
-  }
-
+// Lists one folder (path with its final separator): its matching files, the names it had
+// to leave out, and its sub-folders.
+FolderListing ListFolder(FolderLister& lister, const QString& path, const QStringList& extensions,
+                         int subFolders, bool readModified) {
+  FolderListing listing;
+  if (!lister.Open(path, listing.Identity, listing.OpenError)) return listing;
+  listing.Opened = true;
+  const auto fault = [&listing](const ListerError& error, const QString& name) {
+    listing.Faults.push_back(
+        FolderListing::Fault{error, name, listing.Files.size(), listing.Skipped.size()});
+  };
   QString lastName;
   ListedEntry entry;
   for (;;) {
     ListerError nextError;
     if (!lister.Next(entry, nextError)) {
       // A listing that fails part way ends this folder's listing; what was found stays.
-      if (nextError.Number != 0 && !nextError.UnusableName &&
-          !Report(context, nextError, path, lastName)) {
-        lister.Close();
-        return FolderResult::Terminated;
-      }
+      if (nextError.Number != 0 && !nextError.UnusableName) fault(nextError, lastName);
       break;
     }
     lastName = entry.Name;
@@ -103,64 +112,207 @@ FolderResult ListFolder(const QString& folder, std::vector<FileEntry>& files,
       // that would have been taken.
       const bool wanted = entry.Kind == EntryKind::Folder ? subFolders >= 1
                                                            : MatchCount(entry.Name, extensions) > 0;
-      if (wanted) context.Skipped.push_back(SkippedName{path + entry.Name, entry.Unusable});
+      if (wanted) listing.Skipped.push_back(SkippedName{path + entry.Name, entry.Unusable});
       continue;
     }
     if (entry.Kind == EntryKind::Folder) {
-      subFolderPaths.push_back(path + entry.Name);
+      listing.SubFolders.push_back(path + entry.Name);
       continue;
     }
-    if (entry.Kind == EntryKind::Unknown && !entry.AttributeError.UnusableName &&
-        !Report(context, entry.AttributeError, path, entry.Name)) {
-      lister.Close();
-      return FolderResult::Terminated;
-    }
+    if (entry.Kind == EntryKind::Unknown && !entry.AttributeError.UnusableName)
+      fault(entry.AttributeError, entry.Name);
     // A file, or an entry whose attributes could not be read.
     const int matches = MatchCount(entry.Name, extensions);
     if (matches == 0) continue;
     FileEntry found;
     found.Path = path + entry.Name;
     if (!FitsPathLimit(found.Path)) {
-      context.Skipped.push_back(SkippedName{found.Path, UnusableReason::PathTooLong});
+      listing.Skipped.push_back(SkippedName{found.Path, UnusableReason::PathTooLong});
       continue;
     }
     ListerError timeError;
-    if (context.ReadModified && !lister.ReadModified(found.Modified, timeError)) {
+    if (readModified && !lister.ReadModified(found.Modified, timeError)) {
       found.Modified = QDateTime();
-      if (timeError.Number != 0 && !timeError.UnusableName &&
-          !Report(context, timeError, path, entry.Name)) {
-        lister.Close();
-        return FolderResult::Terminated;
-      }
+      if (timeError.Number != 0 && !timeError.UnusableName) fault(timeError, entry.Name);
     }
-    for (int k = 1; k < matches; ++k) files.push_back(found);
-    files.push_back(std::move(found));
+    for (int k = 1; k < matches; ++k) listing.Files.push_back(found);
+    listing.Files.push_back(std::move(found));
   }
   lister.Close();
+  return listing;
+}
+
+// Takes one folder's listing into the walk: asks about its errors in order, and appends
+// its files and left-out names up to a Terminate answer, or all of them. Its sub-folders
+// go to subFolderPaths.
+FolderResult TakeListing(FolderListing& listing, const QString& path,
+                         std::vector<FileEntry>& files, WalkContext& context,
+                         std::vector<QString>& subFolderPaths) {
+  if (!listing.Opened) {
+    const ListerError& error = listing.OpenError;
+    if (error.PathTooLong) {
+      context.Skipped.push_back(SkippedName{path, UnusableReason::PathTooLong});
+    } else if (!error.UnusableName && !Report(context, error, path, QString())) {
+      return FolderResult::Terminated;
+    }
+    return FolderResult::Stopped;  // the folder is abandoned either way
+  }
+  // Entered before: a link or junction led back to it. Walking it again would repeat its
+  // files, and a loop would never end.
+  if (!context.Entered.insert(listing.Identity).second) return FolderResult::Stopped;
+
+  std::size_t filesTaken = 0, skippedTaken = 0;
+  const auto takeUpTo = [&](std::size_t fileEnd, std::size_t skippedEnd) {
+    for (; filesTaken < fileEnd; ++filesTaken) files.push_back(std::move(listing.Files[filesTaken]));
+    for (; skippedTaken < skippedEnd; ++skippedTaken)
+      context.Skipped.push_back(std::move(listing.Skipped[skippedTaken]));
+  };
+  for (const FolderListing::Fault& fault : listing.Faults) {
+    takeUpTo(fault.Files, fault.Skipped);
+    if (!Report(context, fault.Error, path, fault.Name)) return FolderResult::Terminated;
+  }
+  takeUpTo(listing.Files.size(), listing.Skipped.size());
+  subFolderPaths = std::move(listing.SubFolders);
   return FolderResult::Listed;
 }
+
+// Folders listed ahead of the walk on threads of their own, each with its own lister. The
+// walk asks for the folders it will reach next and takes each listing when it gets there.
+class ListingAhead {
+ public:
+  struct Ticket {
+    QString Path;  // with its final separator
+    bool Ready = false;
+    FolderListing Listing;
+  };
+
+  ListingAhead(int threads, const std::function<std::unique_ptr<FolderLister>()>& makeLister,
+               const QStringList& extensions, int subFolders, bool readModified)
+      : extensions_(extensions), subFolders_(subFolders), readModified_(readModified) {
+    threads_.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t) {
+      threads_.emplace_back([this, lister = makeLister()]() mutable { Work(*lister); });
+    }
+  }
+  // Stops the threads after the folder each is listing, and waits for them.
+  ~ListingAhead() {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      queue_.clear();
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  ListingAhead(const ListingAhead&) = delete;
+  ListingAhead& operator=(const ListingAhead&) = delete;
+
+  std::shared_ptr<Ticket> Ask(const QString& path) {
+    auto ticket = std::make_shared<Ticket>();
+    ticket->Path = path;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      queue_.push_back(ticket);
+    }
+    work_.notify_one();
+    return ticket;
+  }
+
+  // The ticket's listing, once a thread has made it.
+  FolderListing Take(Ticket& ticket) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&ticket] { return ticket.Ready; });
+    return std::move(ticket.Listing);
+  }
+
+ private:
+  void Work(FolderLister& lister) {
+    for (;;) {
+      std::shared_ptr<Ticket> ticket;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        ticket = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      FolderListing listing = ListFolder(lister, ticket->Path, extensions_, subFolders_, readModified_);
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ticket->Listing = std::move(listing);
+        ticket->Ready = true;
+      }
+      done_.notify_all();
+    }
+  }
+
+  const QStringList extensions_;
+  const int subFolders_;
+  const bool readModified_;
+  std::mutex mutex_;
+  std::condition_variable work_;  // a folder was asked for, or stop
+  std::condition_variable done_;  // a listing is ready
+  std::deque<std::shared_ptr<Ticket>> queue_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// How many of the next folders the walk has listed ahead, per listing thread.
+constexpr std::size_t kFoldersAheadPerThread = 4;
 
 }  // namespace
 
 qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
                    const QStringList& extensions, int subFolders, WalkContext& context) {
   if (context.Terminated) return 0;
+  std::unique_ptr<ListingAhead> ahead;
+  if (context.ListingThreads > 1 && context.MakeLister && subFolders >= 1) {
+    ahead = std::make_unique<ListingAhead>(context.ListingThreads, context.MakeLister, extensions,
+                                           subFolders, context.ReadModified);
+  }
+  const std::size_t foldersAhead =
+      static_cast<std::size_t>(std::max(context.ListingThreads, 1)) * kFoldersAheadPerThread;
+
   // The folders still to walk, the next one on top: a folder's sub-folders go on in
   // reverse, so the first one found is walked first, and all below it before the second.
-  std::vector<QString> pending{folder};
+  // With threads listing ahead, the top ones have been asked for already.
+  struct Pending {
+    QString Path;  // with its final separator
+    std::shared_ptr<ListingAhead::Ticket> Ticket;
+  };
+  std::vector<Pending> pending{Pending{FolderPath(folder), nullptr}};
   std::vector<QString> found;
   bool first = true;
   while (!pending.empty()) {
-    const QString current = std::move(pending.back());
+    if (ahead && !CancelFlag()) {
+      // The folders the walk reaches next are asked for, the nearest first.
+      const std::size_t stop = pending.size() > foldersAhead ? pending.size() - foldersAhead : 0;
+      for (std::size_t i = pending.size(); i > stop; --i) {
+        if (!pending[i - 1].Ticket) pending[i - 1].Ticket = ahead->Ask(pending[i - 1].Path);
+      }
+    }
+    Pending current = std::move(pending.back());
     pending.pop_back();
+
+    // Each folder is named and followed by an event pass; a cancel seen there leaves it
+    // (and so all below it) out.
+    context.View.SetLabel(current.Path + WalkLabelSuffix());
+    if (context.ProcessEvents) context.ProcessEvents();
     found.clear();
-    const FolderResult result =
-        ListFolder(current, files, extensions, subFolders, context, found);
+    FolderResult result = FolderResult::Stopped;
+    if (!CancelFlag()) {
+      FolderListing listing =
+          current.Ticket ? ahead->Take(*current.Ticket)
+                         : ListFolder(context.Lister, current.Path, extensions, subFolders,
+                                      context.ReadModified);
+      result = TakeListing(listing, current.Path, files, context, found);
+    }
     if (result == FolderResult::Terminated) return 0;
     if (first && result == FolderResult::Stopped) return 0;
     first = false;
     if (result == FolderResult::Listed && subFolders >= 1) {
-      for (auto it = found.rbegin(); it != found.rend(); ++it) pending.push_back(std::move(*it));
+      for (auto it = found.rbegin(); it != found.rend(); ++it)
+        pending.push_back(Pending{FolderPath(*it), nullptr});
     }
   }
   return static_cast<qint64>(files.size());

@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -73,6 +74,12 @@ struct WalkContext {
   // Whether each file's last-modified time is read (a stat call per file). The build
   // uses nothing of it.
   bool ReadModified = true;
+  // With 2 or more and MakeLister set, folders are listed ahead of the walk on that many
+  // threads, each with a lister of its own, while the walk keeps its order, its labels and
+  // event passes, its questions (asked when the walk reaches the folder) and its results.
+  // Otherwise Lister lists every folder when the walk reaches it.
+  int ListingThreads = 0;
+  std::function<std::unique_ptr<FolderLister>()> MakeLister = {};
   // Filled by the walk: the .mp3 files, and the folders it would have entered, that it
   // had to leave out because of their names, in walk order.
   std::vector<SkippedName> Skipped = {};

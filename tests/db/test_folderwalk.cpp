@@ -64,13 +64,22 @@ QStringList Listed(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
 }
 
+// Folders listed ahead of the walk on threads threads (0: none).
+void ListAhead(WalkContext& context, int threads) {
+  context.ListingThreads = threads;
+  context.MakeLister = MakePlatformLister;
+}
+
 // A tree with every kind of entry the walk meets:
 //   a.mp3 B.MP3 c.Mp3 notes.txt mp3 .hidden.mp3
 //   x.mp3/inner.mp3         a folder named like a track
 //   .hiddendir/h.mp3        inside a hidden folder
 //   sub1/s1.mp3 sub1/deeper/d.mp3
 //   sub2/s2.mp3 sub2/loop -> root, sub2/flink.mp3 -> ../a.mp3 (links, not on Windows)
-class WalkTree : public ::testing::Test {
+//
+// Each case runs with every folder listed by the walk's own lister (0) and with folders
+// listed ahead on 4 threads: the walk must give the same either way.
+class WalkTree : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -115,6 +124,7 @@ class WalkTree : public ::testing::Test {
                    WalkContext* contextOut = nullptr) {
     auto lister = MakePlatformLister();
     WalkContext context{*lister, view_, [this] { ++eventPasses_; }, nullptr};
+    ListAhead(context, GetParam());
     std::vector<FileEntry> files;
     result_ = GetFileList(start, files, extensions, subFolders, context);
     if (contextOut != nullptr) contextOut->Terminated = context.Terminated;
@@ -132,7 +142,7 @@ class WalkTree : public ::testing::Test {
   std::vector<FileEntry> files_;
 };
 
-TEST_F(WalkTree, OrderWithSubFolders) {
+TEST_P(WalkTree, OrderWithSubFolders) {
   const QStringList paths = Walk(root_, 1, {QStringLiteral(".mp3")});
   EXPECT_EQ(paths, Expected(root_, true));
   EXPECT_EQ(result_, paths.size());
@@ -159,7 +169,7 @@ TEST_F(WalkTree, OrderWithSubFolders) {
 #endif
 }
 
-TEST_F(WalkTree, SwitchZeroListsTheStartFolderOnlyAndTwoRecursesLikeOne) {
+TEST_P(WalkTree, SwitchZeroListsTheStartFolderOnlyAndTwoRecursesLikeOne) {
   const QStringList own = Walk(root_, 0, {QStringLiteral(".mp3")});
   EXPECT_EQ(own, Expected(root_, false));
   EXPECT_EQ(own.size(), 3);
@@ -167,14 +177,14 @@ TEST_F(WalkTree, SwitchZeroListsTheStartFolderOnlyAndTwoRecursesLikeOne) {
   EXPECT_EQ(Walk(root_, 2, {QStringLiteral(".mp3")}), Expected(root_, true));
 }
 
-TEST_F(WalkTree, FinalSeparatorMakesNoDifference) {
+TEST_P(WalkTree, FinalSeparatorMakesNoDifference) {
   const QStringList without = Walk(root_, 1, {QStringLiteral(".mp3")});
   const QStringList with = Walk(root_ + kSep, 1, {QStringLiteral(".mp3")});
   EXPECT_EQ(with, without);
   for (const QString& p : with) EXPECT_FALSE(p.contains(kSep + kSep)) << p.toStdString();
 }
 
-TEST_F(WalkTree, EachFolderIsNamedOnceAndFollowedByOneEventPass) {
+TEST_P(WalkTree, EachFolderIsNamedOnceAndFollowedByOneEventPass) {
   Walk(root_, 1, {QStringLiteral(".mp3")});
   const QString suffix = QStringLiteral(" の中を検索中...");
   QStringList expected{root_ + kSep + suffix};
@@ -192,7 +202,7 @@ TEST_F(WalkTree, EachFolderIsNamedOnceAndFollowedByOneEventPass) {
   EXPECT_EQ(eventPasses_, expected.size());
 }
 
-TEST_F(WalkTree, ExtensionLists) {
+TEST_P(WalkTree, ExtensionLists) {
   struct Case {
     QStringList extensions;
     std::vector<const char*> expectedNames;  // of the start folder's own files, any order
@@ -217,14 +227,14 @@ TEST_F(WalkTree, ExtensionLists) {
   }
 }
 
-TEST_F(WalkTree, ModifiedIsTheFilesTime) {
+TEST_P(WalkTree, ModifiedIsTheFilesTime) {
   const QDateTime when = QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC);
   {
     QFile f(P(QStringLiteral("a.mp3")));
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
   }
-  Walk(root_, 0, {QStringLiteral(".mp3")});
+  Walk(root_, 1, {QStringLiteral(".mp3")});
   bool seen = false;
   for (const FileEntry& e : files_) {
     if (e.Path != P(QStringLiteral("a.mp3"))) continue;
@@ -316,24 +326,30 @@ TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
   }
   auto lister = MakePlatformLister();
   NullProgressView view;
-  WalkContext context{*lister, view, nullptr, nullptr};
-  std::vector<FileEntry> files;
-  GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
-  QStringList found;
-  for (const FileEntry& e : files) found << e.Path;
-  const QString base = Native(dir.path()) + kSep;
-  EXPECT_EQ(found, (QStringList{base + QStringLiteral("good.mp3"),
-                                base + QStringLiteral("ok") + kSep + QStringLiteral("曲.mp3")}));
-  QStringList skipped;
-  for (const SkippedName& n : context.Skipped) {
-    EXPECT_EQ(n.Reason, UnusableReason::NotUtf8);
-    skipped << n.Path;
+  for (const int threads : {0, 4}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> files;
+    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
+    QStringList found;
+    for (const FileEntry& e : files) found << e.Path;
+    const QString base = Native(dir.path()) + kSep;
+    EXPECT_EQ(found, (QStringList{base + QStringLiteral("good.mp3"),
+                                  base + QStringLiteral("ok") + kSep + QStringLiteral("曲.mp3")}))
+        << threads;
+    QStringList skipped;
+    for (const SkippedName& n : context.Skipped) {
+      EXPECT_EQ(n.Reason, UnusableReason::NotUtf8);
+      skipped << n.Path;
+    }
+    skipped.sort();
+    EXPECT_EQ(skipped, (QStringList{base + QStringLiteral("\\x89\\xB9\\x8Ay"),  // 0x79 is "y"
+                                    base + QStringLiteral("\\x8B\\xC8.mp3"),
+                                    base + QStringLiteral("caf\\xE9.MP3")}))
+        << threads;
   }
-  skipped.sort();
-  EXPECT_EQ(skipped, (QStringList{base + QStringLiteral("\\x89\\xB9\\x8Ay"),  // 0x79 is "y"
-                                  base + QStringLiteral("\\x8B\\xC8.mp3"),
-                                  base + QStringLiteral("caf\\xE9.MP3")}));
   // Without sub-folders the folder would not have been entered: it is not reported.
+  std::vector<FileEntry> files;
   WalkContext flat{*lister, view, nullptr, nullptr};
   files.clear();
   GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 0, flat);
@@ -401,6 +417,8 @@ TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
   ASSERT_TRUE(MakeDeepTree(root, kDepth));
 
   // The walk runs where a small stack is the rule (1 MB: a Windows main thread; less here).
+  // Once on the walk's own lister, once with folders listed ahead on threads.
+  for (const int threads : {0, 4}) {
   std::vector<FileEntry> files;
   std::vector<SkippedName> skipped;
   qint64 result = -1;
@@ -408,6 +426,7 @@ TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
     auto lister = MakePlatformLister();
     NullProgressView view;
     WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
     result = GetFileList(root, files, {QStringLiteral(".mp3")}, 1, context);
     skipped = context.Skipped;
   });
@@ -439,6 +458,7 @@ TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
     EXPECT_TRUE(FitsPathLimit(skipped[0].Path.chopped(3)));
   }
   EXPECT_EQ(result, qint64(files.size()));
+  }
 #ifdef Q_OS_WIN
   QDir(dir.path()).removeRecursively();
 #else
@@ -459,14 +479,62 @@ TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
   ASSERT_TRUE(QFile::link(dir.path(), d.filePath(QStringLiteral("real/up"))));
   auto lister = MakePlatformLister();
   NullProgressView view;
-  WalkContext context{*lister, view, nullptr, nullptr};
-  std::vector<FileEntry> files;
-  GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
-  EXPECT_EQ(files.size(), 1u);
+  for (const int threads : {0, 4}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> files;
+    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
+    EXPECT_EQ(files.size(), 1u) << threads;
+  }
 #endif
 }
 
-TEST_F(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
+// A tree wider than the folders listed ahead at a time (five levels of three folders, a few
+// tracks in each): listed ahead on 1 to 8 threads, the walk gives what it gives alone, with
+// the same labels and event passes.
+TEST(FolderWalk, ListingAheadGivesTheWalkOfTheWalkAlone) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::function<void(const QString&, int)> make = [&](const QString& folder, int depth) {
+    for (int t = 0; t < 3; ++t) Touch(folder + QStringLiteral("/t%1.mp3").arg(t));
+    Touch(folder + QStringLiteral("/cover.jpg"));
+    if (depth == 0) return;
+    for (int f = 0; f < 3; ++f) {
+      const QString sub = folder + QStringLiteral("/f%1").arg(f);
+      ASSERT_TRUE(QDir().mkpath(sub));
+      make(sub, depth - 1);
+    }
+  };
+  make(dir.path(), 5);  // 364 folders
+  const auto walk = [&](int threads, QStringList& labels, int& passes) {
+    auto lister = MakePlatformLister();
+    LabelRecorder view;
+    passes = 0;
+    WalkContext context{*lister, view, [&passes] { ++passes; }, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> files;
+    const qint64 result = GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
+    EXPECT_EQ(result, qint64(files.size()));
+    labels = view.labels;
+    QStringList paths;
+    for (const FileEntry& e : files) paths << e.Path;
+    return paths;
+  };
+  QStringList aloneLabels;
+  int alonePasses = 0;
+  const QStringList alone = walk(0, aloneLabels, alonePasses);
+  ASSERT_EQ(alone.size(), 364 * 3);
+  EXPECT_EQ(alonePasses, 364);
+  for (const int threads : {1, 2, 3, 8}) {
+    QStringList labels;
+    int passes = 0;
+    EXPECT_EQ(walk(threads, labels, passes), alone) << threads;
+    EXPECT_EQ(labels, aloneLabels) << threads;
+    EXPECT_EQ(passes, alonePasses) << threads;
+  }
+}
+
+TEST_P(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
   // Cancel is pressed during the pass of the first sub-folder: its files and everything
   // below are missing; each remaining sub-folder still costs one label and one pass.
   auto lister = MakePlatformLister();
@@ -475,6 +543,7 @@ TEST_F(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
                         if (++passes == 2) SetCancelFlag(true);
                       },
                       nullptr};
+  ListAhead(context, GetParam());
   std::vector<FileEntry> files;
   // The start folder's own call did not stop early: it gives the list's size.
   EXPECT_EQ(GetFileList(root_, files, {QStringLiteral(".mp3")}, 1, context), 3);
@@ -534,6 +603,15 @@ class FailingLister final : public FolderLister {
   static ListerError Make(int n) {
     return ListerError{n, PlatformErrorText(n), IsUnusableNameError(n)};
   }
+  // Another lister that fails in the same places (one per listing thread).
+  std::unique_ptr<FolderLister> Clone() const {
+    auto copy = std::make_unique<FailingLister>();
+    copy->openErrors = openErrors;
+    copy->attributeErrors = attributeErrors;
+    copy->timeErrors = timeErrors;
+    copy->nextErrorsAfter = nextErrorsAfter;
+    return copy;
+  }
 };
 
 // Error numbers as the platform's lister reports them: errno values, or the system's error
@@ -557,6 +635,8 @@ class WalkErrors : public WalkTree {
                           errors_.push_back(e);
                           return answer;
                         }};
+    context.ListingThreads = GetParam();
+    context.MakeLister = [&lister] { return lister.Clone(); };
     std::vector<FileEntry> files;
     result_ = GetFileList(root_, files, {QStringLiteral(".mp3")}, 1, context);
     terminated_ = context.Terminated;
@@ -569,7 +649,7 @@ class WalkErrors : public WalkTree {
   bool terminated_ = false;
 };
 
-TEST_F(WalkErrors, AFolderThatCannotBeListedIsLeftOutAfterTheQuestion) {
+TEST_P(WalkErrors, AFolderThatCannotBeListedIsLeftOutAfterTheQuestion) {
   FailingLister lister;
   lister.openErrors[QStringLiteral("sub1")] = kAccessDenied;
   const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
@@ -584,7 +664,7 @@ TEST_F(WalkErrors, AFolderThatCannotBeListedIsLeftOutAfterTheQuestion) {
   EXPECT_FALSE(terminated_);
 }
 
-TEST_F(WalkErrors, UnusableNamesAreSkippedWithoutAQuestion) {
+TEST_P(WalkErrors, UnusableNamesAreSkippedWithoutAQuestion) {
   FailingLister lister;
   lister.openErrors[QStringLiteral("sub1")] = kNameTooLong;
   lister.openErrors[QStringLiteral("sub2")] = kNotFound;
@@ -597,7 +677,7 @@ TEST_F(WalkErrors, UnusableNamesAreSkippedWithoutAQuestion) {
   EXPECT_TRUE(paths.contains(P(QStringLiteral("x.mp3/inner.mp3"))));
 }
 
-TEST_F(WalkErrors, AnEntryWhoseAttributesFailIsTakenAsAFile) {
+TEST_P(WalkErrors, AnEntryWhoseAttributesFailIsTakenAsAFile) {
   FailingLister lister;
   lister.attributeErrors[QStringLiteral("x.mp3")] = kIoError;  // really a folder
   const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
@@ -609,7 +689,7 @@ TEST_F(WalkErrors, AnEntryWhoseAttributesFailIsTakenAsAFile) {
   EXPECT_FALSE(paths.contains(P(QStringLiteral("x.mp3/inner.mp3"))));
 }
 
-TEST_F(WalkErrors, AFileWhoseTimeFailsStaysWithoutATime) {
+TEST_P(WalkErrors, AFileWhoseTimeFailsStaysWithoutATime) {
   FailingLister lister;
   lister.timeErrors[QStringLiteral("a.mp3")] = kIoError;
   const QStringList paths = WalkWith(lister, WalkErrorAnswer::Skip);
@@ -619,7 +699,7 @@ TEST_F(WalkErrors, AFileWhoseTimeFailsStaysWithoutATime) {
     EXPECT_EQ(e.Modified.isValid(), e.Path != P(QStringLiteral("a.mp3"))) << e.Path.toStdString();
 }
 
-TEST_F(WalkErrors, AListingThatFailsPartWayKeepsWhatItGave) {
+TEST_P(WalkErrors, AListingThatFailsPartWayKeepsWhatItGave) {
   // The root's listing fails right after its first entry; that entry stays, and when it
   // is a folder it is still walked.
   FailingLister lister;
@@ -645,7 +725,7 @@ TEST_F(WalkErrors, AListingThatFailsPartWayKeepsWhatItGave) {
   EXPECT_EQ(errors_[0].Name, QString());
 }
 
-TEST_F(WalkErrors, TerminateStopsTheWalkAtOnce) {
+TEST_P(WalkErrors, TerminateStopsTheWalkAtOnce) {
   FailingLister lister;
   lister.openErrors[QStringLiteral("sub1")] = kIoError;
   lister.openErrors[QStringLiteral("sub2")] = kIoError;
@@ -671,6 +751,11 @@ TEST(WalkErrorBox, FiveLinesRetryAndCancel) {
   EXPECT_EQ(prompt.messages[0].buttons, PromptButtons::RetryCancel);
   EXPECT_EQ(prompt.messages[0].text, text);
 }
+
+INSTANTIATE_TEST_SUITE_P(ListedByTheWalk, WalkTree, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(ListedAhead, WalkTree, ::testing::Values(4));
+INSTANTIATE_TEST_SUITE_P(ListedByTheWalk, WalkErrors, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(ListedAhead, WalkErrors, ::testing::Values(4));
 
 }  // namespace
 }  // namespace norvik
