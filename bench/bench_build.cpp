@@ -366,22 +366,24 @@ int main(int argc, char** argv) {
   temp.setAutoRemove(!keep);
   const QString root = temp.filePath(QStringLiteral("tree"));
   const QString db = temp.filePath(QStringLiteral("mp3db.txt"));
-  const int cores = RecordPipeline::DefaultWorkers();
+  // The anchors run on every core; the build with the threads it takes by default.
+  const int cores = std::max(1, QThread::idealThreadCount());
+  const int workers = RecordPipeline::DefaultWorkers();
 
   QElapsedTimer clock;
   clock.start();
   const bench::CorpusInfo info = bench::GenerateCorpus(root, files);
-  std::printf("corpus: %lld files, %lld folders, %.1f MB, generated in %.1f s; %d cores\n",
+  std::printf("corpus: %lld files, %lld folders, %.1f MB, generated in %.1f s; %d cores, the build on %d workers\n",
               static_cast<long long>(info.Files), static_cast<long long>(info.Folders),
-              info.Bytes / 1e6, clock.elapsed() / 1e3, cores);
+              info.Bytes / 1e6, clock.elapsed() / 1e3, cores, workers);
 
   const std::vector<QByteArray> paths = ListFiles(root);
   const double n = double(paths.size());
   HiddenWindow hidden;
   if (qEnvironmentVariableIsSet("NORVIK_BENCH_ONLY_BUILD")) {  // for a profiler
-    const int workers = qEnvironmentVariableIntValue("NORVIK_BENCH_ONLY_BUILD");
-    for (int i = 0; i < 10; ++i) Rate("BuildDatabase:", n, TimedBuild(root, db, hidden, workers));
-    for (int threads : {1, workers}) {
+    const int only = qEnvironmentVariableIntValue("NORVIK_BENCH_ONLY_BUILD");
+    for (int i = 0; i < 10; ++i) Rate("BuildDatabase:", n, TimedBuild(root, db, hidden, only));
+    for (int threads : {1, only}) {
       for (int i = 0; i < 3; ++i) {
         QElapsedTimer walkClock;
         walkClock.start();
@@ -393,14 +395,14 @@ int main(int argc, char** argv) {
   }
   qint64 bytes = 0;
   ReadLoop(paths, cores, ReadWholeTag, bytes);  // warm the cache
-  TimedBuild(root, db, hidden, cores);
+  TimedBuild(root, db, hidden, workers);
 
   qint64 bareBytes = 0, wholeBytes = 0;
   const double bare1 = Best(3, [&] { return ReadLoop(paths, 1, ReadLikeTheBuild, bareBytes); });
   const double bareN = Best(3, [&] { return ReadLoop(paths, cores, ReadLikeTheBuild, bytes); });
   const double whole1 = Best(3, [&] { return ReadLoop(paths, 1, ReadWholeTag, wholeBytes); });
   const double build1 = Best(3, [&] { return TimedBuild(root, db, hidden, 1); });
-  const double buildN = Best(3, [&] { return TimedBuild(root, db, hidden, cores); });
+  const double buildN = Best(3, [&] { return TimedBuild(root, db, hidden, workers); });
   const qint64 lines = LineCount(db);
 
   char note[128];
@@ -447,7 +449,7 @@ int main(int argc, char** argv) {
     const double everyFileS = passTime(0);
     QElapsedTimer walkClock;
     walkClock.start();
-    ListFiles(root, cores);
+    ListFiles(root, workers);
     const double walkS = walkClock.nsecsElapsed() / 1e9;
     std::printf("%-34s %8.2f us per file (event passes every %d ms; %.2f us with one per file), "
                 "walk on all cores %.2f us per file: the writer's thread alone allows %.0f files/s\n",
@@ -481,7 +483,7 @@ int main(int argc, char** argv) {
     std::printf("-- cold cache (page cache dropped before each run)\n");
     const double coldBare = ReadLoop(paths, cores, ReadLikeTheBuild, bytes);
     DropPageCache();
-    const double coldBuild = TimedBuild(root, db, hidden, cores);
+    const double coldBuild = TimedBuild(root, db, hidden, workers);
     Rate("bare loop, all cores, cold:", n, coldBare);
     Rate("BuildDatabase, all cores, cold:", n, coldBuild);
 #ifdef NORVIK_BENCH_TAGLIB
@@ -498,13 +500,13 @@ int main(int argc, char** argv) {
     double one = 0, all = 0;
     QByteArray linesOne, linesAll;
     if (!PeakOf(peakRoot, temp.filePath(QStringLiteral("peak1.txt")), 1, one, linesOne) ||
-        !PeakOf(peakRoot, temp.filePath(QStringLiteral("peakN.txt")), cores, all, linesAll)) {
+        !PeakOf(peakRoot, temp.filePath(QStringLiteral("peakN.txt")), workers, all, linesAll)) {
       std::printf("peak: a child did not finish\n");
       return 1;
     }
     // The read-ahead: at most the window of records made and not yet written, and one open
     // file with its 8 KB read window per worker.
-    const double allowance = 2.0 + cores * 0.1;
+    const double allowance = 2.0 + workers * 0.1;
     std::printf("peak memory, 1 thread:             %8.1f MB for %lld files (%s lines)\n", one,
                 static_cast<long long>(peakInfo.Files), linesOne.constData());
     std::printf("peak memory, all cores:            %8.1f MB (%s lines; goal <= %.1f MB: the "

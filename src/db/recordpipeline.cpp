@@ -17,7 +17,12 @@ QByteArray RecordPipeline::LineOf(const FileEntry& entry, FolderHandle* folder) 
   return DbLineBytes(record);
 }
 
-int RecordPipeline::DefaultWorkers() { return std::max(1, QThread::idealThreadCount()); }
+int RecordPipeline::DefaultWorkers() {
+  // Beyond two cores one is left to the caller, which takes the lines and writes them: a
+  // writer that has to wait for a core holds up every worker a window ahead of it.
+  const int cores = std::max(1, QThread::idealThreadCount());
+  return cores > 2 ? cores - 1 : cores;
+}
 
 RecordPipeline::RecordPipeline(const std::vector<FileEntry>& files, int workers,
                                std::size_t window)

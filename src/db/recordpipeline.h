@@ -43,7 +43,8 @@ class RecordPipeline {
   // The line of one entry, as the workers make it (each with its own folder handle).
   static QByteArray LineOf(const FileEntry& entry, FolderHandle* folder = nullptr);
 
-  // The number of worker threads a build uses by default: one per core.
+  // The number of worker threads a build uses by default: one per core but the one the
+  // writer needs (all of them on one or two cores).
   static int DefaultWorkers();
   // How many lines may be made ahead of the writer.
   static constexpr std::size_t kDefaultWindow = 256;
