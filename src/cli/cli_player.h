@@ -10,9 +10,8 @@
 
 namespace norvik::cli {
 
-// Exit statuses of send, player and karaoke.
+// Exit statuses of send, player and karaoke (a usage error: kExitUsage, commands.h).
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPlayerFailed = 3;  // could not be started, or did not take the tracks
 inline constexpr int kExitPluginNotFound = 4;
 

@@ -17,8 +17,10 @@ int RunKaraoke(const QStringList& args);
 // blank line, what it does); empty for an unknown command. Kept with the command list in
 // main.cpp.
 QString CommandUsage(const QString& command);
+// The exit status of a usage error.
+inline constexpr int kExitUsage = 2;
 // A usage error of command: "norvik-cli COMMAND: message" and the command's usage on
-// standard error; returns 2, the exit status of a usage error.
+// standard error; returns kExitUsage.
 int UsageError(const QString& command, const QString& message);
 
 // The line that ends a completed build on standard error: the files written to the

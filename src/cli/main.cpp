@@ -101,7 +101,7 @@ QString CommandUsage(const QString& command) {
 int UsageError(const QString& command, const QString& message) {
   Err(QStringLiteral("norvik-cli ") + command + QStringLiteral(": ") + message +
       QLatin1Char('\n') + CommandUsage(command));
-  return 2;
+  return kExitUsage;
 }
 
 }  // namespace norvik::cli

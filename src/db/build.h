@@ -102,8 +102,9 @@ struct BuildSettings {
   FolderLister* Lister = nullptr;       // null: the platform's lister
   // Called after each batch is written, with the exact bytes appended to the database file.
   std::function<void(QByteArrayView bytes)> OnBytesWritten;
-  // Threads that read tags ahead of the writer; 0: one per core. 1 reads each file on the
-  // calling thread when it is written. The database is the same whatever the number.
+  // Threads that read tags (and list folders) ahead of the writer; 0: the default,
+  // RecordPipeline::DefaultWorkers(). 1 reads each file on the calling thread when it is
+  // written. The database is the same whatever the number.
   int Workers = 0;
   // The least time between two event passes of the tag phase; 0: one for every file.
   int EventIntervalMs = kBuildEventIntervalMs;

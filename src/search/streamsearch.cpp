@@ -553,7 +553,8 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
   const char* mapped =
       options.Map && size > 0 ? reinterpret_cast<const char*>(file.map(0, size)) : nullptr;
   const qint64 partBytes = options.PartBytes > 0 ? options.PartBytes : kDefaultPartBytes;
-  // The last part runs to the end of the file, however long it has grown meanwhile.
+  // Read from a handle, the last part runs on to the end of the file, however long it has
+  // grown meanwhile (searchPart).
   const std::vector<qint64> bounds = FixedPartBounds(size, partBytes);
   const std::size_t parts = bounds.size() - 1;
   const int threads = std::min<int>(static_cast<int>(parts),

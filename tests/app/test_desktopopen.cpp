@@ -25,7 +25,9 @@ void Program(const QString& folder, const QString& name, const QByteArray& outpu
 
 TEST(DesktopOpensWebPages, XdgOpenAndAProgramForTheType) {
 #ifdef Q_OS_WIN
-  GTEST_SKIP() << "Windows' shell reports a missing program itself";
+  GTEST_SKIP() << "xdg-open and the MIME default are the Linux desktop's way to open the "
+                  "manual; Windows opens it through ShellExecute, which reports a missing "
+                  "program itself";
 #else
   const QByteArray oldPath = qgetenv("PATH");
   const QByteArray oldBrowser = qgetenv("BROWSER");

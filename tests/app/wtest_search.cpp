@@ -250,15 +250,6 @@ TEST_F(WindowSearch, ACompletedBuildsTableIsWhatReadingTheWrittenFileGives) {
 }
 
 TEST_F(WindowSearch, TheBuildCommandHandsItsBytesToTheNextSearch) {
-  // Whether the build reports the bytes it writes: a build of the same folder elsewhere.
-  int reports = 0;
-  BuildSettings probe;
-  probe.Folder = form_->SearchFolder();
-  probe.DatabasePath = tmp_.filePath(QStringLiteral("probe.txt"));
-  probe.OnBytesWritten = [&reports](QByteArrayView) { ++reports; };
-  ASSERT_EQ(BuildDatabase(probe), BuildOutcome::Completed);
-  if (reports == 0) GTEST_SKIP() << "this build does not report the bytes it writes";
-
   prompt_.answers.push_back(PromptAnswer::Ok);
   form_->buildDatabaseAction()->trigger();
   ASSERT_TRUE(QFile::exists(DatabasePath()));
