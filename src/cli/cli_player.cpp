@@ -63,7 +63,8 @@ int ExitStatusOf(PlayerOutcome outcome) {
     case PlayerOutcome::Ok: return kExitOk;
     case PlayerOutcome::LaunchFailed:
     case PlayerOutcome::SendFailed: return kExitPlayerFailed;
-    case PlayerOutcome::PluginNotFound: return kExitPluginNotFound;
+    case PlayerOutcome::PluginNotFound:
+    case PlayerOutcome::NoKaraoke: return kExitPluginNotFound;
   }
   return kExitPlayerFailed;
 }
@@ -79,10 +80,10 @@ int RunPlayer(const QStringList& givenArgs) {
   if (args.size() != 1) return UsageError(name, QStringLiteral("one command expected"));
   if (!ParseCommand(args.first(), command))
     return UsageError(name, QStringLiteral("unknown command '%1'").arg(args.first()));
-  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
+  const QString player = ResolvePlayerPath(playerPath, given);
+  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(player);
   StderrPrompt prompt;
-  return ExitStatusOf(
-      SendPlayerCommand(command, ResolvePlayerPath(playerPath, given), *channel, prompt));
+  return ExitStatusOf(SendPlayerCommand(command, player, *channel, prompt));
 }
 
 int RunKaraoke(const QStringList& givenArgs) {
@@ -94,9 +95,10 @@ int RunKaraoke(const QStringList& givenArgs) {
   if (!TakePlayerOption(args, playerPath, given, error)) return UsageError(name, error);
   if (!args.isEmpty())
     return UsageError(name, QStringLiteral("unexpected argument '%1'").arg(args.first()));
-  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
+  const QString player = ResolvePlayerPath(playerPath, given);
+  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(player);
   StderrPrompt prompt;
-  return ExitStatusOf(StartKaraoke(ResolvePlayerPath(playerPath, given), *channel, prompt));
+  return ExitStatusOf(StartKaraoke(player, *channel, prompt));
 }
 
 }  // namespace norvik::cli

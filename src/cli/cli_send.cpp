@@ -10,6 +10,7 @@
 #include "cli/cli_player.h"
 #include "cli/commands.h"
 #include "common/codepage.h"
+#include "player/m3u8.h"
 #include "player/playerchannel.h"
 
 namespace norvik::cli {
@@ -60,10 +61,24 @@ int RunSend(const QStringList& givenArgs) {
       paths.append(FullPath(arg));
     }
   }
-  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
+  // A playlist file (.m3u8, .m3u) stands for the files it lists.
+  QStringList files;
+  for (const QString& path : paths) {
+    if (!IsPlaylistFile(path)) {
+      files.append(path);
+      continue;
+    }
+    const PlaylistReadResult read = ReadPlaylistFile(path);
+    if (!read.Ok) {
+      Err(QStringLiteral("norvik-cli send: cannot read playlist %1: %2\n").arg(path, read.Error));
+      return 2;
+    }
+    files += read.Paths;
+  }
+  const QString player = ResolvePlayerPath(playerPath, given);
+  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(player);
   StderrPrompt prompt;
-  return ExitStatusOf(
-      SendToPlayer(paths, append, ResolvePlayerPath(playerPath, given), *channel, prompt));
+  return ExitStatusOf(SendToPlayer(files, append, player, *channel, prompt));
 }
 
 }  // namespace norvik::cli

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "common/userprompt.h"
+#include "player/commandlinechannel.h"
+#include "player/playerprofiles.h"
 #include "player/playertexts.h"
 
 namespace norvik {
@@ -62,6 +64,16 @@ PlayerOutcome SendFailed(UserPrompt& prompt) {
   return PlayerOutcome::SendFailed;
 }
 
+// The outcome of a channel's own send, with its message.
+PlayerOutcome Reported(SendResult result, UserPrompt& prompt) {
+  switch (result) {
+    case SendResult::Ok: return PlayerOutcome::Ok;
+    case SendResult::NotRunning: ShowLaunchFailed(prompt); return PlayerOutcome::LaunchFailed;
+    case SendResult::Failed: break;
+  }
+  return SendFailed(prompt);
+}
+
 // The player running, started from playerPath and waited for when it was not; otherwise
 // the launch-failure message, and false. started (may be null) tells whether it was started.
 bool StartAndWait(PlayerChannel& channel, const QString& playerPath, const PlayerHooks& hooks,
@@ -100,6 +112,12 @@ PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString&
                            const PlayerHooks& givenHooks) {
   const PlayerHooks hooks = Completed(givenHooks);
   const BusyScope busy(hooks);
+  if (channel.StartsPlayerItself()) {
+    std::vector<std::u16string> all;
+    all.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) all.push_back(ToUtf16(path));
+    return Reported(channel.HandOver(all, append), prompt);
+  }
   if (!StartAndWait(channel, playerPath, hooks, prompt)) return PlayerOutcome::LaunchFailed;
   if (!append && channel.Clear() != SendResult::Ok) return SendFailed(prompt);
 
@@ -121,6 +139,7 @@ PlayerOutcome SendPlayerCommand(PlayerCommand command, const QString& playerPath
                                 const PlayerHooks& givenHooks) {
   const PlayerHooks hooks = Completed(givenHooks);
   const BusyScope busy(hooks);
+  if (channel.StartsPlayerItself()) return Reported(channel.Command(command), prompt);
   if (!StartAndWait(channel, playerPath, hooks, prompt)) return PlayerOutcome::LaunchFailed;
   if (channel.Command(command) != SendResult::Ok) return SendFailed(prompt);
   return PlayerOutcome::Ok;
@@ -129,6 +148,10 @@ PlayerOutcome SendPlayerCommand(PlayerCommand command, const QString& playerPath
 PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
                            UserPrompt& prompt, const PlayerHooks& givenHooks) {
   const PlayerHooks hooks = Completed(givenHooks);
+  if (!channel.HasKaraoke()) {
+    prompt.ShowMessage(playertexts::NoKaraokeMessage(PlayerFor(playerPath)));
+    return PlayerOutcome::NoKaraoke;
+  }
   const BusyScope busy(hooks);
   bool started = false;
   if (!StartAndWait(channel, playerPath, hooks, prompt, &started))
@@ -147,6 +170,14 @@ PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
   }
   if (channel.Command(PlayerCommand::Play) != SendResult::Ok) return SendFailed(prompt);
   return PlayerOutcome::Ok;
+}
+
+std::unique_ptr<PlayerChannel> MakePlayerChannelFor(const QString& playerPath,
+                                                    const PlayerHooks& givenHooks) {
+  const ChosenPlayer player = PlayerFor(playerPath);
+  if (player.profile->channel == PlayerChannelKind::PlatformChannel) return MakePlayerChannel();
+  const PlayerHooks hooks = Completed(givenHooks);
+  return MakeCommandLineChannel(player, playerPath, ChannelWaiting{hooks.wait, hooks.now});
 }
 
 }  // namespace norvik

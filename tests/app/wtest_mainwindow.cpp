@@ -34,6 +34,7 @@
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "db/build.h"
+#include "player/playertexts.h"
 #include "search/resultlistmodel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
@@ -331,7 +332,9 @@ TEST_F(MainWindowTest, MenusWithSeparatorsAndHiddenItems) {
   EXPECT_EQ(ItemTexts(f.playlistMenu()),
             (QStringList{QStringLiteral("ADD"), QStringLiteral("NEW"),
                          QStringLiteral("プレイリストをクリア"), QStringLiteral("-"),
-                         QStringLiteral("ADD+カラオケ再生"), QStringLiteral("NEW+カラオケ再生")}));
+                         QStringLiteral("ADD+カラオケ再生"), QStringLiteral("NEW+カラオケ再生"),
+                         QStringLiteral("-"), QStringLiteral("プレイリストを保存..."),
+                         QStringLiteral("プレイリストを開く...")}));
   // The pop-ups are menus of the bar, hidden.
   QStringList visibleMenus;
   for (const QAction* a : f.menuBar()->actions())
@@ -612,17 +615,56 @@ TEST_F(MainWindowTest, AboutShowsTheSplashWindow) {
 
 TEST_F(MainWindowTest, PlayerLocatorKeepsThePathWhenCancelled) {
   MainWindow& f = *form_;
-  EXPECT_EQ(f.PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
+  const QString before = QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious"));
+  EXPECT_EQ(f.PlayerPath(), before);
   f.choosePlayerAction()->trigger();  // the script has no file left: cancelled
-  EXPECT_EQ(f.PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
+  EXPECT_EQ(f.PlayerPath(), before);
   EXPECT_TRUE(prompt_.messages.empty());  // a path is set: no not-set message
-  prompt_.files.push_back(QStringLiteral("/opt/player/audacious"));
-  f.choosePlayerAction()->trigger();
-  EXPECT_EQ(f.PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/opt/player/audacious")));
 #ifdef Q_OS_WIN
   EXPECT_EQ(prompt_.fileDialogTitles.last(), QStringLiteral("WINAMP.exeのある場所を設定してください"));
+  EXPECT_EQ(prompt_.fileDialogFilters.last(), QStringLiteral("プログラム (*.exe)"));
+  const QString program = tmp_.filePath(QStringLiteral("foobar2000.exe"));
+  const QString name = QStringLiteral("foobar2000");
 #else
   EXPECT_EQ(prompt_.fileDialogTitles.last(), QStringLiteral("Audaciousのある場所を設定してください"));
+  EXPECT_TRUE(prompt_.fileDialogFilters.last().endsWith(QStringLiteral("プログラム (*)")));
+  const QString program = tmp_.filePath(QStringLiteral("strawberry"));
+  const QString name = QStringLiteral("Strawberry");
+#endif
+  // A file that is no program is refused and the path stays.
+  const QString notes = tmp_.filePath(QStringLiteral("notes.txt"));
+  {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  prompt_.files.push_back(notes);
+  f.choosePlayerAction()->trigger();
+  EXPECT_EQ(f.PlayerPath(), before);
+  ASSERT_EQ(prompt_.messages.size(), 1u);
+  EXPECT_EQ(prompt_.messages[0].text, playertexts::NotAProgramMessage());
+  // Any program is taken, and the texts that name the player follow it.
+  {
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  prompt_.files.push_back(program);
+  f.choosePlayerAction()->trigger();
+  EXPECT_EQ(f.PlayerPath(), QDir::toNativeSeparators(program));
+  EXPECT_EQ(f.sendToPlayerButton()->text(), name + QStringLiteral("へ"));
+  EXPECT_EQ(f.playerMenu()->title(), name);
+  EXPECT_EQ(f.choosePlayerAction()->text(), name + QStringLiteral("の指定"));
+  EXPECT_EQ(f.karaokeButton()->toolTip(), name + QStringLiteral("にはカラオケモードがありません"));
+  // And back: the platform's own player's texts are the ones it always had.
+  f.SetPlayerPath(QString());
+#ifdef Q_OS_WIN
+  EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("WINAMPへ"));
+  EXPECT_EQ(f.playerMenu()->title(), QStringLiteral("WinAMP"));
+#else
+  EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("Audaciousへ"));
+  EXPECT_EQ(f.karaokeButton()->toolTip(), QStringLiteral("Lyrics Plug-in の カラオケモードで再生を開始"));
 #endif
 }
 
