@@ -19,8 +19,8 @@ bool MprisSupported();
 QString MprisOwnedName(const QString& nameOrPrefix);
 
 // A transport command to the player that owns busName: Play, Stop, Previous and Next are
-// the interface's methods; Pause pauses a playing player and resumes a paused one, as the
-// players' own PAUSE buttons do (a stopped player stays stopped).
+// the interface's methods; Pause pauses a playing player (Pause) and resumes a paused one
+// (PlayPause), as the players' own PAUSE buttons do; a stopped player stays stopped.
 SendResult MprisCommand(const QString& busName, PlayerCommand command);
 
 }  // namespace norvik

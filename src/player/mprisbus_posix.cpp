@@ -98,7 +98,7 @@ SendResult MprisCommand(const QString& busName, PlayerCommand command) {
       const QVariant value = status.arguments().isEmpty() ? QVariant() : status.arguments().first();
       const QString state = value.value<QDBusVariant>().variant().toString();
       if (state == QLatin1String("Paused")) {
-        method = QStringLiteral("Play");
+        method = QStringLiteral("PlayPause");
       } else if (state == QLatin1String("Playing")) {
         method = QStringLiteral("Pause");
       } else {
