@@ -35,8 +35,9 @@ bool Gone(qint64 pid) {
 
 }  // namespace
 
-PlayerHost::PlayerHost(const QString& program, const QString& mpris)
-    : mpris_(mpris), name_(program) {
+PlayerHost::PlayerHost(const QString& program, const QString& mpris, const QString& store,
+                       const QString& urlColumn)
+    : mpris_(mpris), name_(program), store_(store), urlColumn_(urlColumn) {
   if (!dir_.isValid()) {
     problem_ = QStringLiteral("no temporary folder");
     return;
@@ -170,7 +171,7 @@ bool PlayerHost::WaitForStatus(const QString& status, int ms) const {
 }
 
 QStringList PlayerHost::StoredPlaylist() const {
-  const QString path = dir_.path() + QStringLiteral("/data/strawberry/strawberry/strawberry.db");
+  const QString path = dir_.path() + QLatin1Char('/') + store_;
   if (!QFileInfo(path).isFile()) return {};
   QStringList paths;
   const QString connection = QStringLiteral("norvik-playerhost");
@@ -180,8 +181,8 @@ QStringList PlayerHost::StoredPlaylist() const {
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
     if (db.open()) {
       QSqlQuery query(db);
-      if (query.exec(QStringLiteral(
-              "SELECT url FROM playlist_items WHERE playlist = 1 ORDER BY rowid"))) {
+      if (query.exec(QStringLiteral("SELECT %1 FROM playlist_items WHERE playlist = 1 "
+                                    "ORDER BY rowid").arg(urlColumn_))) {
         while (query.next())
           paths.append(QUrl(query.value(0).toString(), QUrl::TolerantMode).toLocalFile());
       }

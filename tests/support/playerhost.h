@@ -16,9 +16,12 @@ namespace norvik::testing {
 
 class PlayerHost {
  public:
-  // program: the player's executable on PATH ("strawberry"); mpris: its bus name. Sets this
+  // program: the player's executable on PATH ("strawberry"); mpris: its bus name; store: its
+  // playlist store, an SQLite file under the host's folder ("data/strawberry/strawberry/
+  // strawberry.db"), and the column of playlist_items that holds an item's URL. Sets this
   // process's HOME, XDG folders and TMPDIR (the player and norvik-cli inherit them).
-  PlayerHost(const QString& program, const QString& mpris);
+  PlayerHost(const QString& program, const QString& mpris, const QString& store,
+             const QString& urlColumn);
   ~PlayerHost();
   PlayerHost(const PlayerHost&) = delete;
   PlayerHost& operator=(const PlayerHost&) = delete;
@@ -46,7 +49,7 @@ class PlayerHost {
   // past at (the track really plays, not only asked to).
   qint64 Position() const;
   bool WaitForPositionPast(qint64 at, int ms = 10000) const;
-  // Strawberry's own playlist store (its database, written a moment after each change): the
+  // The player's own playlist store (its database, written a moment after each change): the
   // local paths of the playlist's items, in order; empty when it cannot be read yet.
   QStringList StoredPlaylist() const;
   // Lets events run until StoredPlaylist() == paths or ms have passed.
@@ -64,6 +67,8 @@ class PlayerHost {
   QString real_;
   QString mpris_;
   QString name_;
+  QString store_;
+  QString urlColumn_;
 };
 
 }  // namespace norvik::testing
