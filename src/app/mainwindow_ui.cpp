@@ -1055,8 +1055,7 @@ void MainWindow::ChoosePlayer() {
   const QString chosen = prompt_->ChooseOpenFile(playertexts::LocatorTitle(player),
                                                  playertexts::LocatorFilter(), startFolder);
   if (!chosen.isEmpty()) {
-    const QFileInfo file(chosen);
-    if (!file.isFile() || !file.isExecutable()) {
+    if (!CanBePlayer(chosen)) {
       prompt_->ShowMessage(playertexts::NotAProgramMessage());
       if (!playerPath_.isEmpty()) return;
     } else {

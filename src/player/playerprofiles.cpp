@@ -147,6 +147,16 @@ const char* TransportCommand(const PlayerProfile& profile, PlayerCommand command
   return nullptr;
 }
 
+bool CanBePlayer(const QString& path) {
+  const QFileInfo file(path);
+  if (file.isDir()) return false;
+#ifdef Q_OS_WIN
+  return true;
+#else
+  return !file.exists() || file.isExecutable();
+#endif
+}
+
 QStringList KnownPlayersOnPath() {
   QStringList found;
   for (const PlayerProfile& p : kProfiles) {

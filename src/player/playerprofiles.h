@@ -71,6 +71,10 @@ QStringList CommandWords(const char* command, bool* available = nullptr);
 // The row's command line of a transport command (nullptr when there is none).
 const char* TransportCommand(const PlayerProfile& profile, PlayerCommand command);
 
+// Whether a file the locator returned can be a player: on Linux not a file that exists but
+// cannot be run (the dialog shows every file); on Windows its filter offers programs only.
+bool CanBePlayer(const QString& path);
+
 // The executables of this platform's rows that are found on PATH, in table order (full
 // paths): what the player locator offers first.
 QStringList KnownPlayersOnPath();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -42,6 +43,17 @@
 namespace norvik {
 namespace {
 
+// The platform's own player (whose texts the window has always shown), as the first-start
+// locator answers.
+QString PlatformPlayer() {
+#ifdef Q_OS_WIN
+  return QStringLiteral("C:\\Program Files\\Winamp\\winamp.exe");
+#else
+  return QStringLiteral("/usr/bin/audacious");
+#endif
+}
+
+
 using namespace mainlayout;
 using testing::ScriptedPrompt;
 
@@ -54,7 +66,7 @@ class MainWindowTest : public ::testing::Test {
     QDir(tmp_.path()).mkpath(QStringLiteral("prog"));
     QDir(tmp_.path()).mkpath(QStringLiteral("music/rock"));
     SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
-    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));  // the first-start locator
+    prompt_.files.push_back(PlatformPlayer());  // the first-start locator
     form_ = std::make_unique<MainWindow>(&prompt_);
     form_->SetShowSplash(false);
     form_->SetEndProgramForTesting([this] { ++ended_; });
@@ -615,7 +627,7 @@ TEST_F(MainWindowTest, AboutShowsTheSplashWindow) {
 
 TEST_F(MainWindowTest, PlayerLocatorKeepsThePathWhenCancelled) {
   MainWindow& f = *form_;
-  const QString before = QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious"));
+  const QString before = QDir::toNativeSeparators(PlatformPlayer());
   EXPECT_EQ(f.PlayerPath(), before);
   f.choosePlayerAction()->trigger();  // the script has no file left: cancelled
   EXPECT_EQ(f.PlayerPath(), before);
@@ -631,9 +643,14 @@ TEST_F(MainWindowTest, PlayerLocatorKeepsThePathWhenCancelled) {
   const QString program = tmp_.filePath(QStringLiteral("strawberry"));
   const QString name = QStringLiteral("Strawberry");
 #endif
-  // A file that is no program is refused and the path stays.
+  // A file that is no program is refused and the path stays (Windows: the filter offers
+  // programs only; a folder is refused there too).
+#ifdef Q_OS_WIN
+  const QString notes = tmp_.path();
+#else
   const QString notes = tmp_.filePath(QStringLiteral("notes.txt"));
-  {
+#endif
+  if (!QFileInfo(notes).isDir()) {
     QFile file(notes);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }

@@ -25,6 +25,28 @@ namespace {
 using testing::ScriptedPrompt;
 using testing::WaitFor;
 
+#ifdef Q_OS_WIN
+// The words of a Windows command line as it was written, quotes kept: runs of spaces
+// outside quotes separate them.
+QStringList Words(const QString& line) {
+  QStringList words;
+  QString word;
+  bool quoted = false;
+  for (const QChar c : line) {
+    if (c == QLatin1Char('"')) quoted = !quoted;
+    if (c == QLatin1Char(' ') && !quoted) {
+      if (!word.isEmpty()) words.append(word);
+      word.clear();
+      continue;
+    }
+    word.append(c);
+  }
+  if (!word.isEmpty()) words.append(word);
+  return words;
+}
+
+#endif
+
 class StandInTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,6 +71,13 @@ class StandInTest : public ::testing::Test {
   // The command lines recorded since the last call, once n of them are there; in the order
   // their processes were started where that can be told (by their first file's place in
   // order), else as they came.
+#ifdef Q_OS_WIN
+  // The one command line recorded, as its words (Words above).
+  std::string Recorded1() {
+    const QStringList lines = Recorded(1);
+    return lines.size() == 1 ? Words(lines[0]).join(QLatin1Char('|')).toStdString() : std::string();
+  }
+#endif
   QStringList Recorded(int n) {
     QDir dir(log_);
     EXPECT_TRUE(WaitFor([&] { return dir.entryList({QStringLiteral("*.txt")}, QDir::Files).size() == n; },
@@ -101,13 +130,13 @@ TEST_F(StandInTest, EveryWindowsRowsCommandsAndTheirQuoting) {
       QStringList words{Quoted(program)};
       for (const QString& w : CommandWords(command)) words.append(Quoted(w));
       for (const QString& p : paths) words.append(Quoted(p));
-      return words.join(QLatin1Char(' '));
+      return words.join(QLatin1Char('|'));
     };
     const auto channel = MakePlayerChannelFor(program);
     ASSERT_EQ(SendToPlayer(files, false, program, *channel, prompt_), PlayerOutcome::Ok);
-    EXPECT_EQ(Recorded(1), QStringList{line(row.replace, files)});
+    EXPECT_EQ(Recorded1(), line(row.replace, files).toStdString());
     ASSERT_EQ(SendToPlayer(files, true, program, *channel, prompt_), PlayerOutcome::Ok);
-    EXPECT_EQ(Recorded(1), QStringList{line(row.append, files)});
+    EXPECT_EQ(Recorded1(), line(row.append, files).toStdString());
     for (PlayerCommand c : {PlayerCommand::Play, PlayerCommand::Pause, PlayerCommand::Stop,
                             PlayerCommand::Previous, PlayerCommand::Next}) {
       const char* command = TransportCommand(row, c);
@@ -117,13 +146,13 @@ TEST_F(StandInTest, EveryWindowsRowsCommandsAndTheirQuoting) {
         continue;
       }
       ASSERT_EQ(sent, PlayerOutcome::Ok);
-      EXPECT_EQ(Recorded(1), QStringList{line(command, {})});
+      EXPECT_EQ(Recorded1(), line(command, {}).toStdString());
     }
     // A list longer than one command line holds: one playlist file, the same name each time.
     const QStringList many = Files(600, QStringLiteral("長い 名前の 曲"));
     ASSERT_EQ(SendToPlayer(many, true, program, *channel, prompt_), PlayerOutcome::Ok);
-    EXPECT_EQ(Recorded(1),
-              QStringList{line(row.append, {QDir::toNativeSeparators(HandOverPlaylistPath())})});
+    EXPECT_EQ(Recorded1(),
+              line(row.append, {QDir::toNativeSeparators(HandOverPlaylistPath())}).toStdString());
     const PlaylistReadResult read = ReadPlaylistFile(HandOverPlaylistPath());
     ASSERT_TRUE(read.Ok);
     EXPECT_EQ(read.Paths, many);
