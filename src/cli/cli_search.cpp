@@ -3,12 +3,15 @@
 // rows are the ones the window's search lists.
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/filekind.h"
 #include "db/dbfile.h"
 #include "db/filecontrol.h"
+#include "player/m3u8.h"
+#include "search/dbtable.h"
 #include "search/streamsearch.h"
 
 namespace norvik::cli {
@@ -55,6 +58,7 @@ bool ParseFields(const QString& list, std::array<bool, kDbFieldCount>& fields) {
 int RunSearch(const QStringList& args) {
   SearchCriteria criteria;
   QString dbPath;
+  bool m3u8 = false;  // the matches as an M3U8 playlist instead of database rows
   bool haveKeyword = false;
   bool optionsEnded = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
@@ -75,6 +79,10 @@ int RunSearch(const QStringList& args) {
       }
       if (name == QLatin1String("--exact-compare") && !hasValue) {
         criteria.TextCompare = false;
+        continue;
+      }
+      if (name == QLatin1String("--m3u8") && !hasValue) {
+        m3u8 = true;
         continue;
       }
       if (name != QLatin1String("--mode") && name != QLatin1String("--fields") &&
@@ -118,8 +126,28 @@ int RunSearch(const QStringList& args) {
 
   // Every output line is one row: the fields as the database holds them (a TAB inside a
   // field after a backslash), so it splits back into the same five fields.
-  const bool ok = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
-    std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
+  if (m3u8) std::fputs(kM3u8Header, stdout);
+  const bool ok = StreamSearchFile(dbPath, criteria, [m3u8](QByteArrayView lines) {
+    if (!m3u8) {
+      std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
+      return;
+    }
+    // Each row as its playlist entry: "Artist - Title" and the path, UTF-8.
+    QByteArray out;
+    DbFieldViews views;
+    DbFieldsUtf8 storage;
+    while (!lines.isEmpty()) {
+      qsizetype end = lines.indexOf('\n');
+      if (end < 0) end = lines.size();
+      QByteArrayView line = lines.first(end);
+      lines = lines.sliced(std::min(end + 1, lines.size()));
+      if (line.endsWith('\r')) line.chop(1);
+      if (line.isEmpty() || !SplitDbLine(line, views, storage, nullptr)) continue;
+      out += M3u8Entry({TextOfUtf8Field(views[kDbPath]),
+                        PlaylistEntryTitle(TextOfUtf8Field(views[kDbArtist]),
+                                           TextOfUtf8Field(views[kDbTitle]))});
+    }
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
   });
   if (!ok) {
     Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));

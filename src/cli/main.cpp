@@ -37,7 +37,7 @@ const Command kCommands[] = {
      "build the database from a folder tree; a summary line (files, seconds) at the end"},
     {"search", RunSearch,
      "search KEYWORD [--mode exact|prefix|suffix|partial]\n"
-     "       [--fields title,artist,album,comment,file] [--exact-compare] [--db FILE]",
+     "       [--fields title,artist,album,comment,file] [--exact-compare] [--db FILE] [--m3u8]",
      "search the database and print the matching rows"},
     {"export", RunExport,
      "export FILE [--comma] [--no-quote] [--no-header]\n"

@@ -29,16 +29,14 @@ QString PlaylistEntryTitle(const QString& artist, const QString& title) {
   return artist + QStringLiteral(" - ") + title;
 }
 
+QByteArray M3u8Entry(const PlaylistFileEntry& e) {
+  const QString title = e.title.isEmpty() ? QFileInfo(e.path).completeBaseName() : e.title;
+  return "#EXTINF:-1," + OneLine(title).toUtf8() + '\n' + OneLine(e.path).toUtf8() + '\n';
+}
+
 QByteArray M3u8Text(const QList<PlaylistFileEntry>& entries) {
-  QByteArray text("#EXTM3U\n");
-  for (const PlaylistFileEntry& e : entries) {
-    const QString title = e.title.isEmpty() ? QFileInfo(e.path).completeBaseName() : e.title;
-    text += "#EXTINF:-1,";
-    text += OneLine(title).toUtf8();
-    text += '\n';
-    text += OneLine(e.path).toUtf8();
-    text += '\n';
-  }
+  QByteArray text(kM3u8Header);
+  for (const PlaylistFileEntry& e : entries) text += M3u8Entry(e);
   return text;
 }
 

@@ -22,8 +22,11 @@ struct PlaylistFileEntry {
 // "Artist - Title", or whichever of the two is set, or empty.
 QString PlaylistEntryTitle(const QString& artist, const QString& title);
 
-// The whole text of an M3U8 file with these entries, in order.
+// The whole text of an M3U8 file with these entries, in order: the header line, then each
+// entry's two lines.
 QByteArray M3u8Text(const QList<PlaylistFileEntry>& entries);
+inline constexpr char kM3u8Header[] = "#EXTM3U\n";
+QByteArray M3u8Entry(const PlaylistFileEntry& entry);
 
 struct PlaylistWriteResult {
   bool Ok = true;
