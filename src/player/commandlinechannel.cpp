@@ -217,8 +217,16 @@ HandOverPlan PlanHandOver(const PlayerProfile& profile, const QString& program,
 }
 
 QString HandOverPlaylistPath() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-         QStringLiteral("/norvik/handover.m3u8");
+  // Two names in turn, the one written longer ago (or not at all) next: a player started
+  // with the one file may read it a moment after it came up, and the next hand-over must
+  // not have rewritten it by then.
+  const QString folder =
+      QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/norvik/");
+  const QFileInfo one(folder + QStringLiteral("handover-1.m3u8"));
+  const QFileInfo two(folder + QStringLiteral("handover-2.m3u8"));
+  if (!one.exists()) return one.filePath();
+  if (!two.exists()) return two.filePath();
+  return one.lastModified() <= two.lastModified() ? one.filePath() : two.filePath();
 }
 
 std::unique_ptr<PlayerChannel> MakeCommandLineChannel(const ChosenPlayer& player,

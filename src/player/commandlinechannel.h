@@ -49,8 +49,10 @@ HandOverPlan PlanHandOver(const PlayerProfile& profile, const QString& program,
 // quoted and separated by a space).
 int CommandLineLength(const QString& program, const QStringList& arguments);
 
-// The playlist file of the hand-over: handover.m3u8 in norvik's folder of the per-user cache
-// (~/.cache/norvik/ on Linux), the same name every time.
+// The playlist file of the next hand-over: handover-1.m3u8 and handover-2.m3u8 in turn, in
+// norvik's folder of the per-user cache (~/.cache/norvik/ on Linux): the names are reused,
+// so nothing piles up, and a player started with one file can still read it while the next
+// hand-over writes the other.
 QString HandOverPlaylistPath();
 
 // How the channel lets events run while it waits, and its clock (playerbridge.h's hooks).

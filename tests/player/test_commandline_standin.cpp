@@ -148,12 +148,12 @@ TEST_F(StandInTest, EveryWindowsRowsCommandsAndTheirQuoting) {
       ASSERT_EQ(sent, PlayerOutcome::Ok);
       EXPECT_EQ(Recorded1(), line(command, {}).toStdString());
     }
-    // A list longer than one command line holds: one playlist file, the same name each time.
+    // A list longer than one command line holds: one playlist file.
     const QStringList many = Files(600, QStringLiteral("長い 名前の 曲"));
+    const QString file = HandOverPlaylistPath();  // the one this hand-over writes
     ASSERT_EQ(SendToPlayer(many, true, program, *channel, prompt_), PlayerOutcome::Ok);
-    EXPECT_EQ(Recorded1(),
-              line(row.append, {QDir::toNativeSeparators(HandOverPlaylistPath())}).toStdString());
-    const PlaylistReadResult read = ReadPlaylistFile(HandOverPlaylistPath());
+    EXPECT_EQ(Recorded1(), line(row.append, {QDir::toNativeSeparators(file)}).toStdString());
+    const PlaylistReadResult read = ReadPlaylistFile(file);
     ASSERT_TRUE(read.Ok);
     EXPECT_EQ(read.Paths, many);
     ++checked;

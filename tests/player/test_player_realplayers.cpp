@@ -147,35 +147,38 @@ TYPED_TEST(RealPlayerTest, NewStartsThePlayerAddAppendsNewReplaces) {
   EXPECT_TRUE(this->host_->WaitForStoredPlaylist({}));
 }
 
-// 2,000 files go as one M3U8 file in the per-user cache folder, in order, and the next
-// hand-over reuses its name.
+// 2,000 files go as one M3U8 file in the per-user cache folder, in order; hand-overs take
+// two names in turn.
 TYPED_TEST(RealPlayerTest, TwoThousandFilesGoThroughOnePlaylistFile) {
   QStringList names;
   for (int i = 0; i < 2000; ++i)
     names.append(QStringLiteral("曲 %1 #%2.mp3").arg(i, 4, 10, QLatin1Char('0')).arg(i % 7));
   const QStringList t = this->Tracks(QStringLiteral("many tracks"), names);
-  const HandOverPlan plan =
-      PlanHandOver(*PlayerFor(this->host_->PlayerPath()).profile, this->host_->PlayerPath(), t, false,
-                   HandOverPlaylistPath());
+  const QString file = HandOverPlaylistPath();  // the one this hand-over writes
+  const HandOverPlan plan = PlanHandOver(*PlayerFor(this->host_->PlayerPath()).profile,
+                                         this->host_->PlayerPath(), t, false, file);
   ASSERT_TRUE(plan.viaPlaylistFile);
   ASSERT_EQ(plan.commands.size(), 1);
-  EXPECT_EQ(plan.commands[0],
-            (QStringList{QStringLiteral("-l"), QDir::toNativeSeparators(HandOverPlaylistPath())}));
+  EXPECT_EQ(plan.commands[0], (QStringList{QStringLiteral("-l"), QDir::toNativeSeparators(file)}));
 
   ASSERT_EQ(this->Send(t, false), PlayerOutcome::Ok);
   EXPECT_TRUE(this->host_->WaitForStoredPlaylist(t, 60000));
   EXPECT_TRUE(this->HoldsAt(1999, t[1999]));
-  const QString cache = qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/norvik");
-  EXPECT_EQ(QDir(cache).entryList(QDir::Files), QStringList{QStringLiteral("handover.m3u8")});
-  const PlaylistReadResult written = ReadPlaylistFile(HandOverPlaylistPath());
+  const PlaylistReadResult written = ReadPlaylistFile(file);
   ASSERT_TRUE(written.Ok);
   EXPECT_EQ(written.Paths, t);
 
-  // ADD of a long list appends through the same file name; nothing piles up.
+  // ADD of a long list appends through the other name, and the next one reuses the first:
+  // two files at most, nothing piles up.
   const QStringList more = t.mid(0, 1500);
+  const QString second = HandOverPlaylistPath();
+  EXPECT_NE(second, file);
   ASSERT_EQ(this->Send(more, true), PlayerOutcome::Ok);
   EXPECT_TRUE(this->host_->WaitForStoredPlaylist(t + more, 60000));
-  EXPECT_EQ(QDir(cache).entryList(QDir::Files), QStringList{QStringLiteral("handover.m3u8")});
+  EXPECT_EQ(HandOverPlaylistPath(), file);
+  const QString cache = qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/norvik");
+  EXPECT_EQ(QDir(cache).entryList(QDir::Files),
+            (QStringList{QStringLiteral("handover-1.m3u8"), QStringLiteral("handover-2.m3u8")}));
 }
 
 // Every transport command goes over MPRIS while the player runs; with the player not

@@ -170,7 +170,11 @@ bool PlayerHost::WaitForStatus(const QString& status, int ms) const {
   return WaitFor([this, &status] { return Status() == status; }, ms);
 }
 
-QStringList PlayerHost::StoredPlaylist() const {
+QStringList PlayerHost::StoredPlaylist() const { return Stored(-1); }
+
+// The stored playlist; with expected >= 0, empty unless it holds that many items (counted
+// first, so that waiting for a long list does not read it whole at every look).
+QStringList PlayerHost::Stored(qsizetype expected) const {
   const QString path = dir_.path() + QLatin1Char('/') + store_;
   if (!QFileInfo(path).isFile()) return {};
   QStringList paths;
@@ -180,9 +184,15 @@ QStringList PlayerHost::StoredPlaylist() const {
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
     if (db.open()) {
+      QSqlQuery count(db);
+      const bool counted = expected < 0 ||
+                           (count.exec(QStringLiteral(
+                                "SELECT count(*) FROM playlist_items WHERE playlist = 1")) &&
+                            count.next() && count.value(0).toLongLong() == expected);
+      count.finish();
       QSqlQuery query(db);
-      if (query.exec(QStringLiteral("SELECT %1 FROM playlist_items WHERE playlist = 1 "
-                                    "ORDER BY rowid").arg(urlColumn_))) {
+      if (counted && query.exec(QStringLiteral("SELECT %1 FROM playlist_items WHERE playlist = 1 "
+                                               "ORDER BY rowid").arg(urlColumn_))) {
         while (query.next())
           paths.append(QUrl(query.value(0).toString(), QUrl::TolerantMode).toLocalFile());
       }
@@ -194,7 +204,7 @@ QStringList PlayerHost::StoredPlaylist() const {
 }
 
 bool PlayerHost::WaitForStoredPlaylist(const QStringList& paths, int ms) const {
-  return WaitFor([this, &paths] { return StoredPlaylist() == paths; }, ms);
+  return WaitFor([this, &paths] { return Stored(paths.size()) == paths; }, ms);
 }
 
 bool PlayerHost::RunPlayer(const QStringList& arguments) const {

@@ -62,6 +62,7 @@ class PlayerHost {
 
  private:
   QString PidFile() const;
+  QStringList Stored(qsizetype expected) const;
   QTemporaryDir dir_;
   QString problem_;
   QString real_;
