@@ -72,7 +72,8 @@ void GrowToText(QWidget* button) {
 void ApplyFont(QWidget* window) {
   if (window == nullptr) return;
   const QString name = EnsureUIFontName([] { return QFontDatabase::families(); },
-                                        [] { return JapaneseFontFamilies(); });
+                                        [] { return JapaneseFontFamilies(); },
+                                        HasLatinAndJapanese);
   if (name != UIFontSystem()) {
     UseForApplication(name);
     SetFamily(window, name);

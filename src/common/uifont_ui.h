@@ -6,7 +6,8 @@ class QWidget;
 namespace norvik {
 
 // Sets the font family of window and of each widget inside it to UIFontName (choosing it
-// first from QFontDatabase::families() and JapaneseFontFamilies() when it is still empty).
+// first from QFontDatabase::families() and JapaneseFontFamilies(), among the families with
+// both Latin and Japanese letters, when it is still empty).
 // Only the family changes; each widget keeps its point size, weight and style. The
 // application's default font takes the family too, so what the program's windows create
 // later (drop-down lists, context menus, Qt's own dialogs) draws from the same family.

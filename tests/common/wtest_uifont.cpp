@@ -79,7 +79,10 @@ TEST(ApplyFont, ChoosesFromTheInstalledFamiliesWhenNothingIsChosenYet) {
   SetUIFontNameForTesting(QString());
   QWidget window;
   ApplyFont(&window);
-  EXPECT_EQ(UIFontName(), ChooseFont(QFontDatabase::families(), JapaneseFontFamilies()));
+  EXPECT_EQ(UIFontName(), ChooseFont(QFontDatabase::families(), JapaneseFontFamilies(),
+                                     HasLatinAndJapanese));
+  EXPECT_TRUE(UIFontName() == UIFontSystem() || HasLatinAndJapanese(UIFontName()))
+      << UIFontName().toStdString();
   SetUIFontNameForTesting(QString());
 }
 
@@ -91,10 +94,10 @@ TEST(ApplyFont, TheJapaneseFamilyDrawsLatinAndJapaneseItself) {
     GTEST_SKIP() << "a design font is installed here: " << ChooseFont(installed).toStdString();
   const QStringList japanese = JapaneseFontFamilies();
 #ifdef Q_OS_WIN
-  if (ChooseFont(installed, japanese) == UIFontSystem())
+  if (ChooseFont(installed, japanese, HasLatinAndJapanese) == UIFontSystem())
     GTEST_SKIP() << "no font with Japanese letters is installed on this Windows";
 #endif
-  const QString chosen = ChooseFont(installed, japanese);
+  const QString chosen = ChooseFont(installed, japanese, HasLatinAndJapanese);
   ASSERT_NE(chosen, UIFontSystem()) << "fonts-noto-cjk (the package list) gives a Japanese font";
   EXPECT_TRUE(QFontDatabase::writingSystems(chosen).contains(QFontDatabase::Japanese));
   EXPECT_TRUE(QFontDatabase::writingSystems(chosen).contains(QFontDatabase::Latin));
