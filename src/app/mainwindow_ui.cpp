@@ -25,9 +25,11 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStorageInfo>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 #include "app/apptexts.h"
 #include "app/mainlayout.h"
@@ -602,7 +604,7 @@ void MainWindow::PlaceWindow() {
       showMaximized();
       break;
     case 0:
-      SetOuterGeometryTwips(savedX_, savedY_, savedWidth_, savedHeight_);
+      SetOuterGeometryTwipsOnScreens(savedX_, savedY_, savedWidth_, savedHeight_);
       show();
       break;
     default: {  // minimized when closed: the design size, centred
@@ -632,13 +634,42 @@ QPoint MainWindow::PositionTwips() const {
   return QPoint(scale_.ToTwipsX(pos().x()), scale_.ToTwipsY(pos().y()));
 }
 
-void MainWindow::SetOuterGeometryTwips(int left, int top, int width, int height) {
+QSize MainWindow::PixelSizeForOuterTwips(int width, int height) const {
   const QSize client = scale_.ToPixels(ClampOuterWidth(width) - kDesignFrameWidth,
                                        ClampOuterHeight(height) - kDesignFrameHeight);
   int menuHeight = menuBar()->heightForWidth(client.width());
   if (menuHeight < 0) menuHeight = menuBar()->sizeHint().height();
-  resize(client.width(), client.height() + menuHeight);
+  return QSize(client.width(), client.height() + menuHeight);
+}
+
+void MainWindow::SetOuterGeometryTwips(int left, int top, int width, int height) {
+  resize(PixelSizeForOuterTwips(width, height));
   move(scale_.ToPixelsX(left), scale_.ToPixelsY(top));
+}
+
+void MainWindow::SetOuterGeometryTwipsOnScreens(int left, int top, int width, int height) {
+  // The frame around the window (the place is the frame's top-left corner): the window
+  // system's where it tells it before the window is shown, else the style's title bar and
+  // border.
+  if (windowHandle() == nullptr) create();
+  QMargins frame;
+  if (const QWindow* handle = windowHandle()) frame = handle->frameMargins();
+  if (frame.top() <= 0) {
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    frame = QMargins(border, border + title, border, border);
+  }
+  QList<QRect> screens;
+  if (const QScreen* primary = QGuiApplication::primaryScreen())
+    screens.append(primary->availableGeometry());
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) screens.append(screen->availableGeometry());
+  const QRect asked(QPoint(scale_.ToPixelsX(left), scale_.ToPixelsY(top)),
+                    PixelSizeForOuterTwips(width, height).grownBy(frame));
+  const QSize minimum = PixelSizeForOuterTwips(kMinOuterWidth, kMinOuterHeight).grownBy(frame);
+  const QRect shown = FitToScreens(asked, frame.top(), screens, minimum);
+  resize(shown.size().shrunkBy(frame));
+  move(shown.topLeft());
 }
 
 void MainWindow::LayoutControls() {
