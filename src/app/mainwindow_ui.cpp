@@ -389,9 +389,6 @@ void MainWindow::BuildControls() {
   place(addToPlaylistButton_, kAddToPlaylistButton, QStringLiteral("addToPlaylistButton"));
   addToPlaylistButton_->setToolTip(
       QStringLiteral("選択したファイルをプレイリストエディタに追加します"));
-  QFont smaller = addToPlaylistButton_->font();  // its caption is long for the button's width
-  smaller.setPointSize(8);
-  addToPlaylistButton_->setFont(smaller);
 
   // The shape first, so the keyword row's controls lie above it.
   keywordBackdrop_ = new RoundedShape(client_);
@@ -573,6 +570,10 @@ void MainWindow::Start() {
     });
   }
   ApplyFont(this);
+  // The picture buttons' captions are long for their design width in most families (the
+  // player's name, "プレイリストに追加"): a smaller size of the UI font shows them whole.
+  FitFontToWidth(sendToPlayerButton_);
+  FitFontToWidth(addToPlaylistButton_);
   rebuildPending_ = true;
   CreateColumns();
   LoadSettings();

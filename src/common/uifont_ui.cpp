@@ -69,6 +69,15 @@ void GrowToText(QWidget* button) {
   if (width > button->width()) button->resize(width, button->height());
 }
 
+void FitFontToWidth(QWidget* control, int smallestPointSize) {
+  if (control == nullptr) return;
+  QFont font = control->font();
+  while (control->sizeHint().width() > control->width() && font.pointSize() > smallestPointSize) {
+    font.setPointSize(font.pointSize() - 1);
+    control->setFont(font);
+  }
+}
+
 void ApplyFont(QWidget* window) {
   if (window == nullptr) return;
   const QString name = EnsureUIFontName([] { return QFontDatabase::families(); },

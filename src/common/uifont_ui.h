@@ -22,4 +22,11 @@ void ApplyFont(QWidget* window);
 // The growth of ApplyFont for one check box or option button.
 void GrowToText(QWidget* button);
 
+// For a caption that does not fit its control's design width at the chosen family: lowers
+// the point size of control's font one point at a time, down to smallestPointSize at most,
+// until the control's size hint (what its style needs for the text) is no wider than the
+// control. Only the size changes; a control that fits keeps its font.
+inline constexpr int kSmallestCaptionPointSize = 6;
+void FitFontToWidth(QWidget* control, int smallestPointSize = kSmallestCaptionPointSize);
+
 }  // namespace norvik

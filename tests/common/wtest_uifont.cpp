@@ -126,6 +126,59 @@ TEST(ApplyFont, TheApplicationFontTakesTheFamilyForWhatIsMadeLater) {
   SetUIFontNameForTesting(QString());
 }
 
+// A caption too wide for its control at the design size takes a smaller size of the same
+// family until the control's size hint fits, never below the smallest size.
+TEST(FitFontToWidth, ACaptionTooWideTakesASmallerSizeOfTheFamily) {
+  const QString family = QApplication::font().family();
+  struct Case {
+    const char* what;
+    QString text;
+    int width;
+    bool shrinks;
+  };
+  const Case cases[] = {
+      {"fits already", QStringLiteral("OK"), 200, false},
+      {"too wide at 9 points", QStringLiteral("Audaciousへ"), 0, true},
+      {"too wide at every size", QStringLiteral("Audaciousへ Audaciousへ Audaciousへ"), 30, true},
+  };
+  for (const Case& c : cases) {
+    QWidget window;
+    auto* button = new QPushButton(c.text, &window);
+    QFont font(family);
+    font.setPointSize(9);
+    button->setFont(font);
+    // 0: a width between the text's needs at 9 points and at the smallest size.
+    int width = c.width;
+    if (width == 0) {
+      width = button->sizeHint().width() - 1;
+      QFont smallest = font;
+      smallest.setPointSize(kSmallestCaptionPointSize);
+      button->setFont(smallest);
+      ASSERT_LT(button->sizeHint().width(), width) << c.what;
+      button->setFont(font);
+    }
+    button->setGeometry(0, 0, width, 40);
+    FitFontToWidth(button);
+    EXPECT_EQ(button->font().family(), font.family()) << c.what;
+    EXPECT_EQ(button->size(), QSize(width, 40)) << c.what;
+    if (!c.shrinks) {
+      EXPECT_EQ(button->font().pointSize(), 9) << c.what;
+    } else if (c.width == 0) {
+      EXPECT_LT(button->font().pointSize(), 9) << c.what;
+      EXPECT_LE(button->sizeHint().width(), width) << c.what;
+      // One point larger would not fit: the size is no smaller than it must be.
+      QFont larger = button->font();
+      larger.setPointSize(larger.pointSize() + 1);
+      QPushButton probe(c.text);
+      probe.setFont(larger);
+      EXPECT_GT(probe.sizeHint().width(), width) << c.what;
+    } else {
+      EXPECT_EQ(button->font().pointSize(), kSmallestCaptionPointSize) << c.what;
+    }
+  }
+  FitFontToWidth(nullptr);  // nothing to do
+}
+
 // Check boxes placed by hand grow to their text, inside the frame, not into a neighbour.
 TEST(GrowToText, ACheckBoxTooNarrowForItsTextGrowsAsFarAsThereIsRoom) {
   QWidget window;
