@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -143,7 +144,8 @@ TEST(FitFontToWidth, ACaptionTooWideTakesASmallerSizeOfTheFamily) {
   };
   for (const Case& c : cases) {
     QWidget window;
-    auto* button = new QPushButton(c.text, &window);
+    auto* button = new QToolButton(&window);  // as the main window's picture buttons
+    button->setText(c.text);
     QFont font(family);
     font.setPointSize(9);
     button->setFont(font);
@@ -169,7 +171,8 @@ TEST(FitFontToWidth, ACaptionTooWideTakesASmallerSizeOfTheFamily) {
       // One point larger would not fit: the size is no smaller than it must be.
       QFont larger = button->font();
       larger.setPointSize(larger.pointSize() + 1);
-      QPushButton probe(c.text);
+      QToolButton probe;
+      probe.setText(c.text);
       probe.setFont(larger);
       EXPECT_GT(probe.sizeHint().width(), width) << c.what;
     } else {
