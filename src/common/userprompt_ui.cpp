@@ -2,17 +2,38 @@
 #include "common/userprompt_ui.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 
 #include "common/appinfo.h"
+#include "common/textlines.h"
 
 namespace norvik {
+namespace {
+
+// The widest line of a message box's text: as wide as the text needs up to half the
+// screen, at most 500 pixels for the whole box (QMessageBox wraps its text again beyond
+// that), less what stands beside the text: the margins, the icon and the spacing.
+int MessageLineWidth(const QMessageBox& box) {
+  const QScreen* screen = box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
+  const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 1024;
+  const int boxWidth = qMin(screenWidth / 2, 500);
+  const QStyle* style = box.style();
+  int beside = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &box) +
+               style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &box) + 15 +
+               2 * style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, &box);
+  if (!box.iconPixmap().isNull()) beside += box.iconPixmap().deviceIndependentSize().toSize().width();
+  return qMax(boxWidth - beside, box.fontMetrics().horizontalAdvance(QStringLiteral("あいうえおかきくけこ")));
+}
+
+}  // namespace
 
 PromptAnswer QtUserPrompt::ShowMessage(const QString& text, const QString& title,
                                        PromptButtons buttons, PromptIcon icon) {
   QMessageBox box(parent_);
   box.setWindowTitle(title.isEmpty() ? AppTitle() : title);
-  box.setText(text);
   switch (icon) {
     case PromptIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -20,6 +41,8 @@ PromptAnswer QtUserPrompt::ShowMessage(const QString& text, const QString& title
     case PromptIcon::Critical: box.setIcon(QMessageBox::Critical); break;
     case PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
   }
+  box.setTextFormat(Qt::PlainText);  // a file name is never markup
+  box.setText(BreakMessageLines(text, box.font(), MessageLineWidth(box)));
   QMessageBox::StandardButton escape = QMessageBox::Ok;
   switch (buttons) {
     case PromptButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
