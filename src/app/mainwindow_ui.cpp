@@ -22,6 +22,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStorageInfo>
@@ -139,6 +140,28 @@ class ListRowDelegate final : public QStyledItemDelegate {
     return size;
   }
 };
+
+// The height of one row of list (its delegate's, for a row of Latin and Japanese text).
+int ListRowHeight(const QTreeView& list) {
+  QStyleOptionViewItem option;
+  option.initFrom(list.viewport());
+  option.font = list.font();
+  option.fontMetrics = QFontMetrics(list.font());
+  option.features = QStyleOptionViewItem::HasDisplay;
+  option.widget = &list;
+  return list.itemDelegate()->sizeHint(option, QModelIndex()).height();
+}
+
+// The height of list at most maxHeight whose rows area holds whole rows: its frame, its
+// header and its horizontal scroll bar (always shown) around them.
+int WholeRowsHeight(const QTreeView& list, int maxHeight) {
+  const int row = ListRowHeight(list);
+  const int around = 2 * list.frameWidth() +
+                     (list.isHeaderHidden() ? 0 : list.header()->sizeHint().height()) +
+                     list.horizontalScrollBar()->sizeHint().height();
+  if (row <= 0 || maxHeight - around < row) return maxHeight;
+  return around + (maxHeight - around) / row * row;
+}
 
 enum class IconKind { SendToPlayer, Karaoke, AddToPlaylist };
 
@@ -362,6 +385,8 @@ void MainWindow::BuildControls() {
   place(playlistView_, kPlaylistView, QStringLiteral("playlistView"));
   playlistView_->setModel(playlist_);
   playlistView_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Its six wide columns never fit the pane: the bar stays, so the rows area keeps its height.
+  playlistView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   closeButton_ = new QPushButton(QStringLiteral("閉"), client_);
   place(closeButton_, kCloseButton, QStringLiteral("closeButton"));
@@ -574,6 +599,7 @@ void MainWindow::Start() {
   // player's name, "プレイリストに追加"): a smaller size of the UI font shows them whole.
   FitFontToWidth(sendToPlayerButton_);
   FitFontToWidth(addToPlaylistButton_);
+  LayoutControls();  // the lists' rows at the UI font
   rebuildPending_ = true;
   CreateColumns();
   LoadSettings();
@@ -685,8 +711,12 @@ void MainWindow::LayoutControls() {
   sendToPlayerButton_->setGeometry(
       scale_.ToPixels(TwipsRect{r.CloseButtonLeft, kSendToPlayerButton.Top,
                                 kSendToPlayerButton.Width, kSendToPlayerButton.Height}));
-  playlistView_->setGeometry(scale_.ToPixels(
-      TwipsRect{kPlaylistView.Left, kPlaylistView.Top, r.PlaylistViewWidth, kPlaylistView.Height}));
+  // The playlist's last row in sight is a whole one, not half under the scroll bar: the
+  // pane is as high as the whole rows that its design height holds.
+  QRect playlist = scale_.ToPixels(
+      TwipsRect{kPlaylistView.Left, kPlaylistView.Top, r.PlaylistViewWidth, kPlaylistView.Height});
+  playlist.setHeight(WholeRowsHeight(*playlistView_, playlist.height()));
+  playlistView_->setGeometry(playlist);
 }
 
 // ---- folders -------------------------------------------------------------------------------
