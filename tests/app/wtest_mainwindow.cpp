@@ -338,8 +338,11 @@ TEST_F(MainWindowTest, PlaylistShowsOnlyWholeRows) {
       if (view->visualRect(f.Pane().Model().index(r, 0)).intersects(rows->rect())) lastInSight = r;
     ASSERT_GE(lastInSight, 0);
     ASSERT_LT(lastInSight, f.Pane().RowCount() - 1) << "more rows than the pane shows";
-    EXPECT_TRUE(rows->rect().contains(view->visualRect(f.Pane().Model().index(lastInSight, 0))))
-        << wider;
+    const QRect last = view->visualRect(f.Pane().Model().index(lastInSight, 0));
+    EXPECT_GE(last.top(), 0) << wider;
+    EXPECT_LE(last.bottom(), rows->rect().bottom())
+        << wider << ": row " << lastInSight << " at " << last.top() << "+" << last.height()
+        << " in " << rows->height();
     EXPECT_LE(view->height(), designHeight) << wider;
     EXPECT_GT(view->height(), designHeight - rowHeight) << wider;
   }
