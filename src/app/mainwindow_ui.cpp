@@ -385,7 +385,8 @@ void MainWindow::BuildControls() {
   place(playlistView_, kPlaylistView, QStringLiteral("playlistView"));
   playlistView_->setModel(playlist_);
   playlistView_->setSelectionMode(QAbstractItemView::SingleSelection);
-  // Its six wide columns never fit the pane: the bar stays, so the rows area keeps its height.
+  // Its six wide columns fit the pane only in the widest windows: the bar stays, so the rows
+  // area keeps its height at every width.
   playlistView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   closeButton_ = new QPushButton(QStringLiteral("閉"), client_);

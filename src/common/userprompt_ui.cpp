@@ -13,19 +13,26 @@
 namespace norvik {
 namespace {
 
-// The widest line of a message box's text: as wide as the text needs up to half the
-// screen, at most 500 pixels for the whole box (QMessageBox wraps its text again beyond
-// that), less what stands beside the text: the margins, the icon and the spacing.
+// The widest line of a message box's text: the box is as wide as its text needs, up to
+// half the screen and at most 500 pixels (beyond that QMessageBox wraps the text again, at
+// its own places), less what stands beside the text: the margins, the icon, the spacing
+// and the indent of up to 15 pixels that QMessageBox puts before the text. Never less than
+// ten Japanese letters.
 int MessageLineWidth(const QMessageBox& box) {
-  const QScreen* screen = box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
+  const QScreen* screen =
+      box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
   const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 1024;
   const int boxWidth = qMin(screenWidth / 2, 500);
   const QStyle* style = box.style();
+  constexpr int kTextIndent = 15;
   int beside = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &box) +
-               style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &box) + 15 +
+               style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &box) + kTextIndent +
                2 * style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, &box);
-  if (!box.iconPixmap().isNull()) beside += box.iconPixmap().deviceIndependentSize().toSize().width();
-  return qMax(boxWidth - beside, box.fontMetrics().horizontalAdvance(QStringLiteral("あいうえおかきくけこ")));
+  if (!box.iconPixmap().isNull())
+    beside += box.iconPixmap().deviceIndependentSize().toSize().width();
+  const int tenLetters =
+      box.fontMetrics().horizontalAdvance(QStringLiteral("あいうえおかきくけこ"));
+  return qMax(boxWidth - beside, tenLetters);
 }
 
 }  // namespace
