@@ -1136,6 +1136,11 @@ void MainWindow::SetPlayerPath(const QString& path) {
   if (sendToPlayerButton_ != nullptr) {
     sendToPlayerButton_->setText(playertexts::SendToPlayerCaption(player));
     sendToPlayerButton_->setToolTip(playertexts::SendToPlayerToolTip(player));
+    // Another name is fitted afresh from the window's size: a shorter one may take it whole.
+    QFont font = sendToPlayerButton_->font();
+    font.setPointSize(this->font().pointSize());
+    sendToPlayerButton_->setFont(font);
+    FitFontToWidth(sendToPlayerButton_);
   }
   if (karaokeButton_ != nullptr) karaokeButton_->setToolTip(playertexts::KaraokeToolTip(player));
   if (playerMenu_ != nullptr) playerMenu_->setTitle(playertexts::PlayerMenuTitle(player));
