@@ -54,21 +54,25 @@ const PlayerProfile kProfiles[] = {
   {"clementine", "Clementine", P::Linux, C::CommandLine,
      "-l", "-a", "-p", "-u", "-s", "-r", "-f", "org.mpris.MediaPlayer2.clementine", true, false,
      "clementine --help (Clementine 1.4.0rc1, Debian 12): -l --load, -a --append, -p --play, "
-     "-u --pause, -s --stop, -r --previous, -f --next.",
+     "-u --pause, -s --stop, -r --previous, -f --next; .m3u8 loads as its files and the MPRIS "
+     "name is the one it takes on the session bus (tests/player/test_player_realplayers.cpp).",
      nullptr, nullptr},
   {"qmmp", "Qmmp", P::Linux, C::CommandLine,
      "", "-e", "-p", "-u", "-s", "--previous", "--next", "org.mpris.MediaPlayer2.qmmp", true,
      false,
      "qmmp --help (Qmmp 1.6.2, Debian 12; manual page qmmp(1)): files alone replace the "
-     "playlist, -e --enqueue keeps it, -p --play, -u --pause, -s --stop, --previous, --next.",
+     "playlist, -e --enqueue keeps it, -p --play, -u --pause, -s --stop, --previous, --next. "
+     "The MPRIS name is its mpris plug-in's (libmpris.so), not seen here: the plug-in did not "
+     "load in a headless run, and without the name the command lines above are used.",
      nullptr, nullptr},
   {"vlc|cvlc", "VLC", P::Linux, C::CommandLine,
      "--one-instance", "--one-instance --playlist-enqueue",
      nullptr, nullptr, nullptr, nullptr, nullptr, "org.mpris.MediaPlayer2.vlc*", true, false,
      "vlc --full-help (VLC 3.0.23, Debian 12): --one-instance hands the files to the running "
      "VLC, which plays them at once and keeps its playlist (NEW does not empty it); "
-     "--playlist-enqueue appends; no transport switches: MPRIS, whose name gets "
-     "\".instanceNNN\" when a second VLC runs.",
+     "--playlist-enqueue appends; no transport switches: MPRIS (--dbus, \"Expose media "
+     "player via D-Bus\", the Qt interface's default), whose name gets \".instanceNNN\" when "
+     "a second VLC runs. Not run here: VLC refuses to run as root.",
      nullptr, nullptr},
 };
 
