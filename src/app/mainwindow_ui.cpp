@@ -1228,6 +1228,12 @@ void MainWindow::SendPlaylist(bool append, bool karaoke) {
 void MainWindow::HandOver(const QStringList& paths, bool append, bool karaoke,
                           const std::function<void()>& afterSend) {
   RunPlayerCommand([&] {
+    // A player without karaoke mode: the +カラオケ再生 items say so and send nothing (the
+    // player's playlist and the pane stay as they are).
+    if (karaoke && !Channel().HasKaraoke()) {
+      StartKaraoke(playerPath_, Channel(), *prompt_, playerHooks_);
+      return;
+    }
     const PlayerOutcome sent =
         SendToPlayer(paths, append, playerPath_, Channel(), *prompt_, playerHooks_);
     if (afterSend) afterSend();

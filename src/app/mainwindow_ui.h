@@ -227,7 +227,8 @@ class MainWindow final : public QMainWindow {
   // selection and the narrow button as it leaves them.
   void RunPass(SearchMode mode);
   // Sends paths to the player (appended or replacing its list), runs afterSend whatever the
-  // outcome, then karaoke when asked and the hand-over succeeded.
+  // outcome, then karaoke when asked and the hand-over succeeded. Karaoke asked of a player
+  // without it: only its message, nothing sent.
   void HandOver(const QStringList& paths, bool append, bool karaoke,
                 const std::function<void()>& afterSend = {});
   void OnHelp();

@@ -118,11 +118,22 @@ TEST_F(WindowStrawberryTest, ThePaneGoesToAPlayerNotRunningThenTheMenuCommands) 
   EXPECT_TRUE(host_->WaitForStoredPlaylist({tracks_[2], tracks_[5], tracks_[11]}));
   EXPECT_TRUE(prompt_.messages.empty());
 
-  // A player without karaoke mode: the button says so and nothing is sent.
+  // A player without karaoke mode: the button and the +カラオケ再生 items say so and send
+  // nothing; the pane keeps its rows.
+  const QString noKaraoke = QStringLiteral("Strawberryにはカラオケモードがありません");
   QTest::mouseClick(f.karaokeButton(), Qt::LeftButton);
   ASSERT_EQ(prompt_.messages.size(), 1u);
-  EXPECT_EQ(prompt_.messages[0].text, QStringLiteral("Strawberryにはカラオケモードがありません"));
+  EXPECT_EQ(prompt_.messages[0].text, noKaraoke);
   f.showNormal();
+  Select({0});
+  Action(f.resultMenu(), "resultNewKaraokeAction")->trigger();
+  QTest::mouseClick(f.addToPlaylistButton(), Qt::LeftButton);
+  Action(f.playlistMenu(), "playlistNewKaraokeAction")->trigger();
+  ASSERT_EQ(prompt_.messages.size(), 3u);
+  EXPECT_EQ(prompt_.messages[1].text, noKaraoke);
+  EXPECT_EQ(prompt_.messages[2].text, noKaraoke);
+  EXPECT_EQ(f.Pane().RowCount(), 1);
+  EXPECT_EQ(host_->StoredPlaylist(), (QStringList{tracks_[2], tracks_[5], tracks_[11]}));
 }
 
 TEST_F(WindowStrawberryTest, ThePaneSavesAndOpensAnM3u8Playlist) {
