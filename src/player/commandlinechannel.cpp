@@ -12,6 +12,7 @@
 #include "player/m3u8.h"
 #include "player/mprisbus.h"
 #include "player/playerbridge.h"
+#include "player/playerprocess.h"
 
 namespace norvik {
 namespace {
@@ -35,7 +36,10 @@ class CommandLineChannel final : public PlayerChannel {
   bool HasKaraoke() override { return false; }
   bool StartsPlayerItself() override { return true; }
 
-  bool IsRunning() override { return !OwnedName().isEmpty(); }
+  // Its MPRIS name owned, or (Linux) its program's process found.
+  bool IsRunning() override {
+    return !OwnedName().isEmpty() || (CanTell() && ProgramIsRunning(program_));
+  }
 
   bool Launch(const std::u16string& playerPath) override {
     program_ = FromUtf16(playerPath);
@@ -48,7 +52,7 @@ class CommandLineChannel final : public PlayerChannel {
     bool available = false;
     const QStringList words = CommandWords(TransportCommand(profile_, command), &available);
     if (!available) return SendResult::NotRunning;
-    return Start(words, false);
+    return Start(words, IsRunning());
   }
 
   SendResult Clear() override { return HandOver({}, false); }

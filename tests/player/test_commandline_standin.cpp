@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "player/commandlinechannel.h"
 #include "player/m3u8.h"
 #include "player/playerbridge.h"
+#include "player/playerprocess.h"
 #include "player/playerprofiles.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
@@ -202,6 +205,26 @@ TEST_F(StandInTest, AProgramInNoRowOpensTheFilesInBatches) {
   EXPECT_EQ(SendPlayerCommand(PlayerCommand::Play, program, *channel, prompt_),
             PlayerOutcome::LaunchFailed);
   EXPECT_EQ(prompt_.messages.size(), 1u);
+}
+
+// A player whose MPRIS name is not on the bus is found running by its program's process.
+TEST(PlayerProcessTest, AProgramIsFoundRunningByItsProcess) {
+  const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+  ASSERT_FALSE(sleep.isEmpty());
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString copy = dir.filePath(QStringLiteral("qmmp"));  // a program of its own
+  ASSERT_TRUE(QFile::copy(sleep, copy));
+  QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  EXPECT_FALSE(ProgramIsRunning(copy));
+  QProcess process;
+  process.start(copy, {QStringLiteral("30")});
+  ASSERT_TRUE(process.waitForStarted());
+  EXPECT_TRUE(WaitFor([&] { return ProgramIsRunning(copy); }));
+  EXPECT_FALSE(ProgramIsRunning(dir.filePath(QStringLiteral("other"))));
+  process.kill();
+  process.waitForFinished();
+  EXPECT_TRUE(WaitFor([&] { return !ProgramIsRunning(copy); }));
 }
 
 #endif
