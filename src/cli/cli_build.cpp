@@ -122,6 +122,8 @@ QString PlaceProblemText(const QString& database) {
       return QStringLiteral("the database's folder is not a folder: ") + folder;
     case DatabasePlaceProblem::FolderNotWritable:
       return QStringLiteral("the database's folder is not writable: ") + folder;
+    case DatabasePlaceProblem::FileNotWritable:
+      return QStringLiteral("the database is not writable: ") + database;
     case DatabasePlaceProblem::NotARegularFile: {
       const QString kind = NonRegularFileKind(database);
       return QStringLiteral("the database path is %1, not a file: %2")

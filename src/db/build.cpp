@@ -177,6 +177,7 @@ DatabasePlaceProblem CheckDatabasePlace(const QString& databasePath) {
   if (!folder.exists()) return DatabasePlaceProblem::FolderMissing;
   if (!folder.isDir()) return DatabasePlaceProblem::NotAFolder;
   if (!folder.isWritable()) return DatabasePlaceProblem::FolderNotWritable;
+  if (database.exists() && !database.isWritable()) return DatabasePlaceProblem::FileNotWritable;
   return DatabasePlaceProblem::None;
 }
 

@@ -82,6 +82,8 @@ enum class DatabasePlaceProblem {
   NotAFolder,         // what should be its folder is a file
   FolderNotWritable,  // the system refuses new files in its folder
   NotARegularFile,    // the path names a folder, a device, a FIFO, ...
+  FileNotWritable,    // the database exists and the system refuses to write it (QSaveFile
+                      // would not replace it)
 };
 DatabasePlaceProblem CheckDatabasePlace(const QString& databasePath);
 
