@@ -1,6 +1,7 @@
 // norvik-cli search: one new search over the database, the matching rows on stdout as they
 // are found. The file is searched as it lies (streamsearch.h), without building a table; the
 // rows are the ones the window's search lists.
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -113,6 +114,11 @@ int RunSearch(const QStringList& args) {
   }
   if (!QFileInfo(dbPath).isFile()) {
     Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
+    return 2;
+  }
+  if (QFile probe(dbPath); !probe.open(QIODevice::ReadOnly)) {
+    // There, but refused (permissions, the disk): the system's cause.
+    Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(dbPath, probe.errorString()));
     return 2;
   }
 
