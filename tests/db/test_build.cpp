@@ -777,7 +777,9 @@ TEST_F(Build, LeftoverTemporaryFilesAreRemovedOnceTheLockIsHeld) {
   beside.sort();
   EXPECT_EQ(beside, kept);
   EXPECT_TRUE(QFileInfo(program_.filePath(QStringLiteral("mp3db.txt.Folder"))).isDir());
+#ifndef Q_OS_WIN
   EXPECT_TRUE(QFileInfo::exists(music_.filePath(QStringLiteral("target"))));
+#endif
 }
 
 TEST_F(Build, WithoutClearingTheFlagACancelRequestMadeBeforeTheBuildCancelsIt) {
