@@ -124,12 +124,22 @@ int RunSearch(const QStringList& args) {
 
   // Every output line is one row: the fields as the database holds them (a TAB inside a
   // field after a backslash), so it splits back into the same five fields.
+  std::atomic<qint64> longLines{0};
+  StreamSearchOptions options;
+  options.LongLines = &longLines;
   const bool ok = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
     std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
-  });
+  }, options);
   if (!ok) {
     Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
     return 2;
+  }
+  if (longLines > 0) {
+    std::fflush(stdout);
+    Err(QStringLiteral("norvik-cli search: %1 line(s) of %2 longer than %3 MiB left out\n")
+            .arg(longLines.load())
+            .arg(dbPath)
+            .arg(kMaxDbLineBytes >> 20));
   }
   return 0;
 }
