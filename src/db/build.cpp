@@ -73,9 +73,9 @@ void RemoveLeftoverTemporaries(const QString& databasePath) {
   const QFileInfo database(databasePath);
   const QString name = database.fileName();
   const QDir folder = database.absoluteDir();
+  // Every name is tested, not a wildcard pattern: the database's own name may hold "[" or "*".
   const QFileInfoList candidates =
-      folder.entryInfoList({name + QStringLiteral(".??????")},
-                           QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+      folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
   for (const QFileInfo& candidate : candidates) {
     if (candidate.isFile() && !candidate.isSymLink() && IsTemporaryName(candidate.fileName(), name))
       QFile::remove(candidate.absoluteFilePath());

@@ -777,6 +777,16 @@ TEST_F(Build, LeftoverTemporaryFilesAreRemovedOnceTheLockIsHeld) {
   beside.sort();
   EXPECT_EQ(beside, kept);
   EXPECT_TRUE(QFileInfo(program_.filePath(QStringLiteral("mp3db.txt.Folder"))).isDir());
+  // A database whose name reads as a wildcard pattern has its own leftovers removed, and
+  // only those.
+  const QString odd = QDir::toNativeSeparators(program_.filePath(QStringLiteral("db[1].txt")));
+  Write(odd + QStringLiteral(".QwErTy"), "partial\r\n");
+  Write(program_.filePath(QStringLiteral("db1.txt.QwErTy")), "kept\r\n");
+  BuildSettings s = Settings();
+  s.DatabasePath = odd;
+  EXPECT_EQ(BuildDatabase(s), BuildOutcome::Completed);
+  EXPECT_FALSE(QFileInfo::exists(odd + QStringLiteral(".QwErTy")));
+  EXPECT_TRUE(QFileInfo::exists(program_.filePath(QStringLiteral("db1.txt.QwErTy"))));
 #ifndef Q_OS_WIN
   EXPECT_TRUE(QFileInfo::exists(music_.filePath(QStringLiteral("target"))));
 #endif
