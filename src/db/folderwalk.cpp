@@ -68,10 +68,18 @@ QString NtfsOrderKey(QStringView name) {
   return key;
 }
 
-bool NtfsNameLess(QStringView a, QStringView b) {
-  if (const int c = QStringView(NtfsOrderKey(a)).compare(QStringView(NtfsOrderKey(b))); c != 0)
-    return c < 0;
+namespace {
+
+// NtfsNameLess of a and b, given their keys (the walk makes each name's key once).
+bool NtfsKeyedLess(QStringView keyA, QStringView a, QStringView keyB, QStringView b) {
+  if (const int c = keyA.compare(keyB); c != 0) return c < 0;
   return a.compare(b) < 0;
+}
+
+}  // namespace
+
+bool NtfsNameLess(QStringView a, QStringView b) {
+  return NtfsKeyedLess(NtfsOrderKey(a), a, NtfsOrderKey(b), b);
 }
 
 namespace {
@@ -126,9 +134,12 @@ QString ShownOnOneLine(const QString& name) {
 // One entry as the listing gave it, kept until the folder's entries are put in order.
 struct CollectedEntry {
   ListedEntry Entry;
-  QString Key;  // NtfsOrderKey of the name it is ordered by
+  QString Key;  // NtfsOrderKey of OrderedName()
   QDateTime Modified;
   ListerError TimeError;  // set when the time was asked for and could not be read
+  const QString& OrderedName() const {
+    return Entry.OrderName.isEmpty() ? Entry.Name : Entry.OrderName;
+  }
 };
 
 // Lists one folder (path with its final separator): its matching files, the names it had
@@ -146,24 +157,21 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
     CollectedEntry item;
     if (!lister.Next(item.Entry, listingError)) break;
     ListedEntry& entry = item.Entry;
-    if (entry.Unusable == UnusableReason::None && BreaksTheLine(entry.Name)) {
-      entry.Unusable = UnusableReason::LineBreakOrTab;
-      entry.Name = ShownOnOneLine(entry.Name);
+    if (BreaksTheLine(entry.Name)) {
+      if (entry.Unusable == UnusableReason::None) entry.Unusable = UnusableReason::LineBreakOrTab;
+      entry.Name = ShownOnOneLine(entry.Name);  // it is only reported now
     }
     if (readModified && entry.Kind != EntryKind::Folder && entry.Unusable == UnusableReason::None &&
         MatchCount(entry.Name, extensions) > 0 &&
         !lister.ReadModified(item.Modified, item.TimeError)) {
       item.Modified = QDateTime();
     }
-    item.Key = NtfsOrderKey(entry.OrderName.isEmpty() ? entry.Name : entry.OrderName);
+    item.Key = NtfsOrderKey(item.OrderedName());
     collected.push_back(std::move(item));
   }
   lister.Close();
   std::sort(collected.begin(), collected.end(), [](const CollectedEntry& a, const CollectedEntry& b) {
-    if (const int c = QStringView(a.Key).compare(QStringView(b.Key)); c != 0) return c < 0;
-    const QString& an = a.Entry.OrderName.isEmpty() ? a.Entry.Name : a.Entry.OrderName;
-    const QString& bn = b.Entry.OrderName.isEmpty() ? b.Entry.Name : b.Entry.OrderName;
-    return QStringView(an).compare(QStringView(bn)) < 0;
+    return NtfsKeyedLess(a.Key, a.OrderedName(), b.Key, b.OrderedName());
   });
 
   const auto fault = [&listing](const ListerError& error, const QString& name) {
