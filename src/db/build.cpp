@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/programfolder.h"
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
 #include "db/eventpacer.h"
@@ -176,7 +177,7 @@ DatabasePlaceProblem CheckDatabasePlace(const QString& databasePath) {
   const QFileInfo folder(database.absolutePath());
   if (!folder.exists()) return DatabasePlaceProblem::FolderMissing;
   if (!folder.isDir()) return DatabasePlaceProblem::NotAFolder;
-  if (!folder.isWritable()) return DatabasePlaceProblem::FolderNotWritable;
+  if (!IsWritableFolder(folder.absoluteFilePath())) return DatabasePlaceProblem::FolderNotWritable;
   if (database.exists() && !database.isWritable()) return DatabasePlaceProblem::FileNotWritable;
   return DatabasePlaceProblem::None;
 }
