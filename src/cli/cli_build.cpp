@@ -119,7 +119,7 @@ QString PlaceProblemText(const QString& database) {
     case DatabasePlaceProblem::FolderMissing:
       return QStringLiteral("the database's folder does not exist: ") + folder;
     case DatabasePlaceProblem::NotAFolder:
-      return QStringLiteral("the database's folder is not a folder: ") + folder;
+      return QStringLiteral("the database's folder is a file: ") + folder;
     case DatabasePlaceProblem::FolderNotWritable:
       return QStringLiteral("the database's folder is not writable: ") + folder;
     case DatabasePlaceProblem::FileNotWritable:
@@ -170,6 +170,12 @@ int RunBuild(const QStringList& args) {
   }
   if (!folderInfo.isDir()) {
     Err(QStringLiteral("norvik-cli build: not a folder: ") + folder + QLatin1Char('\n'));
+    return kExitUsage;
+  }
+  if (folder.contains(u'\n') || folder.contains(u'\r') || folder.contains(u'\t')) {
+    // Every path below it would be stored as another path (the walk would keep nothing).
+    Err(QStringLiteral("norvik-cli build: the folder's path holds a line break or TAB, which "
+                       "the database cannot store\n"));
     return kExitUsage;
   }
 
