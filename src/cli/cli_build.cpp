@@ -207,6 +207,7 @@ int RunBuild(const QStringList& args) {
       if (keepGoing) line += QStringLiteral("; taken as a file");
       ++unreadEntries;
     }
+    settings.View->Hide();  // on a terminal: the progress line goes first, and comes back
     Err(line + QLatin1Char('\n'));
     return keepGoing ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
   };
