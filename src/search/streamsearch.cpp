@@ -493,13 +493,13 @@ qint64 LineStartAtOrAfter(QFile& file, qint64 pos, qint64 size) {
   if (pos <= 0) return 0;
   if (pos >= size) return size;
   if (!file.seek(pos - 1)) return size;
-  QByteArray block(64 << 10, Qt::Uninitialized);
+  char block[4096];  // lines are short: one read finds the next line start, as a rule
   qint64 at = pos - 1;
   bool firstByte = true;
   for (;;) {
-    const qint64 got = file.read(block.data(), block.size());
+    const qint64 got = file.read(block, sizeof block);
     if (got <= 0) return size;
-    const char* b = block.constData();
+    const char* b = block;
     qsizetype i = 0;
     if (firstByte) {
       if (b[0] == '\r' || b[0] == '\n') return pos;
@@ -548,8 +548,9 @@ struct PartRead {
 // read on to its end (lines behind it are not searched). A file that ends before end, or
 // whose byte before begin no longer ends a line, has changed: only the whole lines read
 // before are tested, and no cut line.
+// buffer: the thread's own, kept from part to part (a new one would cost its pages again).
 PartRead SearchPart(QFile& file, qint64 begin, qint64 end, bool last, LineSearch& search,
-                    QByteArray& out, const std::function<void()>& afterBlock) {
+                    QByteArray& buffer, QByteArray& out, const std::function<void()>& afterBlock) {
   PartRead result;
   if (begin >= end) return result;
   const qint64 from = begin > 0 ? begin - 1 : 0;
@@ -557,7 +558,7 @@ PartRead SearchPart(QFile& file, qint64 begin, qint64 end, bool last, LineSearch
     result.Ok = false;
     return result;
   }
-  QByteArray buffer;
+  buffer.resize(0);
   qint64 pos = from;
   // Appends up to want bytes to the buffer: how many came, -1 on a read error.
   const auto readBlock = [&](qint64 want) {
@@ -662,14 +663,17 @@ StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& c
   const qint64 partBytes = options.PartBytes > 0 ? options.PartBytes : kDefaultPartBytes;
   const std::vector<qint64> bounds = FixedPartBounds(size, partBytes);
   const std::size_t parts = bounds.size() - 1;
-  const int threads = std::min<int>(static_cast<int>(parts),
-                                    options.Threads > 0 ? options.Threads : DefaultPartThreads());
+  // A thread costs more to start than a part takes to search: a small file takes fewer.
+  const int threads =
+      options.Threads > 0 ? std::min<int>(static_cast<int>(parts), options.Threads)
+                          : std::min<int>(static_cast<int>((parts + 2) / 3), DefaultPartThreads());
 
   // One part, read through the thread's own handle: its lines into out.
-  const auto searchPart = [&](QFile& own, std::size_t i, LineSearch& search, QByteArray& out) {
+  const auto searchPart = [&](QFile& own, std::size_t i, LineSearch& search, QByteArray& buffer,
+                              QByteArray& out) {
     const qint64 from = LineStartAtOrAfter(own, bounds[i], size);
     const qint64 to = i + 1 == parts ? size : LineStartAtOrAfter(own, bounds[i + 1], size);
-    return SearchPart(own, from, to, to >= size, search, out, options.AfterBlock);
+    return SearchPart(own, from, to, to >= size, search, buffer, out, options.AfterBlock);
   };
   const auto unchanged = [&] {
     return file.size() >= size && file.fileTime(QFileDevice::FileModificationTime) == modified;
@@ -678,9 +682,10 @@ StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& c
   if (threads <= 1) {
     // One part after the other on this thread.
     LineSearch search(criteria, prefilter);
+    QByteArray buffer;
     for (std::size_t i = 0; i < parts; ++i) {
       QByteArray out;
-      const PartRead read = searchPart(file, i, search, out);
+      const PartRead read = searchPart(file, i, search, buffer, out);
       if (!read.Ok) return StreamSearchResult::NotRead;
       if (!out.isEmpty()) output(out);
       if (read.Changed) return StreamSearchResult::Changed;
@@ -707,6 +712,7 @@ StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& c
     QFile own(path);
     const bool opened = own.open(QIODevice::ReadOnly);
     LineSearch search(criteria, prefilter);
+    QByteArray buffer;
     for (;;) {
       std::size_t i = 0;
       {
@@ -718,7 +724,7 @@ StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& c
       QByteArray out;
       PartRead read;
       read.Ok = false;
-      if (opened) read = searchPart(own, i, search, out);
+      if (opened) read = searchPart(own, i, search, buffer, out);
       {
         const QMutexLocker lock(&mutex);
         results[i].Out = std::move(out);

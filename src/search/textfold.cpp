@@ -85,6 +85,8 @@ char32_t FoldCaseAndKana(char32_t cp) {
 }  // namespace
 
 char32_t FoldCodePoint(char32_t cp) {
+  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp;
+  if (IsUnchangedByFolding(cp)) return cp;
   if (cp >= 0xFF01 && cp <= 0xFF5E) {
     cp -= 0xFEE0;
   } else if (cp == 0x3000) {
