@@ -122,9 +122,11 @@ int RunSearch(const QStringList& args) {
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
     if (text.endsWith('\n')) text.chop(1);
     keywords.clear();
-    for (QByteArray line : text.split('\n')) {
-      if (line.endsWith('\r')) line.chop(1);
-      keywords << QString::fromUtf8(line);
+    if (!text.isEmpty()) {
+      for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        keywords << QString::fromUtf8(line);
+      }
     }
   }
 
