@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -163,20 +164,28 @@ bool LineHolds(QByteArrayView line, const KeywordPrefilter::Probe& probe) {
   return false;
 }
 
-// The other ways of writing each target character in a line (besides the character itself
-// and, for a letter, its capital): every character that folds to it, and every character
-// that folds to a katakana letter which a sound mark behind it turns into the target (only
-// that first character: "ｶ" of "ｶﾞ" for ガ). Folding keeps characters beyond the Basic
+// The ways of writing one character of the folded keyword in a line.
+struct CharForms {
+  // Besides the character itself and, for a letter, its capital: every character that
+  // folds to it, and every character that folds to a katakana letter which a sound mark
+  // behind it turns into the character (only that first character: "ｶ" of "ｶﾞ" for ガ).
+  std::vector<std::string> Others;
+  // The same with the sound mark kept ("ｶﾞ"): what stands in a line for the character.
+  std::vector<std::string> Whole;
+};
+
+// The forms of each target character. Folding keeps characters beyond the Basic
 // Multilingual Plane there, so only a target there needs the planes beyond it looked at.
-std::vector<std::vector<std::string>> OtherForms(const std::vector<char32_t>& targets) {
-  std::vector<std::vector<std::string>> others(targets.size());
-  const auto note = [&](char32_t target, char32_t from) {
+std::vector<CharForms> OtherForms(const std::vector<char32_t>& targets) {
+  std::vector<CharForms> forms(targets.size());
+  const auto note = [&](char32_t target, char32_t from, char32_t mark) {
     const auto it = std::find(targets.begin(), targets.end(), target);
     if (it == targets.end()) return;
     if (IsLowerAscii(target) && from == target - 0x20) return;  // the capital: a case mask
-    std::vector<std::string>& list = others[static_cast<std::size_t>(it - targets.begin())];
+    CharForms& f = forms[static_cast<std::size_t>(it - targets.begin())];
     const std::string u = Utf8Of(from);
-    if (std::find(list.begin(), list.end(), u) == list.end()) list.push_back(u);
+    if (std::find(f.Others.begin(), f.Others.end(), u) == f.Others.end()) f.Others.push_back(u);
+    f.Whole.push_back(mark == 0 ? u : u + Utf8Of(mark));
   };
   const bool beyond = std::any_of(targets.begin(), targets.end(),
                                   [](char32_t t) { return t >= 0x10000; });
@@ -184,13 +193,41 @@ std::vector<std::vector<std::string>> OtherForms(const std::vector<char32_t>& ta
   for (char32_t cp = 0; cp <= last; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     const char32_t folded = FoldCodePoint(cp);
-    if (folded != cp) note(folded, cp);
+    if (folded != cp) note(folded, cp, 0);
     for (const char32_t mark : {char32_t(0xFF9E), char32_t(0xFF9F)}) {
       const char32_t composed = WithSoundMark(folded, mark);
-      if (composed != 0) note(composed, cp);
+      if (composed != 0) note(composed, cp, mark);
     }
   }
-  return others;
+  return forms;
+}
+
+// A rough share of the characters of collection text that are c (a letter in either case):
+// for the choice of what to look for.
+double CharShare(char32_t c) {
+  if (c < 0x80) return ByteShare(static_cast<unsigned char>(c), IsLowerAscii(c) ? 0x20 : 0);
+  if (c >= 0x3040 && c <= 0x30FF) return 0.01;   // kana
+  if (c >= 0x4E00 && c <= 0x9FFF) return 0.001;  // ideographs
+  if (c >= 0xFF01 && c <= 0xFF9F) return 0.00005;  // full width, half-width katakana
+  return 0.0003;
+}
+
+// The forms of a character at least this common are paired with the next character's.
+constexpr double kCommonShare = 0.001;
+
+// The bytes of the first character of utf8 (a rare form alone, its sound mark left out).
+std::size_t FirstCharBytes(std::string_view utf8) {
+  std::size_t n = 1;
+  while (n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+double ShareOf(std::string_view utf8) {
+  std::vector<char32_t> chars;
+  Decode(utf8, chars);
+  double share = 1;
+  for (const char32_t c : chars) share *= CharShare(c);
+  return share;
 }
 
 }  // namespace
@@ -240,60 +277,92 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
       targets.push_back(c);
   }
   if (targets.empty()) return;
-  const std::vector<std::vector<std::string>> others = OtherForms(targets);
+  const std::vector<CharForms> others = OtherForms(targets);
   for (std::size_t t = 0; t < targets.size(); ++t) {
     std::vector<Probe> forms{StoredProbe(Utf8Of(targets[t]), true)};
-    for (const std::string& o : others[t]) forms.push_back(StoredProbe(o, false));
+    for (const std::string& o : others[t].Others) forms.push_back(StoredProbe(o, false));
     forms_.push_back(std::move(forms));
   }
-  const auto formsOf = [&](char32_t c) -> const std::vector<Probe>& {
-    return forms_[static_cast<std::size_t>(std::find(targets.begin(), targets.end(), c) -
-                                           targets.begin())];
+  const auto indexOf = [&](char32_t c) {
+    return static_cast<std::size_t>(std::find(targets.begin(), targets.end(), c) - targets.begin());
   };
 
-  // A line that holds the keyword holds one or two of its characters side by side either
-  // as they are (capitals allowed), or one of them in another form. Of every such window,
-  // the set that costs least to look for is taken: each probe group is a few instructions
-  // per sixteen bytes, each place a probe's two tested bytes meet is a candidate to
-  // compare, each place it stands whole a line to test.
+  // A line that holds the keyword holds each of its characters side by side in one of its
+  // forms. The probes are taken from one character, or from two side by side: either the
+  // two as they are (capitals allowed) and every other form of each alone, or every
+  // pairing of their forms. Of all these sets the one that costs least to look for is
+  // taken: each probe group is a few instructions per sixteen bytes, each place a probe's
+  // two tested bytes meet is a candidate to compare, each place it stands whole a line to
+  // test.
   double bestCost = 0;
+  const auto consider = [&](std::vector<std::pair<std::string, bool>> texts) {
+    // texts: a probe's text and whether a letter of it may stand in either case.
+    std::vector<Probe> set;
+    double hits = 0;
+    for (const auto& [text, eitherCase] : texts) {
+      Probe probe = StoredProbe(text, eitherCase);
+      if (std::any_of(set.begin(), set.end(), [&](const Probe& p) { return p.Bytes == probe.Bytes; }))
+        continue;
+      hits += ShareOf(text);
+      set.push_back(std::move(probe));
+    }
+    if (set.empty() || set.size() > kMaxProbes) return;
+    std::vector<std::tuple<qsizetype, char, char, qsizetype>> keys;  // as MakeGroups groups them
+    for (const Probe& probe : set) {
+      const qsizetype a = RarestAt(probe);
+      const auto key = std::make_tuple(a, probe.Bytes[a], probe.CaseMask[a], SecondRarestAt(probe, a));
+      if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
+    // Two tested bytes meet about twice as often as the whole probe stands.
+    const double cost = double(keys.size()) + 16.0 * (20.0 * 2.0 * hits + 200.0 * hits);
+    if (probes_.empty() || cost < bestCost) {
+      bestCost = cost;
+      probes_ = std::move(set);
+    }
+  };
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    for (std::size_t length = 1; length <= 2 && i + length <= chars.size(); ++length) {
-      if (!known(chars[i]) || !known(chars[i + length - 1])) continue;
-      std::string plain;
-      for (std::size_t k = i; k < i + length; ++k) AppendUtf8(chars[k], plain);
-      std::vector<Probe> window{StoredProbe(plain, true)};
-      for (std::size_t k = i; k < i + length; ++k) {
-        const std::vector<Probe>& forms = formsOf(chars[k]);
-        for (auto f = forms.begin() + 1; f != forms.end(); ++f) {
-          if (std::none_of(window.begin(), window.end(),
-                           [&](const Probe& p) { return p.Bytes == f->Bytes; }))
-            window.push_back(*f);
+    if (!known(chars[i])) continue;
+    const CharForms& first = others[indexOf(chars[i])];
+    const std::string one = Utf8Of(chars[i]);
+    std::vector<std::pair<std::string, bool>> single{{one, true}};
+    for (const std::string& o : first.Others) single.emplace_back(o, false);
+    consider(single);
+    if (i + 1 >= chars.size() || !known(chars[i + 1])) continue;
+    const CharForms& second = others[indexOf(chars[i + 1])];
+    const std::string two = Utf8Of(chars[i + 1]);
+    std::vector<std::pair<std::string, bool>> side{{one + two, true}};
+    for (const std::string& o : first.Others) side.emplace_back(o, false);
+    for (const std::string& o : second.Others) side.emplace_back(o, false);
+    consider(side);
+    // Every pairing of the two characters' common forms, and their rare forms alone.
+    std::vector<std::pair<std::string, bool>> pairs;
+    std::vector<std::pair<std::string, bool>> firstForms{{one, true}};
+    std::vector<std::pair<std::string, bool>> secondForms{{two, true}};
+    for (const auto& [forms, into] : {std::pair{&first, &firstForms}, std::pair{&second, &secondForms}}) {
+      for (std::size_t k = 0; k < forms->Whole.size(); ++k) {
+        if (ShareOf(forms->Whole[k]) >= kCommonShare) {
+          into->emplace_back(forms->Whole[k], false);
+        } else {
+          pairs.emplace_back(forms->Whole[k].substr(0, FirstCharBytes(forms->Whole[k])), false);
         }
       }
-      if (window.size() > kMaxProbes) continue;
-      std::vector<std::pair<qsizetype, qsizetype>> keys;  // the groups, as MakeGroups forms them
-      double candidates = 0;  // places per byte where a probe's two tested bytes meet
-      double hits = 0;        // places per byte where a whole probe stands
-      for (Probe& probe : window) {
-        probe.Rarest = RarestAt(probe);
-        const qsizetype b = SecondRarestAt(probe, probe.Rarest);
-        candidates += ShareAt(probe, probe.Rarest) * (b == probe.Rarest ? 1.0 : ShareAt(probe, b));
-        double all = 1;
-        for (qsizetype k = 0; k < probe.Bytes.size(); ++k) all *= ShareAt(probe, k);
-        hits += all;
-        const qsizetype key = (probe.Rarest << 16) | (static_cast<unsigned char>(probe.Bytes[probe.Rarest]) << 8) |
-                              static_cast<unsigned char>(probe.CaseMask[probe.Rarest]);
-        if (std::find(keys.begin(), keys.end(), std::make_pair(key, b)) == keys.end())
-          keys.emplace_back(key, b);
-      }
-      // A candidate costs a comparison; a hit, its line found and tested.
-      const double cost = double(keys.size()) + 16.0 * (20.0 * candidates + 200.0 * hits);
-      if (probes_.empty() || cost < bestCost) {
-        bestCost = cost;
-        probes_ = std::move(window);
+    }
+    if (firstForms.size() * secondForms.size() * 3 + pairs.size() > kMaxProbes) continue;
+    for (const auto& [x, xCase] : firstForms) {
+      for (const auto& [y, yCase] : secondForms) {
+        if (xCase && yCase) {
+          pairs.emplace_back(x + y, true);  // a case mask over both
+          continue;
+        }
+        // StoredProbe masks all letters or none: a letter as it is is paired in both cases.
+        pairs.emplace_back(x + y, false);
+        if (xCase && IsLowerAscii(static_cast<unsigned char>(x[0])))
+          pairs.emplace_back(std::string(1, static_cast<char>(x[0] - 0x20)) + y, false);
+        if (yCase && IsLowerAscii(static_cast<unsigned char>(y[0])))
+          pairs.emplace_back(x + std::string(1, static_cast<char>(y[0] - 0x20)), false);
       }
     }
+    consider(pairs);
   }
   MakeGroups();
 }
@@ -317,7 +386,9 @@ void KeywordPrefilter::MakeGroups() {
         group = &g;
     }
     if (group == nullptr) {
-      groups_.push_back(ProbeGroup{a, probe.Bytes[a], probe.CaseMask[a], b, {}, {}});
+      // In one block of sixteen bytes out of six or more.
+      const bool often = 16 * ShareAt(probe, a) > 0.15;
+      groups_.push_back(ProbeGroup{a, probe.Bytes[a], probe.CaseMask[a], b, often, {}, {}});
       group = &groups_.back();
     }
     group->Lasts.push_back(probe.Bytes[b]);
@@ -337,6 +408,7 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
     __m128i firstMask;
     qsizetype lastAt;
     int count;
+    bool often;  // the first byte is in most blocks: tested without a branch
     __m128i last[kMaxProbes];
     __m128i lastMask[kMaxProbes];
   };
@@ -350,6 +422,7 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
     g.firstMask = _mm_set1_epi8(source.FirstMask);
     g.lastAt = source.LastAt;
     g.count = static_cast<int>(source.Lasts.size());
+    g.often = source.Often;
     for (int j = 0; j < g.count; ++j) {
       g.last[j] = _mm_set1_epi8(source.Lasts[static_cast<std::size_t>(j)]);
       g.lastMask[j] = _mm_set1_epi8(source.LastMasks[static_cast<std::size_t>(j)]);
@@ -361,7 +434,8 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
       const Group& g = groups[i];
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.firstAt));
       const __m128i firstHit = _mm_cmpeq_epi8(_mm_or_si128(a, g.firstMask), g.first);
-      if (_mm_movemask_epi8(firstHit) == 0) continue;
+      // A branch taken half the time costs more than the test it saves.
+      if (!g.often && _mm_movemask_epi8(firstHit) == 0) continue;
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.lastAt));
       __m128i lastHit = _mm_setzero_si128();
       for (int j = 0; j < g.count; ++j) {
@@ -683,8 +757,9 @@ StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& c
     // One part after the other on this thread.
     LineSearch search(criteria, prefilter);
     QByteArray buffer;
+    QByteArray out;
     for (std::size_t i = 0; i < parts; ++i) {
-      QByteArray out;
+      out.resize(0);  // the memory stays for the next part
       const PartRead read = searchPart(file, i, search, buffer, out);
       if (!read.Ok) return StreamSearchResult::NotRead;
       if (!out.isEmpty()) output(out);
@@ -704,6 +779,9 @@ StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& c
   std::size_t printed = 0;
   std::size_t next = 0;
   bool stop = false;
+  // Output buffers written out, for later parts: memory once taken is used again instead of
+  // allocated anew by every thread (which the allocator would keep, part after part).
+  std::vector<QByteArray> spare;
   // Parts more than this far ahead of the output wait: however many rows match and however
   // slowly they are taken, the parts' output held at once stays within a few megabytes.
   const std::size_t window = static_cast<std::size_t>(threads) + 2;
@@ -713,6 +791,7 @@ StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& c
     const bool opened = own.open(QIODevice::ReadOnly);
     LineSearch search(criteria, prefilter);
     QByteArray buffer;
+    QByteArray out;
     for (;;) {
       std::size_t i = 0;
       {
@@ -720,8 +799,12 @@ StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& c
         while (!(stop || next >= parts || next < printed + window)) changed.wait(&mutex);
         if (stop || next >= parts) return;
         i = next++;
+        if (!spare.empty()) {
+          out = std::move(spare.back());
+          spare.pop_back();
+        }
       }
-      QByteArray out;
+      out.resize(0);
       PartRead read;
       read.Ok = false;
       if (opened) read = searchPart(own, i, search, buffer, out);
@@ -755,6 +838,7 @@ StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& c
     }
     {
       const QMutexLocker lock(&mutex);
+      spare.push_back(std::move(out));
       printed = i + 1;
       if (result != StreamSearchResult::Done) stop = true;
     }

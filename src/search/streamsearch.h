@@ -61,6 +61,7 @@ class KeywordPrefilter {
     char First;
     char FirstMask;
     qsizetype LastAt;
+    bool Often;  // the first byte is a common one
     std::vector<char> Lasts;
     std::vector<char> LastMasks;
   };

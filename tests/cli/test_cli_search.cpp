@@ -251,7 +251,8 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
               line += n;
             }
           }
-          for (const QString& k : alone) {
+          // (one mode is enough for them: they find nothing)
+          for (const QString& k : m.mode == kMatchPartial && choice.option == nullptr ? alone : QStringList()) {
             c.Keyword = k;
             const CliRun one = Cli(QStringList(args) << QStringLiteral("--") << k);
             ++processes;
@@ -263,7 +264,7 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
     }
   }
   EXPECT_GT(withRows, 150);
-  EXPECT_LE(processes, 80);
+  EXPECT_LE(processes, 50);
 }
 
 TEST_F(CliSearchTest, AKeywordFileAndAKeywordAreNotTakenTogether) {

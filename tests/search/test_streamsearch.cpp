@@ -208,7 +208,8 @@ TEST(KeywordPrefilter, EveryKeywordHasFewShortProbesWhateverItsLengthOrAlphabet)
   const char* keywords[] = {
       "xylophone", "paradisex", "abcdefghijklmnopqrstuvwxyz", "ＬＯＶＥ ＳＯＮＧ ｆｏｒ ｙｏｕ",
       "東京タワーの夜景が見える部屋", "ｶﾞｯﾂだぜ!! パワフル魂", "がぎぐげござじずぜぞ",
-      "mixed 東京 ｌｏｖｅ ｻｸﾗ", "\xF0\x90\x90\x80\xF0\x90\x90\x81", "Tab\tInside",
+      "mixed 東京 ｌｏｖｅ ｻｸﾗ", "\xF0\x90\x90\x80\xF0\x90\x90\x81", "Tab\tInside", "メロディ",
+      "ガッツ", "ヴァイオリン",
       "\t", "\xEF\xBF\xBDx\xEF\xBF\xBD",
   };
   for (const char* keyword : keywords) {
@@ -219,9 +220,16 @@ TEST(KeywordPrefilter, EveryKeywordHasFewShortProbesWhateverItsLengthOrAlphabet)
       const KeywordPrefilter prefilter(c);
       ASSERT_TRUE(prefilter.Active()) << keyword << " " << textCompare;
       if (!textCompare) continue;  // the keyword as stored
-      EXPECT_LE(prefilter.Probes().size(), 12u) << keyword;
+      EXPECT_LE(prefilter.Probes().size(), 16u) << keyword;
       for (const auto& probe : prefilter.Probes()) {
-        EXPECT_LE(probe.Bytes.size(), 8) << keyword;  // two characters, a TAB escaped
+        // One or two characters of the keyword (a sound mark behind one, a TAB escaped).
+        const QString text = QString::fromUtf8(probe.Bytes);
+        qsizetype characters = 0;
+        for (const char32_t ch : text.toUcs4()) {
+          if (ch != 0xFF9E && ch != 0xFF9F && ch != u'\\') ++characters;
+        }
+        EXPECT_GE(characters, 1) << keyword;
+        EXPECT_LE(characters, 2) << keyword;
       }
     }
   }
