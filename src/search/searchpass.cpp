@@ -59,7 +59,11 @@ SearchPassResult SearchDatabase(SearchMode mode, const SearchCriteria& criteria,
     if (!table) {
       if (context.Loader != nullptr) table = context.Loader->TakeTable(context.DatabasePath);
       DbLoadStatus status = DbLoadStatus::Loaded;
-      if (!table) table = LoadDbTable(context.DatabasePath, {}, &status);
+      if (!table) {
+        DbLoadOptions options;
+        options.AfterBlock = context.AfterReadBlock;
+        table = LoadDbTable(context.DatabasePath, options, &status);
+      }
       if (status == DbLoadStatus::Changed) {
         // Neither a cut row nor rows of two versions of the file are listed; the cache
         // stays empty, so the next search reads the file again.

@@ -39,6 +39,8 @@ struct SearchContext {
   // that finds DbCache empty takes its table (waiting for it) before reading the file.
   DbCacheLoader* Loader = nullptr;
   ResultListModel* Results = nullptr;
+  // Called after every block a new search reads from the file (tests change the file there).
+  std::function<void()> AfterReadBlock;
 };
 
 enum class SearchPassStatus {
