@@ -174,29 +174,53 @@ struct CharForms {
   std::vector<std::string> Whole;
 };
 
-// The forms of each target character. Folding keeps characters beyond the Basic
-// Multilingual Plane there, so only a target there needs the planes beyond it looked at.
-std::vector<CharForms> OtherForms(const std::vector<char32_t>& targets) {
-  std::vector<CharForms> forms(targets.size());
-  const auto note = [&](char32_t target, char32_t from, char32_t mark) {
-    const auto it = std::find(targets.begin(), targets.end(), target);
-    if (it == targets.end()) return;
-    if (IsLowerAscii(target) && from == target - 0x20) return;  // the capital: a case mask
-    CharForms& f = forms[static_cast<std::size_t>(it - targets.begin())];
-    const std::string u = Utf8Of(from);
-    if (std::find(f.Others.begin(), f.Others.end(), u) == f.Others.end()) f.Others.push_back(u);
-    f.Whole.push_back(mark == 0 ? u : u + Utf8Of(mark));
-  };
-  const bool beyond = std::any_of(targets.begin(), targets.end(),
-                                  [](char32_t t) { return t >= 0x10000; });
-  const char32_t last = beyond ? 0x10FFFF : 0xFFFF;
-  for (char32_t cp = 0; cp <= last; ++cp) {
+// Every character that folding changes, or that a sound mark behind it turns into another:
+// (what it stands for, the character, the mark or 0), sorted by the first. Made once for
+// the Basic Multilingual Plane and once, when a keyword needs it, for the planes beyond
+// (folding keeps their characters there).
+struct FoldSource {
+  char32_t Target;
+  char32_t From;
+  char32_t Mark;
+  bool operator<(const FoldSource& o) const { return Target < o.Target; }
+};
+
+std::vector<FoldSource> FoldSourcesIn(char32_t first, char32_t last) {
+  std::vector<FoldSource> list;
+  for (char32_t cp = first; cp <= last; ++cp) {
     if (cp >= 0xD800 && cp <= 0xDFFF) continue;
     const char32_t folded = FoldCodePoint(cp);
-    if (folded != cp) note(folded, cp, 0);
+    if (folded != cp) list.push_back({folded, cp, 0});
     for (const char32_t mark : {char32_t(0xFF9E), char32_t(0xFF9F)}) {
       const char32_t composed = WithSoundMark(folded, mark);
-      if (composed != 0) note(composed, cp, mark);
+      if (composed != 0) list.push_back({composed, cp, mark});
+    }
+  }
+  std::stable_sort(list.begin(), list.end());
+  return list;
+}
+
+// The list that holds target's sources.
+const std::vector<FoldSource>& SourcesOf(char32_t target) {
+  static const std::vector<FoldSource> plane = FoldSourcesIn(0, 0xFFFF);
+  if (target < 0x10000) return plane;
+  static const std::vector<FoldSource> beyond = FoldSourcesIn(0x10000, 0x10FFFF);
+  return beyond;
+}
+
+// The forms of each target character.
+std::vector<CharForms> OtherForms(const std::vector<char32_t>& targets) {
+  std::vector<CharForms> forms(targets.size());
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    const char32_t target = targets[t];
+    const std::vector<FoldSource>& list = SourcesOf(target);
+    const auto range = std::equal_range(list.begin(), list.end(), FoldSource{target, 0, 0});
+    CharForms& f = forms[t];
+    for (auto it = range.first; it != range.second; ++it) {
+      if (IsLowerAscii(target) && it->From == target - 0x20) continue;  // the capital: a case mask
+      const std::string u = Utf8Of(it->From);
+      if (std::find(f.Others.begin(), f.Others.end(), u) == f.Others.end()) f.Others.push_back(u);
+      f.Whole.push_back(it->Mark == 0 ? u : u + Utf8Of(it->Mark));
     }
   }
   return forms;

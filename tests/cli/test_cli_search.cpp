@@ -211,6 +211,7 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
   int withRows = 0;
   int processes = 0;
   for (const QString& db : {db_, folding, escapes}) {
+    DbCache cache;  // the window reads the file once, as it does
     for (const auto& m : modes) {
       for (const Choice& choice : choices) {
         for (const bool exact : {false, true}) {
@@ -228,7 +229,7 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
           QByteArray expected;
           for (const QString& k : inFile) {
             c.Keyword = k;
-            const QByteArray rows = testing::WindowSearch(db, c);
+            const QByteArray rows = testing::WindowSearch(db, c, &cache);
             if (!rows.isEmpty()) ++withRows;
             expected += rows + '\n';
           }
@@ -243,7 +244,7 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
             qsizetype line = 0;
             for (const QString& k : inFile) {
               c.Keyword = k;
-              const qsizetype n = testing::WindowSearch(db, c).count('\n') + 1;
+              const qsizetype n = testing::WindowSearch(db, c, &cache).count('\n') + 1;
               QByteArray a, b;
               for (qsizetype i = 0; i < n && line + i < got.size(); ++i) a += got[line + i] + '\n';
               for (qsizetype i = 0; i < n; ++i) b += want[line + i] + '\n';
@@ -257,7 +258,7 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
             const CliRun one = Cli(QStringList(args) << QStringLiteral("--") << k);
             ++processes;
             ASSERT_EQ(one.exitCode, 0) << one.err.constData();
-            ASSERT_EQ(one.out, testing::WindowSearch(db, c)) << m.name << " " << exact;
+            ASSERT_EQ(one.out, testing::WindowSearch(db, c, &cache)) << m.name << " " << exact;
           }
         }
       }

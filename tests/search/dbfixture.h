@@ -69,13 +69,14 @@ inline std::shared_ptr<DbTable> TableOf(const std::vector<Row>& rows) {
 }
 
 // The window's search: one new-search pass over the file, its rows printed as norvik-cli
-// prints them.
-inline QByteArray WindowSearch(const QString& path, const SearchCriteria& criteria) {
-  DbCache cache;
+// prints them. With a cache, a later search takes the rows from it, as the window's does.
+inline QByteArray WindowSearch(const QString& path, const SearchCriteria& criteria,
+                               DbCache* cache = nullptr) {
+  DbCache own;
   ResultListModel results;
   SearchContext context;
   context.DatabasePath = path;
-  context.Cache = &cache;
+  context.Cache = cache != nullptr ? cache : &own;
   context.Results = &results;
   SearchDatabase(SearchMode::NewSearch, criteria, context);
   QByteArray out;

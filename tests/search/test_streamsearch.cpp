@@ -57,6 +57,7 @@ class StreamSearchTest : public ::testing::Test {
 TEST_F(StreamSearchTest, SameRowsAsTheWindowsSearchForEveryKeywordModeAndField) {
   int withRows = 0;
   for (const QString& db : {path_, escapes_}) {
+  DbCache cache;  // the window reads the file once, as it does
   for (const char* keyword : kFoldingKeywords) {
     for (const bool textCompare : {true, false}) {
       for (const int mode : {kMatchNone, kMatchExact, kMatchPrefix, kMatchSuffix, kMatchPartial}) {
@@ -69,7 +70,7 @@ TEST_F(StreamSearchTest, SameRowsAsTheWindowsSearchForEveryKeywordModeAndField) 
           c.TextCompare = textCompare;
           c.MatchMode = mode;
           c.Fields = fields;
-          const QByteArray expected = WindowSearch(db, c);
+          const QByteArray expected = WindowSearch(db, c, &cache);
           if (!expected.isEmpty()) ++withRows;
           ASSERT_EQ(StreamSearch(db, c), expected)
               << keyword << " text " << textCompare << " mode " << mode << " in " << qPrintable(db);
