@@ -232,7 +232,8 @@ qint64 AnonymousBytes(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
+    if (line.startsWith("RssAnon:"))
+      return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
   }
   return -1;
 }
@@ -579,13 +580,15 @@ int main(int argc, char** argv) {
       const double ratio = t[0].median / t[1].median;
       const bool ok = ratio <= limit;
       goalsMet = goalsMet && ok;
-      std::printf("  '%s': norvik-cli %s, %lld rows; rg %s, %lld lines; %.2f x (goal <= %.1f: %s)\n",
+      std::printf("  '%s': norvik-cli %s, %lld rows; rg %s, %lld lines; %.2f x "
+                  "(goal <= %.1f: %s)\n",
                   keyword, Ms(t[0]).constData(), static_cast<long long>(lines(mineOut)),
                   Ms(t[1]).constData(), static_cast<long long>(lines(theirsOut)), ratio, limit,
                   ok ? "met" : "NOT met");
     }
   }
-  std::printf("  (norvik-cli finds more rows where folding makes other forms equal: width, kana)\n");
+  std::printf("  (norvik-cli finds more rows where folding makes other forms equal: width, "
+              "kana)\n");
 
   // A search whose every row matches, its output pipe unread: the rows wait in the pipe and
   // the parts ahead of it, whatever the file's size.

@@ -115,7 +115,8 @@ int RunSearch(const QStringList& args) {
     // the program); a CR before the LF and a byte-order mark at the start are not part of it.
     QFile file(keywordsPath);
     if (!file.open(QIODevice::ReadOnly)) {
-      Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(keywordsPath, file.errorString()));
+      Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n")
+              .arg(keywordsPath, file.errorString()));
       return 2;
     }
     QByteArray text = file.readAll();

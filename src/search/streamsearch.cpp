@@ -314,10 +314,11 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
   // A line that holds the keyword holds each of its characters side by side in one of its
   // forms. The probes are taken from one character, or from two side by side: either the
   // two as they are (capitals allowed) and every other form of each alone, or every
-  // pairing of their forms. Of all these sets the one that costs least to look for is
-  // taken: each probe group is a few instructions per sixteen bytes, each place a probe's
-  // two tested bytes meet is a candidate to compare, each place it stands whole a line to
-  // test.
+  // pairing of their common forms and their rare forms alone (a line holds the pair in two
+  // common forms, or one of them in a rare one). Of all these sets the one that costs least
+  // to look for is taken: each probe group is a few instructions per sixteen bytes, each
+  // place a probe's two tested bytes meet is a candidate to compare, each place it stands
+  // whole a line to test.
   double bestCost = 0;
   const auto consider = [&](std::vector<std::pair<std::string, bool>> texts) {
     // texts: a probe's text and whether a letter of it may stand in either case.
@@ -325,7 +326,8 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
     double hits = 0;
     for (const auto& [text, eitherCase] : texts) {
       Probe probe = StoredProbe(text, eitherCase);
-      if (std::any_of(set.begin(), set.end(), [&](const Probe& p) { return p.Bytes == probe.Bytes; }))
+      if (std::any_of(set.begin(), set.end(),
+                      [&](const Probe& p) { return p.Bytes == probe.Bytes; }))
         continue;
       hits += ShareOf(text);
       set.push_back(std::move(probe));
@@ -334,7 +336,8 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
     std::vector<std::tuple<qsizetype, char, char, qsizetype>> keys;  // as MakeGroups groups them
     for (const Probe& probe : set) {
       const qsizetype a = RarestAt(probe);
-      const auto key = std::make_tuple(a, probe.Bytes[a], probe.CaseMask[a], SecondRarestAt(probe, a));
+      const auto key =
+          std::make_tuple(a, probe.Bytes[a], probe.CaseMask[a], SecondRarestAt(probe, a));
       if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
     }
     // Two tested bytes meet about twice as often as the whole probe stands.
@@ -362,7 +365,8 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
     std::vector<std::pair<std::string, bool>> pairs;
     std::vector<std::pair<std::string, bool>> firstForms{{one, true}};
     std::vector<std::pair<std::string, bool>> secondForms{{two, true}};
-    for (const auto& [forms, into] : {std::pair{&first, &firstForms}, std::pair{&second, &secondForms}}) {
+    for (const auto& [forms, into] :
+         {std::pair{&first, &firstForms}, std::pair{&second, &secondForms}}) {
       for (std::size_t k = 0; k < forms->Whole.size(); ++k) {
         if (ShareOf(forms->Whole[k]) >= kCommonShare) {
           into->emplace_back(forms->Whole[k], false);

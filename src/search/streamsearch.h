@@ -27,10 +27,12 @@ namespace norvik {
 
 // Finds the places in raw database bytes where a line may hold the keyword. Every line
 // that matches holds one of its probes; a line that holds none cannot match. The probes
-// are the one or two neighbouring characters of the folded keyword that are cheapest to
-// look for (as they are, a letter in either case, and every other form of each of them
-// alone); the exact comparison looks for the keyword as a line stores it (a TAB after a
-// backslash).
+// come from the one character, or the two side by side, of the folded keyword that are
+// cheapest to look for: every form of one character; or the two as they are (a letter in
+// either case) and every other form of each alone; or the pairings of their common forms
+// and their rare forms alone. The exact comparison looks for the keyword as a line stores
+// it (a TAB after a backslash). Whatever its length or alphabet, a keyword has probes
+// unless it holds nothing but U+FFFD.
 class KeywordPrefilter {
  public:
   explicit KeywordPrefilter(const SearchCriteria& criteria);

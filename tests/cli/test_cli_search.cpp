@@ -253,7 +253,8 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
             }
           }
           // (one mode is enough for them: they find nothing)
-          for (const QString& k : m.mode == kMatchPartial && choice.option == nullptr ? alone : QStringList()) {
+          const bool once = m.mode == kMatchPartial && choice.option == nullptr;
+          for (const QString& k : once ? alone : QStringList()) {
             c.Keyword = k;
             const CliRun one = Cli(QStringList(args) << QStringLiteral("--") << k);
             ++processes;

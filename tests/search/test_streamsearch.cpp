@@ -307,7 +307,8 @@ TEST_F(StreamSearchTest, AFileThatShrinksWhileSearchedGivesWholeLinesAndSaysSo) 
     ASSERT_TRUE(f.seek(file.cut));
     ASSERT_EQ(f.write("xxxx"), 4);
   };
-  EXPECT_EQ(StreamSearchFile(path_, c, [](QByteArrayView) {}, options), StreamSearchResult::Changed);
+  EXPECT_EQ(StreamSearchFile(path_, c, [](QByteArrayView) {}, options),
+            StreamSearchResult::Changed);
 }
 
 }  // namespace
