@@ -40,6 +40,7 @@
 #include "search/dbtable.h"
 #include "search/resultlistmodel.h"
 #include "search/searchpass.h"
+#include "search/textfold.h"
 #include "support/dbgen.h"
 
 namespace {
@@ -367,9 +368,10 @@ int main(int argc, char** argv) {
           env.insert(QStringLiteral("LC_ALL"), locale);
           p.setProcessEnvironment(env);
         }
-        p.setStandardOutputFile(QProcess::nullDevice());
+        // (Its count into a pipe: writing to the null device, grep stops at the first match.)
         p.start(QStringLiteral("grep"), grepArgs);
         p.waitForFinished(-1);
+        p.readAllStandardOutput();
       };
     };
     const std::vector<Spread> first = Interleaved(
@@ -556,22 +558,32 @@ int main(int argc, char** argv) {
       break;
     }
     if (rg.isEmpty()) std::printf("  ripgrep (rg) not installed: norvik-cli alone\n");
+    const auto lines = [](const QString& file) {
+      QFile f(file);
+      return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : -1;
+    };
     for (const char* keyword : keywords) {
       const QString k = QString::fromUtf8(keyword);
-      std::vector<Timed> pieces{
-          {nullptr, [&] { RunToFile(cli, {QStringLiteral("search"), QStringLiteral("--db"), dbPath,
-                                          QStringLiteral("--"), k}, mineOut); }}};
+      const QStringList mine{QStringLiteral("search"), QStringLiteral("--db"), dbPath,
+                             QStringLiteral("--"), k};
+      // ripgrep writes the same lines for the keyword, or (where ripgrep does not fold width,
+      // as for ＬＯＶＥ) for the keyword folded: the anchor writes what the search writes.
+      QString theirsKeyword = k;
+      if (!rg.isEmpty()) {
+        RunToFile(cli, mine, mineOut);
+        RunToFile(rg, {QStringLiteral("-i"), QStringLiteral("-F"), QStringLiteral("--"), k, dbPath},
+                  theirsOut);
+        if (lines(theirsOut) != lines(mineOut)) theirsKeyword = norvik::FoldText(k);
+      }
+      std::vector<Timed> pieces{{nullptr, [&] { RunToFile(cli, mine, mineOut); }}};
       if (!rg.isEmpty()) {
         pieces.push_back({nullptr, [&] {
                             RunToFile(rg, {QStringLiteral("-i"), QStringLiteral("-F"),
-                                           QStringLiteral("--"), k, dbPath}, theirsOut);
+                                           QStringLiteral("--"), theirsKeyword, dbPath},
+                                      theirsOut);
                           }});
       }
       const std::vector<Spread> t = Interleaved(opt.repeat, pieces);
-      const auto lines = [](const QString& file) {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : -1;
-      };
       if (rg.isEmpty()) {
         std::printf("  '%s': %s, %lld rows\n", keyword, Ms(t[0]).constData(),
                     static_cast<long long>(lines(mineOut)));
@@ -580,11 +592,13 @@ int main(int argc, char** argv) {
       const double ratio = t[0].median / t[1].median;
       const bool ok = ratio <= limit;
       goalsMet = goalsMet && ok;
-      std::printf("  '%s': norvik-cli %s, %lld rows; rg %s, %lld lines; %.2f x "
+      const QByteArray given =
+          theirsKeyword == k ? QByteArray() : " for '" + theirsKeyword.toUtf8() + "'";
+      std::printf("  '%s': norvik-cli %s, %lld rows; rg%s %s, %lld lines; %.2f x "
                   "(goal <= %.1f: %s)\n",
                   keyword, Ms(t[0]).constData(), static_cast<long long>(lines(mineOut)),
-                  Ms(t[1]).constData(), static_cast<long long>(lines(theirsOut)), ratio, limit,
-                  ok ? "met" : "NOT met");
+                  given.constData(), Ms(t[1]).constData(),
+                  static_cast<long long>(lines(theirsOut)), ratio, limit, ok ? "met" : "NOT met");
     }
   }
   std::printf("  (norvik-cli finds more rows where folding makes other forms equal: width, "

@@ -312,10 +312,10 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
   };
 
   // A line that holds the keyword holds each of its characters side by side in one of its
-  // forms. The probes are taken from one character, or from two side by side: either the
-  // two as they are (capitals allowed) and every other form of each alone, or every
-  // pairing of their common forms and their rare forms alone (a line holds the pair in two
-  // common forms, or one of them in a rare one). Of all these sets the one that costs least
+  // forms. The probes are taken from one character; or from two or more side by side as
+  // they are (capitals allowed) and every other form of each alone; or from two side by
+  // side, every pairing of their common forms and their rare forms alone (a line holds the
+  // pair in two common forms, or one of them in a rare one). Of all these sets the one that costs least
   // to look for is taken: each probe group is a few instructions per sixteen bytes, each
   // place a probe's two tested bytes meet is a candidate to compare, each place it stands
   // whole a line to test.
@@ -334,14 +334,17 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
     }
     if (set.empty() || set.size() > kMaxProbes) return;
     std::vector<std::tuple<qsizetype, char, char, qsizetype>> keys;  // as MakeGroups groups them
+    double candidates = 0;
     for (const Probe& probe : set) {
       const qsizetype a = RarestAt(probe);
-      const auto key =
-          std::make_tuple(a, probe.Bytes[a], probe.CaseMask[a], SecondRarestAt(probe, a));
+      const qsizetype b = SecondRarestAt(probe, a);
+      const auto key = std::make_tuple(a, probe.Bytes[a], probe.CaseMask[a], b);
       if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+      candidates += ShareAt(probe, a) * (a == b ? 1.0 : ShareAt(probe, b));
     }
-    // Two tested bytes meet about twice as often as the whole probe stands.
-    const double cost = double(keys.size()) + 16.0 * (20.0 * 2.0 * hits + 200.0 * hits);
+    // (The bytes of one character come together: they meet at least as often as it stands.)
+    candidates = std::max(candidates, hits);
+    const double cost = double(keys.size()) + 16.0 * (20.0 * candidates + 200.0 * hits);
     if (probes_.empty() || cost < bestCost) {
       bestCost = cost;
       probes_ = std::move(set);
@@ -357,10 +360,16 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
     if (i + 1 >= chars.size() || !known(chars[i + 1])) continue;
     const CharForms& second = others[indexOf(chars[i + 1])];
     const std::string two = Utf8Of(chars[i + 1]);
-    std::vector<std::pair<std::string, bool>> side{{one + two, true}};
+    // The characters from i on as they are, and every other form of each alone: two of
+    // them, or more (the two rarest bytes are the ones tested; the rest only compared).
+    std::vector<std::pair<std::string, bool>> side{{one, true}};
     for (const std::string& o : first.Others) side.emplace_back(o, false);
-    for (const std::string& o : second.Others) side.emplace_back(o, false);
-    consider(side);
+    for (std::size_t j = i + 1; j < chars.size() && known(chars[j]); ++j) {
+      side[0].first += Utf8Of(chars[j]);
+      for (const std::string& o : others[indexOf(chars[j])].Others) side.emplace_back(o, false);
+      if (side.size() > kMaxProbes) break;
+      consider(side);
+    }
     // Every pairing of the two characters' common forms, and their rare forms alone.
     std::vector<std::pair<std::string, bool>> pairs;
     std::vector<std::pair<std::string, bool>> firstForms{{one, true}};

@@ -14,10 +14,12 @@
 #include "dbfixture.h"
 #include "search/searchpass.h"
 #include "search/streamsearch.h"
+#include "search/textfold.h"
 
 namespace norvik {
 namespace {
 
+using namespace Qt::StringLiterals;
 using testing::FoldingDatabase;
 using testing::kFoldingKeywords;
 using testing::WindowSearch;
@@ -200,7 +202,7 @@ TEST(KeywordPrefilter, ProbesCoverEveryFormAndStaySelective) {
 #endif
 }
 
-TEST(KeywordPrefilter, EveryKeywordHasFewShortProbesWhateverItsLengthOrAlphabet) {
+TEST(KeywordPrefilter, EveryKeywordHasProbesWhateverItsLengthOrAlphabet) {
 #ifdef Q_OS_WIN
   GTEST_SKIP() << "the prefilter works on UTF-8 files";
 #else
@@ -221,16 +223,14 @@ TEST(KeywordPrefilter, EveryKeywordHasFewShortProbesWhateverItsLengthOrAlphabet)
       const KeywordPrefilter prefilter(c);
       ASSERT_TRUE(prefilter.Active()) << keyword << " " << textCompare;
       if (!textCompare) continue;  // the keyword as stored
-      EXPECT_LE(prefilter.Probes().size(), 16u) << keyword;
+      EXPECT_LE(prefilter.Probes().size(), 24u) << keyword;
+      // Each probe is a piece of the keyword as it is (a TAB as a line stores it), or one
+      // character in another form.
+      const QString folded = FoldText(c.Keyword);
       for (const auto& probe : prefilter.Probes()) {
-        // One or two characters of the keyword (a sound mark behind one, a TAB escaped).
-        const QString text = QString::fromUtf8(probe.Bytes);
-        qsizetype characters = 0;
-        for (const char32_t ch : text.toUcs4()) {
-          if (ch != 0xFF9E && ch != 0xFF9F && ch != u'\\') ++characters;
-        }
-        EXPECT_GE(characters, 1) << keyword;
-        EXPECT_LE(characters, 2) << keyword;
+        const QString text = QString::fromUtf8(probe.Bytes).replace(u"\\\t"_s, u"\t"_s);
+        EXPECT_TRUE(folded.contains(FoldText(text)) || text.toUcs4().size() <= 2)
+            << keyword << " " << probe.Bytes.constData();
       }
     }
   }
