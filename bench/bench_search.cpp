@@ -558,6 +558,19 @@ int main(int argc, char** argv) {
       break;
     }
     if (rg.isEmpty()) std::printf("  ripgrep (rg) not installed: norvik-cli alone\n");
+    if (rows == opt.small && !rg.isEmpty()) {
+      // What every search costs before it reads a line, next to ripgrep's own start-up: at
+      // this size most of a search is its start-up.
+      const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+      QFile(empty).open(QIODevice::WriteOnly);
+      const std::vector<Spread> t = Interleaved(
+          opt.repeat,
+          {{nullptr, [&] { RunToFile(cli, {QStringLiteral("search"), QStringLiteral("--db"), empty,
+                                           QStringLiteral("love")}, mineOut); }},
+           {nullptr, [&] { RunToFile(rg, {QStringLiteral("--version")}, theirsOut); }}});
+      std::printf("  start-up: norvik-cli search over an empty database %s, rg --version %s\n",
+                  Ms(t[0]).constData(), Ms(t[1]).constData());
+    }
     const auto lines = [](const QString& file) {
       QFile f(file);
       return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : -1;
