@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "common/codepage.h"
@@ -82,6 +84,51 @@ TEST_F(StreamSearchTest, SameRowsAsTheWindowsSearchForEveryKeywordModeAndField) 
   }
   }
   EXPECT_GT(withRows, 100);  // the cases do find rows
+}
+
+TEST_F(StreamSearchTest, SameRowsForKeywordsAndLinesMadeOfTheCharactersFoldingJoins) {
+  // Lines and keywords drawn (with a fixed seed) from the characters that fold together or
+  // into others, and the ones a line stores in its own way: every keyword's rows, every
+  // mode, against the window's.
+  const char* const pieces[] = {
+      "a", "A", "ａ", "Ａ", "k", "K", "\xE2\x84\xAA", "s", "\xC5\xBF", "ｶ", "ﾞ", "ﾟ", "カ",
+      "か", "ガ", "が", "ﾊ", "パ", "は", "ヴ", "ｳ", "う", "\\", "\\\t", " ", "　",
+      "\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "東", "゛", "\xFF",
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const auto text = [&](std::uint32_t most) {
+    QByteArray t;
+    for (std::uint32_t i = next(most) + 1; i > 0; --i) t += pieces[next(std::size(pieces))];
+    return t;
+  };
+  QByteArray db;
+  for (int i = 0; i < 300; ++i) {
+    db += text(6) + '\t' + text(4) + '\t' + (i % 3 == 0 ? text(3) : QByteArray()) + "\t\t/m/" +
+          QByteArray::number(i) + text(2) + "\r\n";
+  }
+  const QString path = dir_.filePath(QStringLiteral("random.txt"));
+  ASSERT_TRUE(WriteDb(path, {InFileCodePage(db)}));
+  DbCache cache;
+  int withRows = 0;
+  for (int k = 0; k < 150; ++k) {
+    SearchCriteria c;
+    c.Keyword = QString::fromUtf8(text(3));
+    for (const bool textCompare : {true, false}) {
+      for (const int mode : {kMatchExact, kMatchPrefix, kMatchSuffix, kMatchPartial}) {
+        c.TextCompare = textCompare;
+        c.MatchMode = mode;
+        const QByteArray expected = WindowSearch(path, c, &cache);
+        if (!expected.isEmpty()) ++withRows;
+        ASSERT_EQ(StreamSearch(path, c), expected)
+            << c.Keyword.toStdString() << " text " << textCompare << " mode " << mode;
+      }
+    }
+  }
+  EXPECT_GT(withRows, 200);
 }
 
 TEST_F(StreamSearchTest, EscapedTabsTrailingBackslashesAndSoundMarksFindTheirRows) {
