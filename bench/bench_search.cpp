@@ -548,8 +548,9 @@ int main(int argc, char** argv) {
   const QString smallPath = dir.filePath(QStringLiteral("mp3db_%1.txt").arg(opt.small));
   const QString mineOut = dir.filePath(QStringLiteral("norvik.out"));
   const QString theirsOut = dir.filePath(QStringLiteral("rg.out"));
-  for (const auto& [rows, dbPath, limit] :
+  for (const auto& [rows, path, limit] :
        {std::tuple{opt.small, smallPath, 1.5}, std::tuple{opt.large, largePath, 1.3}}) {
+    const QString dbPath = path;  // captured below (clang 14 cannot capture a binding)
     std::printf("\n== norvik-cli search over %zu rows against rg -i -F, both writing their "
                 "lines to a file (whole processes; %d interleaved rounds)\n",
                 rows, opt.repeat);
