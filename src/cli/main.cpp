@@ -38,9 +38,10 @@ const Command kCommands[] = {
      "a folder that cannot be listed stops it (status 1, database unchanged)\n"
      "unless --keep-going, which leaves such folders out and counts them"},
     {"search", RunSearch,
-     "search KEYWORD [--mode exact|prefix|suffix|partial]\n"
+     "search KEYWORD|--keywords FILE [--mode exact|prefix|suffix|partial]\n"
      "       [--fields title,artist,album,comment,file] [--exact-compare] [--db FILE]",
-     "search the database and print the matching rows"},
+     "search the database and print the matching rows (--keywords: for each line\n"
+     "of FILE, UTF-8, its rows and an empty line); exit 1 if the database changes meanwhile"},
     {"export", RunExport,
      "export FILE [--comma] [--no-quote] [--no-header]\n"
      "       [--fields filename,title,artist,album,comment,path] [--force] [--db FILE]",
