@@ -106,34 +106,14 @@ QString ReasonText(UnusableReason reason) {
   return QStringLiteral("unusable name");
 }
 
-int Usage(const QString& problem) { return UsageError(QStringLiteral("build"), problem); }
-
 }  // namespace
 
-int RunBuild(const QStringList& args) {
-  QString folder;
-  QString database;
-  bool subFolders = true;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& a = args.at(i);
-    if (a == QLatin1String("--no-subfolders")) {
-      subFolders = false;
-    } else if (a == QLatin1String("--db")) {
-      if (i + 1 >= args.size()) return Usage(QStringLiteral("--db needs a file"));
-      database = args.at(++i);
-    } else if (a.startsWith(QLatin1String("--"))) {
-      return Usage(QStringLiteral("unknown option ") + a);
-    } else if (folder.isEmpty()) {
-      folder = a;
-    } else {
-      return Usage(QStringLiteral("more than one folder given"));
-    }
-  }
-  if (folder.isEmpty()) return Usage(QStringLiteral("no folder given"));
+int RunBuild(const CommandLine& line) {
+  const QString folder = line.Operands().first();
   const QFileInfo folderInfo(folder);
   if (!folderInfo.isDir()) {
     Err(QStringLiteral("norvik-cli build: no such folder: ") + folder + QLatin1Char('\n'));
-    return 2;
+    return kExitUsage;
   }
 
   StderrPrompt prompt;
@@ -141,8 +121,8 @@ int RunBuild(const QStringList& args) {
   NullProgressView silent;
   BuildSettings settings;
   settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
-  settings.SubFolders = subFolders ? 1 : 0;
-  settings.DatabasePath = database.isEmpty() ? DatabasePath() : database;
+  settings.SubFolders = line.Has("--no-subfolders") ? 0 : 1;
+  settings.DatabasePath = DatabaseOf(line);
   settings.View = StderrIsTerminal() ? static_cast<ProgressView*>(&terminal) : &silent;
   settings.Prompt = &prompt;
   // No one can answer Retry or Cancel here: report the error and go on.
@@ -175,22 +155,22 @@ int RunBuild(const QStringList& args) {
   const BuildOutcome outcome = BuildDatabase(settings);
 
   // Interrupted: the old database stays; 130 as for a command ended by SIGINT.
-  constexpr int kInterrupted = 128 + SIGINT;
+  static_assert(kExitInterrupted == 128 + SIGINT);
   switch (outcome) {
     case BuildOutcome::Completed:
       Err(BuildSummary(lines, took.elapsed()));
-      return 0;
+      return kExitOk;
     case BuildOutcome::CancelledInWalk:
     case BuildOutcome::CancelledInTags:
       Err(QStringLiteral("norvik-cli: build cancelled; the database was not changed\n"));
-      return kInterrupted;
-    case BuildOutcome::Locked: return 4;  // the prompt has printed the one line
+      return kExitInterrupted;
+    case BuildOutcome::Locked: return kExitLocked;  // the prompt has printed the one line
     case BuildOutcome::OpenFailed:
     case BuildOutcome::WriteFailed:
     case BuildOutcome::AlreadyRunning:
     case BuildOutcome::Terminated: break;
   }
-  return 1;
+  return kExitFailed;
 }
 
 }  // namespace norvik::cli

@@ -52,68 +52,25 @@ bool ParseFields(const QString& list, std::array<bool, kDbFieldCount>& fields) {
 
 }  // namespace
 
-int RunSearch(const QStringList& args) {
+int RunSearch(const CommandLine& line) {
   SearchCriteria criteria;
-  QString dbPath;
-  bool haveKeyword = false;
-  bool optionsEnded = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& arg = args.at(i);
-    if (!optionsEnded && arg.startsWith(QLatin1String("--"))) {
-      if (arg == QLatin1String("--")) {
-        optionsEnded = true;
-        continue;
-      }
-      QString name = arg;
-      QString value;
-      bool hasValue = false;
-      const qsizetype eq = arg.indexOf(QLatin1Char('='));
-      if (eq > 0) {
-        name = arg.left(eq);
-        value = arg.mid(eq + 1);
-        hasValue = true;
-      }
-      if (name == QLatin1String("--exact-compare") && !hasValue) {
-        criteria.TextCompare = false;
-        continue;
-      }
-      if (name != QLatin1String("--mode") && name != QLatin1String("--fields") &&
-          name != QLatin1String("--db")) {
-        return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
-      }
-      if (!hasValue) {
-        if (i + 1 >= args.size()) return UsageError(QStringLiteral("%1 needs a value").arg(name));
-        value = args.at(++i);
-      }
-      if (name == QLatin1String("--mode")) {
-        if (!ParseMode(value, criteria.MatchMode)) {
-          return UsageError(QStringLiteral("unknown mode '%1'").arg(value));
-        }
-      } else if (name == QLatin1String("--fields")) {
-        if (!ParseFields(value, criteria.Fields)) {
-          return UsageError(QStringLiteral("bad field list '%1'").arg(value));
-        }
-      } else {
-        dbPath = value;
-      }
-      continue;
-    }
-    if (haveKeyword) return UsageError(QStringLiteral("more than one keyword"));
-    criteria.Keyword = arg;
-    haveKeyword = true;
-  }
-  if (!haveKeyword) return UsageError(QStringLiteral("no keyword given"));
+  criteria.Keyword = line.Operands().first();
+  criteria.TextCompare = !line.Has("--exact-compare");
+  if (line.Has("--mode") && !ParseMode(line.Value("--mode"), criteria.MatchMode))
+    return UsageError(QStringLiteral("unknown mode '%1'").arg(line.Value("--mode")));
+  if (line.Has("--fields") && !ParseFields(line.Value("--fields"), criteria.Fields))
+    return UsageError(QStringLiteral("bad field list '%1'").arg(line.Value("--fields")));
+  const QString dbPath = DatabaseOf(line);
 
-  if (dbPath.isEmpty()) dbPath = DatabasePath();
   // Only a regular file is read: a folder cannot be, and a FIFO would block.
   const QString kind = NonRegularFileKind(dbPath);
   if (!kind.isEmpty()) {
     Err(QStringLiteral("norvik-cli search: %1 is %2, not a database file\n").arg(dbPath, kind));
-    return 2;
+    return kExitUsage;
   }
   if (!QFileInfo(dbPath).isFile()) {
     Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
-    return 2;
+    return kExitUsage;
   }
 
   // Every output line is one row: the fields as the database holds them (a TAB inside a
@@ -123,9 +80,9 @@ int RunSearch(const QStringList& args) {
   });
   if (!ok) {
     Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
-    return 2;
+    return kExitUsage;
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace norvik::cli

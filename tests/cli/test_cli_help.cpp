@@ -12,7 +12,7 @@ namespace {
 using testing::CliRun;
 using testing::RunCli;
 
-const char* const kCommands[] = {"scan", "build", "search"};
+const char* const kCommands[] = {"scan", "build", "search", "export", "send", "player", "karaoke"};
 
 TEST(CliHelp, EveryCommandsHelpGoesToStandardOutput) {
   for (const char* command : kCommands) {
