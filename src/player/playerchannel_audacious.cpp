@@ -176,3 +176,9 @@ class AudaciousChannel final : public PlayerChannel {
 std::unique_ptr<PlayerChannel> MakePlayerChannel() { return std::make_unique<AudaciousChannel>(); }
 
 }  // namespace norvik
+
+// The entry of the module norvik-audacious.so, through which norvik-cli makes the channel
+// (src/cli/playermodule_audacious.cpp). The caller owns the channel.
+extern "C" __attribute__((visibility("default"))) norvik::PlayerChannel* NorvikMakePlayerChannel() {
+  return new norvik::AudaciousChannel();
+}

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -168,6 +169,10 @@ TEST_F(CliSendTest, ThePlayerPathComesFromTheWindowProgramsSettingsAndIsStartedW
   const QString cli = folder + QStringLiteral("/norvik-cli");
   QFile::remove(cli);
   ASSERT_TRUE(QFile::copy(testing::CliPath(), cli));
+  // The player channel is a module beside the program.
+  const QString module = folder + QStringLiteral("/norvik-audacious.so");
+  QFile::remove(module);
+  ASSERT_TRUE(QFile::copy(QFileInfo(testing::CliPath()).dir().filePath(QStringLiteral("norvik-audacious.so")), module));
   host_->Stop();
   // No settings and no --player: what is missing, exit 3, nothing started.
   CliRun r = Cli({QStringLiteral("send"), QStringLiteral("a.mp3")}, cli);
@@ -198,6 +203,13 @@ TEST_F(CliSendTest, ThePlayerPathComesFromTheWindowProgramsSettingsAndIsStartedW
   EXPECT_EQ(QString::fromUtf8(r.err),
             QStringLiteral("norvik-cli player: the player did not start: ") + folder +
                 QStringLiteral("/none\n"));
+  EXPECT_FALSE(AudaciousHost::NameOwned());
+  // Without its module the program says so, and reaches no player.
+  ASSERT_TRUE(QFile::remove(module));
+  r = Cli({QStringLiteral("send"), QStringLiteral("a.mp3")}, cli);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_TRUE(r.err.startsWith("norvik-cli: the player channel norvik-audacious.so is not beside the program ("))
+      << r.err.constData();
   EXPECT_FALSE(AudaciousHost::NameOwned());
 }
 
