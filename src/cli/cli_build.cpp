@@ -14,7 +14,6 @@
 #include "db/build.h"
 #include "db/cancelflag.h"
 #include "common/programfolder.h"
-#include "db/filecontrol.h"
 
 namespace norvik::cli {
 namespace {

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 
 #include "cli/commands.h"
-#include "db/filecontrol.h"
 #include "export/csvwriter.h"
 #include "search/dbtable.h"
 

@@ -8,7 +8,6 @@
 #include "cli/commands.h"
 #include "cli/filekind.h"
 #include "db/dbfile.h"
-#include "db/filecontrol.h"
 #include "search/streamsearch.h"
 
 namespace norvik::cli {
