@@ -74,6 +74,20 @@ const Command kCommands[] = {
      "switch the lyrics plug-in's karaoke mode on and play"},
 };
 
+// The exit statuses, as the help lists them.
+const struct {
+  int status;
+  const char* meaning;
+} kExitStatuses[] = {
+    {kExitOk, "done"},
+    {kExitFailed, "not all done (a file left out, nothing to send, a failed write)"},
+    {kExitUsage, "a usage error, or a folder or database that is not there"},
+    {kExitPlayerFailed, "the player did not start, stopped answering, refused or quit"},
+    {kExitPluginNotFound, "karaoke: no lyrics plug-in; build: another build holds the database"},
+    {kExitInterrupted, "build: interrupted (Ctrl+C), the database unchanged"},
+};
+static_assert(kExitLocked == kExitPluginNotFound);
+
 const Command* FindCommand(const QString& name) {
   for (const Command& c : kCommands)
     if (name == QLatin1String(c.name)) return &c;
@@ -123,7 +137,10 @@ QString HelpText() {
   }
   text += QStringLiteral(
       "  --help              show this help; COMMAND --help shows that command's usage\n"
-      "  --                  ends the options: every later argument is an operand\n");
+      "  --                  ends the options: every later argument is an operand\n"
+      "\nExit status:\n");
+  for (const auto& e : kExitStatuses)
+    text += QStringLiteral("  %1").arg(e.status, -(kSummaryColumn - 2)) + QLatin1String(e.meaning) + QLatin1Char('\n');
   return text;
 }
 
