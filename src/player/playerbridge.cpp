@@ -85,26 +85,24 @@ PlayerFailure FailureOf(SendResult result) {
 PlayerFailure StartAndWait(PlayerChannel& channel, const QString& playerPath,
                            const PlayerHooks& hooks, bool* started = nullptr) {
   if (started != nullptr) *started = false;
-  switch (channel.Presence()) {
+  PlayerPresence presence = channel.Presence();
+  if (presence == PlayerPresence::Absent) {
+    if (playerPath.isEmpty()) return PlayerFailure::NoPlayerPath;
+    if (!channel.Launch(ToUtf16(playerPath))) return PlayerFailure::NotStarted;
+    if (started != nullptr) *started = true;
+    WaitUntil(
+        [&channel, &presence] {
+          presence = channel.Presence();
+          return presence != PlayerPresence::Absent;
+        },
+        hooks);
+  }
+  switch (presence) {
     case PlayerPresence::Answering: return PlayerFailure::None;
     case PlayerPresence::NotAnswering: return PlayerFailure::NotAnswering;
     case PlayerPresence::Absent: break;
   }
-  if (playerPath.isEmpty()) return PlayerFailure::NoPlayerPath;
-  if (!channel.Launch(ToUtf16(playerPath))) return PlayerFailure::NotStarted;
-  if (started != nullptr) *started = true;
-  PlayerFailure failure = PlayerFailure::NotStarted;
-  WaitUntil(
-      [&channel, &failure] {
-        switch (channel.Presence()) {
-          case PlayerPresence::Answering: failure = PlayerFailure::None; return true;
-          case PlayerPresence::NotAnswering: failure = PlayerFailure::NotAnswering; return true;
-          case PlayerPresence::Absent: break;
-        }
-        return false;
-      },
-      hooks);
-  return failure;
+  return PlayerFailure::NotStarted;
 }
 
 }  // namespace
