@@ -440,7 +440,7 @@ int main(int argc, char** argv) {
 
   // norvik-cli search as a whole process, next to ripgrep on the same file and keyword.
   const QString cli = QCoreApplication::applicationDirPath() +
-                      QStringLiteral("/../bin/norvik-cli") + QStringLiteral(NORVIK_EXE_SUFFIX);
+                      QStringLiteral("/../bin/norvik-cli") + QStringLiteral(NORVIK_EXECUTABLE_SUFFIX);
   const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
   std::printf("\n== norvik-cli search over %zu rows (whole process, output to the null device)\n",
               opt.large);

@@ -11,6 +11,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 HERE="$ROOT/tests/package"
+source "$ROOT/scripts/lib.sh"
 source "$ROOT/scripts/wine.sh"
 zip="$(realpath "$1")"
 name="$(basename "$zip" .zip)"
@@ -67,8 +68,8 @@ echo "package check: the window came up, closed on WM_CLOSE and saved its settin
 # The command line over Japanese names: C:\音楽\日本の歌\さくら.mp3 with its tags.
 music="$WINEPREFIX/drive_c/音楽/日本の歌"
 mkdir -p "$music"
-cp "$ROOT/../shared/testdata/id3/jpsonic-v2.4-Mp3tag2.9.7.mp3" "$music/さくら.mp3"
-cp "$ROOT/../shared/testdata/id3/mp3agic-v1tagwithnotrack.mp3" "$music/other.mp3"
+cp "$NORVIK_SHARED_DIR/testdata/id3/jpsonic-v2.4-Mp3tag2.9.7.mp3" "$music/さくら.mp3"
+cp "$NORVIK_SHARED_DIR/testdata/id3/mp3agic-v1tagwithnotrack.mp3" "$music/other.mp3"
 norvik_wine 120 "$winapp\norvik-cli.exe" build 'C:\音楽' --db 'C:\db.txt' >"$work/build.out" 2>&1 ||
   { cat "$work/build.out" >&2; fail "norvik-cli build failed"; }
 db="$WINEPREFIX/drive_c/db.txt"
