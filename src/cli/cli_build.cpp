@@ -178,6 +178,7 @@ int RunBuild(const QStringList& args) {
   constexpr int kInterrupted = 128 + SIGINT;
   switch (outcome) {
     case BuildOutcome::Completed:
+      if (database.isEmpty()) RemoveOlderDatabase();  // the new one is whole now
       Err(BuildSummary(lines, took.elapsed()));
       return 0;
     case BuildOutcome::CancelledInWalk:

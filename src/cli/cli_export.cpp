@@ -88,7 +88,7 @@ int RunExport(const QStringList& args) {
   }
   if (!haveTarget || target.isEmpty()) return UsageError(QStringLiteral("no output file given"));
 
-  if (dbPath.isEmpty()) dbPath = DatabasePath();
+  if (dbPath.isEmpty()) dbPath = DatabasePathToRead();
   QFile db(dbPath);
   if (!QFileInfo(dbPath).isFile() || !db.open(QIODevice::ReadOnly)) {
     Err(QStringLiteral("norvik-cli export: database not found: %1\n").arg(dbPath));

@@ -6,7 +6,6 @@
 
 #include "app/settings.h"
 #include "cli/commands.h"
-#include "common/programfolder.h"
 #include "player/playerchannel.h"
 
 namespace norvik::cli {
@@ -51,10 +50,8 @@ bool TakePlayerOption(QStringList& args, QString& playerPath, bool& given, QStri
 QString ResolvePlayerPath(const QString& given, bool wasGiven) {
   if (wasGiven) return given;
   // The window program's settings, whatever this program's own name is.
-  const QString ini = ProgramFolder() + PathSeparator() + QStringLiteral("norvik") +
-                      settingskeys::kFileExtension;
   Settings settings;
-  ReadSettingsFile(ini, settings);
+  ReadSettingsFile(SettingsFilePathToRead(QStringLiteral("norvik")), settings);
   return settings.PlayerPath;
 }
 

@@ -104,7 +104,7 @@ int RunSearch(const QStringList& args) {
   }
   if (!haveKeyword) return UsageError(QStringLiteral("no keyword given"));
 
-  if (dbPath.isEmpty()) dbPath = DatabasePath();
+  if (dbPath.isEmpty()) dbPath = DatabasePathToRead();
   // Only a regular file is read: a folder cannot be, and a FIFO would block.
   const QString kind = NonRegularFileKind(dbPath);
   if (!kind.isEmpty()) {
