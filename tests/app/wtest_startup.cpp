@@ -315,7 +315,7 @@ TEST_F(Startup, FilesOfAnEarlierVersionAreReadUntilTheNextWriteMovesThem) {
   ScriptedPrompt prompt;
   auto form = StartWindow(prompt);
   EXPECT_TRUE(prompt.fileDialogTitles.isEmpty()) << "the older settings name the player";
-  EXPECT_EQ(form->PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
+  EXPECT_EQ(form->PlayerPath(), QStringLiteral("/usr/bin/audacious"));
   EXPECT_EQ(form->SearchFolder(), rock);
   EXPECT_FALSE(form->RebuildPending()) << "the older database belongs to the saved folder";
   form->keywordBox()->lineEdit()->setText(QStringLiteral("古い曲"));
