@@ -49,7 +49,8 @@ FileFolders ComputeFileFolders() {
 }
 
 bool SameFolder(const QString& a, const QString& b) {
-  return QDir::cleanPath(QDir::fromNativeSeparators(a)) == QDir::cleanPath(QDir::fromNativeSeparators(b));
+  return QDir::cleanPath(QDir::fromNativeSeparators(a)) ==
+         QDir::cleanPath(QDir::fromNativeSeparators(b));
 }
 
 QString InFolder(const QString& folder, const QString& name) {

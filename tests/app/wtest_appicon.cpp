@@ -1,12 +1,12 @@
 // The windows' icon: on Linux every size from 16 to 256 px, drawn from the program's own
 // PNGs, on the application and so on the main window. (On Windows the icon is the
 // executable's resource: tests/app/win32/programresources.cpp reads it from norvik.exe.)
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
 #include <QWidget>
-
-#include <gtest/gtest.h>
 
 #include "app/appicon_ui.h"
 

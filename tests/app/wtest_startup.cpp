@@ -291,9 +291,11 @@ TEST_F(Startup, DatabaseOfAnotherFolderIsRebuilt) {
 // uses), until the next complete write puts each in its own folder and removes the copy.
 TEST_F(Startup, FilesOfAnEarlierVersionAreReadUntilTheNextWriteMovesThem) {
   QDir root(tmp_.path());
-  for (const char* sub : {"local", "config", "older"}) ASSERT_TRUE(root.mkpath(QString::fromLatin1(sub)));
+  for (const char* sub : {"local", "config", "older"})
+    ASSERT_TRUE(root.mkpath(QString::fromLatin1(sub)));
   const auto in = [this](const char* sub, const QString& name) {
-    return QDir::toNativeSeparators(tmp_.filePath(QString::fromLatin1(sub) + QLatin1Char('/') + name));
+    return QDir::toNativeSeparators(
+        tmp_.filePath(QString::fromLatin1(sub) + QLatin1Char('/') + name));
   };
   SetFileFoldersForTesting({QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("local"))),
                             QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("config"))),
@@ -309,7 +311,8 @@ TEST_F(Startup, FilesOfAnEarlierVersionAreReadUntilTheNextWriteMovesThem) {
     QFile d(in("older", db));
     ASSERT_TRUE(d.open(QIODevice::WriteOnly));
     d.write(ToFileText(QString(QStringLiteral("古い曲\ta\tb\tc\t") + rock + QDir::separator() +
-                               QStringLiteral("old.mp3"))) + QByteArray("\r\n"));
+                               QStringLiteral("old.mp3"))) +
+            QByteArray("\r\n"));
   }
 
   ScriptedPrompt prompt;
@@ -331,7 +334,10 @@ TEST_F(Startup, FilesOfAnEarlierVersionAreReadUntilTheNextWriteMovesThem) {
 
   // The next build writes the database into the local folder and removes the older one
   // with its index.
-  { QFile idx(in("older", QStringLiteral("mp3db.idx"))); ASSERT_TRUE(idx.open(QIODevice::WriteOnly)); }
+  {
+    QFile idx(in("older", QStringLiteral("mp3db.idx")));
+    ASSERT_TRUE(idx.open(QIODevice::WriteOnly));
+  }
   ScriptedPrompt next;
   auto again = StartWindow(next);
   EXPECT_EQ(again->SearchFolder(), rock);

@@ -2,14 +2,14 @@
 // in the local application data and the settings in the per-user settings folder, always so
 // in an installed build; a file an earlier version kept in the older folder is read from
 // there until the next complete write, which removes the older copy.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include "common/programfolder.h"
 #include "common/settingsfolder.h"
@@ -68,7 +68,8 @@ TEST(ProgramFolderRule, PerUserFoldersOfThisPlatform) {
   EXPECT_EQ(Native(local), Native(localAppData + QLatin1Char('/') + app));
   EXPECT_EQ(Native(settings), Native(roaming + QLatin1Char('/') + app));
   EXPECT_NE(Native(local), Native(settings));
-  EXPECT_EQ(Native(older), Native(settings));  // the settings stay where they were; the database moves
+  EXPECT_EQ(Native(older),
+            Native(settings));  // the settings stay where they were; the database moves
 #else
   QTemporaryDir home;
   ASSERT_TRUE(home.isValid());
@@ -79,8 +80,14 @@ TEST(ProgramFolderRule, PerUserFoldersOfThisPlatform) {
   const QString xdgLocal = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
   const QString xdgSettings = PerUserSettingsLocation();
   const QString xdgOlder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  if (savedData.isNull()) qunsetenv("XDG_DATA_HOME"); else qputenv("XDG_DATA_HOME", savedData);
-  if (savedConfig.isNull()) qunsetenv("XDG_CONFIG_HOME"); else qputenv("XDG_CONFIG_HOME", savedConfig);
+  if (savedData.isNull())
+    qunsetenv("XDG_DATA_HOME");
+  else
+    qputenv("XDG_DATA_HOME", savedData);
+  if (savedConfig.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", savedConfig);
   EXPECT_EQ(xdgLocal, home.filePath(QStringLiteral("data/")) + app);
   EXPECT_EQ(xdgSettings, home.filePath(QStringLiteral("config/")) + app);
   EXPECT_EQ(xdgOlder, xdgLocal);  // the database stays where it was; the settings move
@@ -122,7 +129,8 @@ TEST_F(OlderCopies, ReadFromTheOlderFolderOnlyWhileTheNewPlaceHasNone) {
   EXPECT_EQ(PathToRead(ProgramFolder(), db), In("older", db));
   // A folder of that name is no file to read.
   ASSERT_TRUE(QDir().mkpath(In("older", QStringLiteral("x.ini"))));
-  EXPECT_EQ(PathToRead(SettingsFolder(), QStringLiteral("x.ini")), In("config", QStringLiteral("x.ini")));
+  EXPECT_EQ(PathToRead(SettingsFolder(), QStringLiteral("x.ini")),
+            In("config", QStringLiteral("x.ini")));
   // Both: the new one wins.
   Put(In("local", db), "new\r\n");
   EXPECT_EQ(PathToRead(ProgramFolder(), db), In("local", db));

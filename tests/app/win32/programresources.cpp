@@ -1,13 +1,11 @@
 // The resources of the cross-built norvik.exe and norvik-cli.exe as Windows reads them: the
 // version information (GetFileVersionInfoW), the manifest and the icon group (the module
 // loaded as a data file).
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <QDir>
 #include <QString>
-
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -109,7 +107,8 @@ TEST_P(ProgramResources, ManifestAndIcon) {
 
   HRSRC group = FindResourceW(module, L"IDI_ICON1", MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
   ASSERT_NE(group, nullptr) << "no icon IDI_ICON1";
-  const auto* header = static_cast<const GroupIconHeader*>(LockResource(LoadResource(module, group)));
+  const auto* header =
+      static_cast<const GroupIconHeader*>(LockResource(LoadResource(module, group)));
   ASSERT_NE(header, nullptr);
   EXPECT_EQ(header->Type, 1);
   const auto* entries = reinterpret_cast<const GroupIconEntry*>(header + 1);
