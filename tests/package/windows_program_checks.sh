@@ -6,8 +6,9 @@
 #                                              the subsystems
 #   norvik_check_windows_program <dir> <windows dir>
 #       norvik.exe starts from a program folder whose settings name a player, its main window
-#       comes up and closes on WM_CLOSE, the settings are written; norvik-cli.exe builds a
-#       database over a tree with Japanese names and searches it (code page 932)
+#       comes up and closes on WM_CLOSE, the settings are written;
+#       norvik-cli.exe builds a database over a tree with Japanese names and searches it
+#       (code page 932)
 
 norvik_windowprobe() {
   # A console program of its own, linked statically so it needs no DLL.
