@@ -79,8 +79,12 @@ mkdir -p -m 0700 "$work/run"
 [ "$(command -v norvik-cli)" = /usr/bin/norvik-cli ] || fail "norvik-cli is not /usr/bin/norvik-cli"
 as_user norvik-cli --help >"$work/help.txt" || fail "norvik-cli --help failed"
 grep -q '^Usage: norvik-cli COMMAND' "$work/help.txt" || fail "norvik-cli --help printed no usage"
-[ "$(man -w norvik-cli)" = /usr/share/man/man1/norvik-cli.1.gz ] || fail "no manual page norvik-cli(1)"
-[ "$(man -w norvik)" = /usr/share/man/man1/norvik.1.gz ] || fail "no manual page norvik(1)"
+for page in norvik norvik-cli; do
+  [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "no manual page $page(1)"
+  # It renders without a warning from groff (lintian reads the same).
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 "$page" 2>"$work/man.err" >/dev/null
+  [ ! -s "$work/man.err" ] || { cat "$work/man.err" >&2; fail "manual page $page(1) has faults"; }
+done
 
 music="$work/音楽/日本の歌"
 mkdir -p "$music"
