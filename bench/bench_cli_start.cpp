@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/");
-  const QString cli = bin + QStringLiteral("norvik-cli") + QStringLiteral(NORVIK_EXE_SUFFIX);
+  const QString cli = bin + QStringLiteral("norvik-cli") + QStringLiteral(NORVIK_EXECUTABLE_SUFFIX);
   QTemporaryDir dir;
   if (!dir.isValid() || !QFileInfo(cli).isExecutable()) {
     std::printf("no temporary folder or no %s\n", qPrintable(cli));
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   QDir().mkpath(prog);
   for (const QFileInfo& f : QDir(bin).entryInfoList(QDir::Files))
     QFile::copy(f.filePath(), prog + QLatin1Char('/') + f.fileName());
-  const QString copied = prog + QStringLiteral("/norvik-cli") + QStringLiteral(NORVIK_EXE_SUFFIX);
+  const QString copied = prog + QStringLiteral("/norvik-cli") + QStringLiteral(NORVIK_EXECUTABLE_SUFFIX);
   QFile(prog + QStringLiteral("/mp3db.txt")).open(QIODevice::WriteOnly);
 
   std::vector<Command> commands{

@@ -98,3 +98,25 @@ function(norvik_subsystem name)
     target_link_libraries(norvik_${name}_ui INTERFACE norvik_${name} Qt6::Widgets ${ARG_UI_LIBS})
   endif()
 endfunction()
+
+# norvik_setup_program(<target> <description>): norvik or norvik-cli. Built into bin/; on
+# Windows with the resources of packaging/windows/norvik.rc.in (icon, version information,
+# manifest) and linked without a time stamp, so that two links of one build are the same bytes.
+function(norvik_setup_program target description)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+  if(NOT WIN32)
+    return()
+  endif()
+  set(NORVIK_RC_NAME "${target}")
+  set(NORVIK_RC_FILENAME "${target}.exe")
+  set(NORVIK_RC_DESCRIPTION "${description}")
+  set(out "${PROJECT_BINARY_DIR}/resources")
+  set(NORVIK_RC_MANIFEST "${out}/${target}.manifest")
+  configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/norvik.manifest" "${NORVIK_RC_MANIFEST}" @ONLY)
+  configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/norvik.rc.in" "${out}/${target}.rc" @ONLY)
+  target_sources(${target} PRIVATE "${out}/${target}.rc")
+  set_source_files_properties("${out}/${target}.rc" PROPERTIES
+    OBJECT_DEPENDS "${NORVIK_ICON_ICO};${NORVIK_RC_MANIFEST}")
+  add_dependencies(${target} norvik_icons)
+  target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
+endfunction()

@@ -163,7 +163,7 @@ int RunBuild(const CommandLine& line) {
   BuildSettings settings;
   settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
   settings.SubFolders = line.Has("--no-subfolders") ? 0 : 1;
-  settings.DatabasePath = DatabaseOf(line);
+  settings.DatabasePath = DatabaseOf(line, DatabaseUse::Write);
   settings.View = StderrIsTerminal() ? static_cast<ProgressView*>(&terminal) : &silent;
   settings.Prompt = &prompt;
   settings.ClearCancelFlag = false;
@@ -220,6 +220,7 @@ int RunBuild(const CommandLine& line) {
                 .arg(unreadEntries)
                 .arg(unreadEntries == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
       }
+      if (!line.Has("--db")) RemoveOlderDatabase();  // the new one is whole now
       Err(BuildSummary(lines, took.elapsed()));
       return kExitOk;
     case BuildOutcome::CancelledInWalk:

@@ -4,7 +4,6 @@
 
 #include "app/settings.h"
 #include "cli/commands.h"
-#include "common/programfolder.h"
 #include "player/playerchannel.h"
 
 namespace norvik::cli {
@@ -60,10 +59,8 @@ QString PlayerPathOf(const CommandLine& line) {
   if (line.Has("--player")) return line.Value("--player");
   // The window program's settings, whatever this program's own name is.
   NeedApplication();
-  const QString ini = ProgramFolder() + PathSeparator() + QStringLiteral("norvik") +
-                      settingskeys::kFileExtension;
   Settings settings;
-  ReadSettingsFile(ini, settings);
+  ReadSettingsFile(SettingsFilePathToRead(QStringLiteral("norvik")), settings);
   return settings.PlayerPath;
 }
 

@@ -37,8 +37,9 @@ int UsageError(const QString& command, const QString& message);
 void NeedApplication();
 
 // The database a command reads or writes: the value of its --db, else mp3db.txt in the
-// program folder.
-QString DatabaseOf(const CommandLine& line);
+// program folder (to read: an earlier version's copy while only that one exists).
+enum class DatabaseUse { Read, Write };
+QString DatabaseOf(const CommandLine& line, DatabaseUse use);
 
 // The line that ends a completed build on standard error: the files written to the
 // database and the seconds the build took.

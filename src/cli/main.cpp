@@ -196,11 +196,11 @@ void NeedApplication() {
   if (!Application()) Application() = std::make_unique<QCoreApplication>(g_argc, g_argv);
 }
 
-QString DatabaseOf(const CommandLine& line) {
+QString DatabaseOf(const CommandLine& line, DatabaseUse use) {
   const QString given = line.Value("--db");
   if (!given.isEmpty()) return given;
   NeedApplication();  // the program folder is the executable's
-  return DatabasePath();
+  return use == DatabaseUse::Write ? DatabasePath() : DatabasePathToRead();
 }
 
 }  // namespace norvik::cli
