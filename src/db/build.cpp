@@ -8,9 +8,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "db/cancelflag.h"
@@ -193,33 +193,34 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return BuildOutcome::OpenFailed;
   }
 
+  // The tags are read ahead on every core; the records come back in list order. The
+  // workers have descriptor tables of their own, so they end before the temporary file and
+  // the lock are closed.
+  std::optional<RecordPipeline> records;
   // Whatever ends the tag phase before its end discards the temporary file; the window is
   // hidden after that.
   const auto endTags = [&](BuildOutcome outcome) {
+    records.reset();
     database.cancelWriting();
     database.commit();  // after cancelWriting: removes the temporary file, keeps the old one
     return finish(outcome);
   };
   view.SetCaption(TagCaption());
   const QString suffix = TagLabelSuffix();
-  // The tags are read ahead on every core; the records come back in list order.
-  RecordPipeline records(files, workers, RecordPipeline::kDefaultWindow);
-  // The batch: the lines of ten records, as WriteDbBatch would write them.
-  std::array<QByteArray, kBatchSize> batch;
+  records.emplace(files, workers, RecordPipeline::kDefaultWindow);
+  // The batch: the lines of ten records one after the other, as WriteDbBatch would write
+  // them (its buffer is kept from batch to batch).
+  QByteArray batch;
   int filled = 0;
-  QByteArray written;  // the bytes of the batch, for OnBytesWritten
   // Each MiB written goes on to the disk while the build runs, so that the sync before the
   // rename has little left to wait for.
   WriteBackPacer writeBack(qint64(1) << 20);
   // Writes the batch and hands its bytes on; false when the write failed.
   const auto writeBatch = [&] {
-    if (!WriteDbLines(batch.data(), filled, database, prompt)) return false;
+    if (!WriteDbLines(&batch, 1, database, prompt)) return false;
     writeBack.Written(database.handle(), database.pos());
-    if (settings.OnBytesWritten) {
-      written.resize(0);
-      for (int i = 0; i < filled; ++i) written += batch[static_cast<std::size_t>(i)];
-      if (!written.isEmpty()) settings.OnBytesWritten(written);
-    }
+    if (settings.OnBytesWritten && !batch.isEmpty()) settings.OnBytesWritten(batch);
+    batch.resize(0);
     return true;
   };
   EventPacer pacer(settings.EventIntervalMs);
@@ -233,19 +234,20 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
       pacer.Passed();
     }
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
-    batch[static_cast<std::size_t>(filled)] = records.Take(static_cast<std::size_t>(j));
-    entry = FileEntry();  // its line is made; the list keeps nothing of it
+    // From here on the entry is the pipeline's, which empties it a little later.
+    records->TakeInto(static_cast<std::size_t>(j), batch);
     ++filled;
     if (filled == kBatchSize) {
       if (!writeBatch()) return endTags(BuildOutcome::WriteFailed);
       filled = 0;
     }
   }
-  // The final partial batch: its empty slots are skipped. A failure here is a failed build
+  // The final partial batch. A failure here is a failed build
   // as much as one in the loop.
   if (filled > 0 && !writeBatch()) {
     return endTags(BuildOutcome::WriteFailed);
   }
+  records.reset();
   // Flushed, synced to the disk and renamed over the old database.
   errno = 0;
   if (!database.commit()) {
