@@ -1,7 +1,9 @@
 // The database build against read loops over the same generated tree, in one run.
 //
 //   bench_build [N] [--rounds R] [--peak-files M] [--dir DIR] [--keep] [--no-cold]
+//               [--tree TREE]
 //
+// --tree takes a tree an earlier run generated and kept (--keep) instead of a new one.
 // With NORVIK_BENCH_ONLY_BUILD=W set, it only times ten builds on W threads and three walks
 // each on one thread and listing ahead on W (for a profiler).
 //
@@ -50,6 +52,8 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
@@ -430,6 +434,26 @@ bool PeakOf(const QString& root, const QString& db, int workers, double& mb, QBy
   return true;
 }
 
+// The processor time used so far by this thread and by the whole process, in seconds (for
+// the profiling mode; nothing on Windows).
+struct CpuTimes {
+  double Thread = 0;
+  double Process = 0;
+};
+CpuTimes CpuNow() {
+  CpuTimes t;
+#ifndef _WIN32
+  timespec ts{};
+  if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0) t.Thread = double(ts.tv_sec) + ts.tv_nsec / 1e9;
+  rusage usage{};
+  if (::getrusage(RUSAGE_SELF, &usage) == 0) {
+    t.Process = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+#endif
+  return t;
+}
+
 void Rate(const char* what, double n, const bench::Spread& s, const char* extra = "") {
   std::printf("%-36s %9.0f files/s  (%.3f s; min %.3f, max %.3f, median of %d)%s\n", what,
               n / s.Median, s.Median, s.Min, s.Max, s.Runs, extra);
@@ -461,12 +485,14 @@ int main(int argc, char** argv) {
   int peakFiles = 100000;
   int rounds = 5;
   QString base;
+  QString tree;  // a tree generated before (with --keep), instead of a new one
   bool keep = false;
   bool cold = true;
   for (qsizetype i = 0; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--peak-files")) peakFiles = args.value(++i).toInt();
     else if (args[i] == QLatin1String("--rounds")) rounds = std::max(5, args.value(++i).toInt());
     else if (args[i] == QLatin1String("--dir")) base = args.value(++i);
+    else if (args[i] == QLatin1String("--tree")) tree = args.value(++i);
     else if (args[i] == QLatin1String("--keep")) keep = true;
     else if (args[i] == QLatin1String("--no-cold")) cold = false;
     else files = args[i].toInt();
@@ -479,7 +505,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   temp.setAutoRemove(!keep);
-  const QString root = temp.filePath(QStringLiteral("tree"));
+  const QString root = tree.isEmpty() ? temp.filePath(QStringLiteral("tree")) : tree;
   const QString db = temp.filePath(QStringLiteral("mp3db.txt"));
   // The anchors run on every core; the build with the threads it takes by default, and the
   // multi-process loop with as many processes.
@@ -488,10 +514,15 @@ int main(int argc, char** argv) {
 
   QElapsedTimer clock;
   clock.start();
-  const bench::CorpusInfo info = bench::GenerateCorpus(root, files);
-  std::printf("corpus: %lld files, %lld folders, %.1f MB, generated in %.1f s; %d cores, the build on %d workers\n",
-              static_cast<long long>(info.Files), static_cast<long long>(info.Folders),
-              info.Bytes / 1e6, clock.elapsed() / 1e3, cores, workers);
+  if (tree.isEmpty()) {
+    const bench::CorpusInfo info = bench::GenerateCorpus(root, files);
+    std::printf("corpus: %lld files, %lld folders, %.1f MB, generated in %.1f s; %d cores, the build on %d workers\n",
+                static_cast<long long>(info.Files), static_cast<long long>(info.Folders),
+                info.Bytes / 1e6, clock.elapsed() / 1e3, cores, workers);
+  } else {
+    std::printf("corpus: %s, kept from an earlier run; %d cores, the build on %d workers\n",
+                qPrintable(root), cores, workers);
+  }
 
   // The file list, made once before any timing, for the loops.
   const std::vector<QByteArray> paths = ListFiles(root);
@@ -501,9 +532,13 @@ int main(int argc, char** argv) {
     const int only = qEnvironmentVariableIntValue("NORVIK_BENCH_ONLY_BUILD");
     for (int i = 0; i < 10; ++i) {
       QElapsedTimer buildClock;
+      const CpuTimes before = CpuNow();
       buildClock.start();
       TimedBuild(root, db, hidden, only);
-      std::printf("BuildDatabase: %.3f s\n", buildClock.nsecsElapsed() / 1e9);
+      const double seconds = buildClock.nsecsElapsed() / 1e9;
+      const CpuTimes after = CpuNow();
+      std::printf("BuildDatabase: %.3f s (CPU: %.3f s this thread, %.3f s the process)\n", seconds,
+                  after.Thread - before.Thread, after.Process - before.Process);
     }
     for (int threads : {1, only}) {
       for (int i = 0; i < 3; ++i) {

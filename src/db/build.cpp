@@ -215,10 +215,15 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   // Each MiB written goes on to the disk while the build runs, so that the sync before the
   // rename has little left to wait for.
   WriteBackPacer writeBack(qint64(1) << 20);
-  // Writes the batch and hands its bytes on; false when the write failed.
-  const auto writeBatch = [&] {
-    if (!WriteDbLines(&batch, 1, database, prompt)) return false;
-    writeBack.Written(database.handle(), database.pos());
+  // Writes the batch and hands its bytes on; false when the write failed. Flushed, the
+  // file meets a full disk at this batch; otherwise when its buffer fills. The batch after
+  // each event pass is flushed, so a failure stops the build within the window's pace
+  // (every batch when a pass is made for every file), while a build on many cores makes
+  // one system write per buffer, not one per batch.
+  bool flushNext = true;
+  const auto writeBatch = [&](bool flush) {
+    if (!WriteDbLines(&batch, 1, database, prompt, flush)) return false;
+    writeBack.Written(database.handle(), database.pos() - database.bytesToWrite());
     if (settings.OnBytesWritten && !batch.isEmpty()) settings.OnBytesWritten(batch);
     batch.resize(0);
     return true;
@@ -232,19 +237,21 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
       view.SetProgress(j + 1, count);
       processEvents();
       pacer.Passed();
+      flushNext = true;
     }
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     // From here on the entry is the pipeline's, which empties it a little later.
     records->TakeInto(static_cast<std::size_t>(j), batch);
     ++filled;
     if (filled == kBatchSize) {
-      if (!writeBatch()) return endTags(BuildOutcome::WriteFailed);
+      if (!writeBatch(flushNext)) return endTags(BuildOutcome::WriteFailed);
+      flushNext = false;
       filled = 0;
     }
   }
   // The final partial batch. A failure here is a failed build
   // as much as one in the loop.
-  if (filled > 0 && !writeBatch()) {
+  if (filled > 0 && !writeBatch(true)) {
     return endTags(BuildOutcome::WriteFailed);
   }
   records.reset();
