@@ -578,6 +578,33 @@ TEST_F(Build, AFailedWriteStopsTheBuildAndKeepsTheOldDatabase) {
   }
 }
 
+// At the window's pace only the batch after an event pass is flushed; the others go out
+// when the file's buffer fills or at the end. A failed write fails the build all the same,
+// with the system's cause, and the old database stays.
+TEST_F(Build, AFailedWriteStopsAPacedBuildToo) {
+  MakeTree(25);
+  ASSERT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  const QList<QByteArray> lines = Lines(db_);
+  ASSERT_EQ(lines.size(), 25);
+  qint64 firstBatch = 0;
+  for (int i = 0; i < 10; ++i) firstBatch += lines[i].size() + 2;
+  const QByteArray before = "old\t\t\t\t/old.mp3\r\n";
+  // Inside the first batch, which follows the first pass; inside the second, which is
+  // written without a flush.
+  for (const rlim_t limit : {rlim_t(40), rlim_t(firstBatch + 40)}) {
+    Write(db_, before);
+    BuildSettings paced = Settings();
+    paced.EventIntervalMs = 60000;
+    const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(paced); },
+                                                    [&] { return Announced(); }, prompt_.inner,
+                                                    limit);
+    EXPECT_EQ(child.outcome, int(BuildOutcome::WriteFailed)) << limit;
+    EXPECT_EQ(child.message, QString::number(EFBIG) + u' ' + qt_error_string(EFBIG)) << limit;
+    EXPECT_EQ(ReadAll(db_), before) << limit;
+    EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
+  }
+}
+
 TEST_F(Build, ABuildWithinTheLimitCompletes) {
   // The same child with room enough: the limit itself does not fail a build.
   MakeTree(25);
