@@ -12,9 +12,10 @@
 // all figures of their group, printed with its minimum and maximum; a ratio is taken round
 // by round. The machine may be shared: the spread says how much its load moved a figure.
 // Anchors:
-//  - the bare loop: opens each file, reads what the build reads (the ID3v2 header, the frames
-//    up to the first one the build steps over, e.g. a picture, and the last 128 bytes) and
-//    closes it; on one thread, and on every core as threads of this process;
+//  - the bare loop: opens each file, reads what the build reads, in the same reads (8 KB
+//    blocks over the ID3v2 frames, stepping over the bodies of frames such as a picture but
+//    reading the block where the next frame header lies, and the last 128 bytes) and closes
+//    it; on one thread, and on every core as threads of this process;
 //  - the multi-process bare loop, the limit of the machine: the same reads by as many
 //    processes as the build has workers, each over a share of whole folders (written before
 //    the timing), each with its own descriptor table, started and waiting before the clock
@@ -141,45 +142,52 @@ bool IsReadFrame(const unsigned char* id) {
   return id[0] == 'T' || (id[0] == 'C' && id[1] == 'O' && id[2] == 'M' && id[3] == 'M');
 }
 
-// What the build reads of one file, in the reads it makes: a first block of 8 KB (the
-// ID3v2 header and the frames it holds), further bytes only where a frame the build reads
-// goes on past it, up to the first frame the build steps over or the padding; then the last
-// 128 bytes. Returns the bytes read.
+// What the build reads of one file, in the reads it makes (its tag reader's 8 KB window):
+// the first 8 KB (the ID3v2 header and the frames it holds); then, frame by frame up to
+// the padding or the tag's end, a new 8 KB block wherever a frame header, or the body of a
+// frame the build reads, lies outside the last block (so after a frame it steps over, such
+// as a picture, the block where the next frame header lies); bodies larger than a block in
+// one read of their own; and the last 128 bytes. Returns the bytes read.
 qint64 ReadLikeTheBuild(const QByteArray& path, std::vector<char>& buffer) {
   const int fd = OpenForReading(path.constData());
   if (fd < 0) return 0;
-  constexpr std::uint32_t kBlock = 8192;
+  constexpr std::int64_t kBlock = 8192;
   qint64 bytes = 0;
-  const auto* block = reinterpret_cast<const unsigned char*>(buffer.data());
-  const ReadSize got = ReadAt(fd, buffer.data(), kBlock, 0);
-  if (got >= 10 && block[0] == 'I' && block[1] == 'D' && block[2] == '3') {
-    bytes += got;
-    const bool v24 = block[3] == 4;
-    const std::uint32_t tagEnd = 10 + Syncsafe(block + 6);
-    std::uint32_t have = std::uint32_t(got);  // bytes of the file in the buffer, from 0
-    std::uint32_t at = 10;
-    while (at + 10 <= tagEnd && at + 10 <= buffer.size()) {
-      if (at + 10 > have) {
-        const ReadSize more = ReadAt(fd, buffer.data() + have, kBlock, have);
-        if (more <= 0) break;
-        bytes += more;
-        have += std::uint32_t(more);
-        continue;
+  char* const block = buffer.data();
+  const auto* b = reinterpret_cast<const unsigned char*>(block);
+  std::int64_t blockStart = 0, blockEnd = 0;  // the file's bytes the block holds
+  const auto fill = [&](std::int64_t at) {
+    const ReadSize got = ReadAt(fd, block, kBlock, at);
+    blockStart = at;
+    blockEnd = at + std::max<std::int64_t>(got, 0);
+    if (got > 0) bytes += got;
+    return got > 0;
+  };
+  // Makes [at, at + count) readable in the block; false at the end of the file.
+  const auto need = [&](std::int64_t at, std::int64_t count) {
+    if (at >= blockStart && at + count <= blockEnd) return true;
+    return fill(at) && at + count <= blockEnd;
+  };
+  if (fill(0) && blockEnd >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
+    const bool v24 = b[3] == 4;
+    const std::int64_t tagEnd = 10 + Syncsafe(b + 6);
+    for (std::int64_t at = 10; at + 10 <= tagEnd;) {
+      if (!need(at, 10)) break;
+      const unsigned char* frame = b + (at - blockStart);
+      if (frame[0] == 0) break;  // padding
+      const std::int64_t size = v24 ? Syncsafe(frame + 4) : BigEndian(frame + 4);
+      const bool read = IsReadFrame(frame);
+      at += 10;
+      if (at + size > tagEnd) break;
+      if (read && size > kBlock) {
+        std::vector<char> body(static_cast<std::size_t>(size));
+        const ReadSize got = ReadAt(fd, body.data(), std::size_t(size), at);
+        if (got > 0) bytes += got;
+      } else if (read && !need(at, size)) {
+        break;
       }
-      const unsigned char* frame = block + at;
-      if (frame[0] == 0 || !IsReadFrame(frame)) break;
-      const std::uint32_t size = v24 ? Syncsafe(frame + 4) : BigEndian(frame + 4);
-      if (at + 10 + size > tagEnd || at + 10 + size > buffer.size()) break;
-      if (at + 10 + size > have) {
-        const ReadSize more = ReadAt(fd, buffer.data() + have, at + 10 + size - have, have);
-        if (more <= 0) break;
-        bytes += more;
-        have += std::uint32_t(more);
-      }
-      at += 10 + size;
+      at += size;
     }
-  } else if (got > 0) {
-    bytes += got;
   }
   char tail[128];
   const long long size = FileSize(fd);
