@@ -74,7 +74,11 @@ void RecordPipeline::Work() {
     }
     for (std::size_t i = first; i < end; ++i) {
       if (stop_.load(std::memory_order_relaxed)) return;
-      lines_[i % capacity_] = LineOf(files_[i], &folder);  // the line a window before goes too
+      // Into the place's buffer of the line a window before: once every place has held a
+      // line as long, nothing is freed or allocated for it again.
+      QByteArray& slot = lines_[i % capacity_];
+      slot.resize(0);
+      slot.append(LineOf(files_[i], &folder));
     }
     place.Ready.store(true);
     if (writerWaits_.load() == batch) {
