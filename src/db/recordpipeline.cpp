@@ -60,8 +60,9 @@ void RecordPipeline::Work() {
     if (first >= files_.size()) return;
     const std::size_t end = std::min(first + kBatch, files_.size());
     Place& place = window_[batch % places_];
-    // The batch's place is free once the writer has taken the batch a window before it.
-    // That one was taken out earlier, so whatever the writer waits for is never behind it.
+    // The batch's place is free once the writer has taken the batch a window before it,
+    // which was handed out before this one: the writer reaches it first, so this wait
+    // never holds up the batch the writer waits for.
     if (first + kBatch > taken_.load() + capacity_) {
       std::unique_lock lock(mutex_);
       place.Waiting.fetch_add(1);
