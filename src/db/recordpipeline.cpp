@@ -31,7 +31,7 @@ RecordPipeline::RecordPipeline(std::vector<FileEntry>& files, int workers,
   if (workers <= 1 || files.empty()) return;
   const std::size_t batches = (files.size() + kBatch - 1) / kBatch;
   const std::size_t count = std::min<std::size_t>(std::size_t(workers), batches);
-  places_ = std::max((window + kBatch - 1) / kBatch, 2 * count);
+  places_ = std::max((window + kBatch - 1) / kBatch, 4 * count);
   capacity_ = places_ * kBatch;
   lines_ = std::make_unique<QByteArray[]>(capacity_);
   window_ = std::make_unique<Place[]>(places_);

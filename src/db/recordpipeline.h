@@ -7,7 +7,8 @@
 // and is woken once per batch by the side that ends its wait: the writer by the worker that
 // finished the batch it waits for, a worker by the writer once it has taken the batch whose
 // place in the window the worker's batch needs. The window holds whole batches, at least
-// two per worker.
+// four per worker, so that a writer held up for a moment (by a busy machine) finds the
+// workers still busy rather than each waiting to be woken.
 //
 // Each worker has one file open at a time, and the folder of its last file until the
 // pipeline ends, in a descriptor table of its own (descriptortable.h): the workers live only
@@ -33,11 +34,11 @@ namespace norvik {
 class RecordPipeline {
  public:
   // Starts workers threads over files, which must outlive the pipeline. The caller reads
-  // an entry only up to taking its line; a worker empties it a window later, so that the
-  // memory of a path and a line goes back where it came from on the threads that have time
-  // for it, not on the writer's. workers <= 1 makes each line on the caller's thread inside
-  // Take, which empties the entry then. At most window lines (rounded up to whole batches, and at
-  // least two batches per worker) wait made and not yet taken.
+  // an entry only up to taking its line; a worker empties it a window later, on a thread
+  // that has time for it rather than on the writer's. workers <= 1 makes each line on the
+  // caller's thread inside TakeInto, which empties the entry then. At most window lines
+  // (rounded up to whole batches, and at least four batches per worker) wait made and not
+  // yet taken.
   RecordPipeline(std::vector<FileEntry>& files, int workers, std::size_t window);
   // Stops the workers after the file each is reading, and waits for them.
   ~RecordPipeline();

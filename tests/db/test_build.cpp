@@ -30,6 +30,7 @@
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
 #include "db/eventpacer.h"
+#include "db/recordpipeline.h"
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
 #include "support/testpaths.h"
@@ -810,15 +811,17 @@ QStringList OpenInTask(const QString& task) {
 // Each tag-reading worker has a descriptor table of its own, which holds neither the
 // build's lock nor its temporary file; the build's own thread holds both.
 TEST_F(Build, EachTagWorkerHasADescriptorTableOfItsOwn) {
-  // More files than the window holds, so that the workers wait for the writer, which waits
-  // here at its first file.
-  MakeTree(2000);
+  // More files than the window holds (four batches per worker) and another batch for each
+  // worker, so that every worker waits for the writer, which waits here at its first file.
+  const int workers = 2;
+  const int count = int(RecordPipeline::kBatch) * 6 * workers;
+  MakeTree(count);
   const QString folder = QFileInfo(program_.path()).canonicalFilePath();
   const QString lock = folder + QStringLiteral("/mp3db.txt.lock");
   // The temporary file may have no name until it is complete ("#inode (deleted)").
   const QString inFolder = folder + QStringLiteral("/");
   BuildSettings s = Settings();
-  s.Workers = 4;
+  s.Workers = workers;
   int own = -1;  // threads whose table holds neither
   bool callerHoldsBoth = false;
   onPass_ = [&] {
@@ -839,12 +842,12 @@ TEST_F(Build, EachTagWorkerHasADescriptorTableOfItsOwn) {
         else if (!hasLock && !hasTemp) ++own;
       }
       QThread::yieldCurrentThread();
-    } while (own < s.Workers && !deadline.hasExpired());
+    } while (own < workers && !deadline.hasExpired());
   };
   ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
   EXPECT_TRUE(callerHoldsBoth);
-  EXPECT_EQ(own, s.Workers) << "every worker, and no other thread";
-  EXPECT_EQ(Lines(db_).size(), 2000);
+  EXPECT_EQ(own, workers) << "every worker, and no other thread";
+  EXPECT_EQ(Lines(db_).size(), count);
 }
 #endif
 
