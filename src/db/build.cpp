@@ -249,8 +249,8 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
       filled = 0;
     }
   }
-  // The final partial batch. A failure here is a failed build
-  // as much as one in the loop.
+  // The final partial batch, flushed. A failure here is a failed build as much as one in
+  // the loop.
   if (filled > 0 && !writeBatch(true)) {
     return endTags(BuildOutcome::WriteFailed);
   }
