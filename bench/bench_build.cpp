@@ -622,7 +622,9 @@ int main(int argc, char** argv) {
   const QString atomicPath = temp.filePath(QStringLiteral("atomic.txt"));
   const int direct = warm.Add([&] { return DirectWrite(batches, directPath); });
   const int atomic = warm.Add([&] { return AtomicWrite(batches, atomicPath); });
-  warm.Run(rounds);
+  // Each round first reads the files again: another process on the machine may have
+  // dropped the page cache (its own cold figures) since the last round.
+  warm.Run(rounds, [&] { ReadLoop(paths, cores, ReadWholeTag, bytes); });
   const qint64 lines = LineCount(db);
 
   char note[128];

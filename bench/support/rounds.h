@@ -44,10 +44,12 @@ class Rounds {
   }
 
   // Runs every figure once per round; each round starts one figure further on, so that no
-  // figure is always the first after a pause or always follows the same one.
-  void Run(int rounds) {
+  // figure is always the first after a pause or always follows the same one. beforeRound
+  // (untimed, may be null) runs at the start of each round.
+  void Run(int rounds, const std::function<void()>& beforeRound = nullptr) {
     const std::size_t n = runs_.size();
     for (int r = 0; r < rounds; ++r) {
+      if (beforeRound) beforeRound();
       for (std::size_t i = 0; i < n; ++i) {
         const std::size_t f = (i + std::size_t(r)) % n;
         seconds_[f].push_back(runs_[f]());
