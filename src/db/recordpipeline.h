@@ -13,7 +13,9 @@
 // Each worker has one file open at a time, and the folder of its last file until the
 // pipeline ends, in a descriptor table of its own (descriptortable.h): the workers live only
 // as long as the pipeline, which must therefore end before the build closes its lock and its
-// temporary file.
+// temporary file. Whatever runs on a worker (the making of a line) uses no descriptor but
+// the ones it opens itself: one open before the workers started is closed in their tables,
+// one opened later is not in them. Memory is shared as ever (bytes read or mapped before).
 #pragma once
 
 #include <QByteArray>
