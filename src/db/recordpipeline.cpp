@@ -75,11 +75,13 @@ void RecordPipeline::Work() {
     }
     for (std::size_t i = first; i < end; ++i) {
       if (stop_.load(std::memory_order_relaxed)) return;
-      // Into the place's buffer of the line a window before: once every place has held a
-      // line as long, nothing is freed or allocated for it again.
+      // Copied into the place's buffer of the line a window before: once every place has
+      // held a line as long, nothing is freed or allocated for it again, and the window
+      // holds no more than its longest lines (a made line has room for three times its
+      // text).
       QByteArray& slot = lines_[i % capacity_];
       slot.resize(0);
-      slot.append(LineOf(files_[i], &folder));
+      slot.append(QByteArrayView(LineOf(files_[i], &folder)));
     }
     place.Ready.store(true);
     if (writerWaits_.load() == batch) {
