@@ -1,7 +1,9 @@
 // A thread's own descriptor table on Linux: close_range with CLOSE_RANGE_UNSHARE unshares the
 // table and closes every copy above the standard three in one call (the kernel copies only
 // those three); where it is missing (kernels before 5.9), unshare(CLONE_FILES), which keeps
-// the copies until the thread ends. Other POSIX systems keep the one table.
+// the copies until the thread ends. Closing them at once matters beyond tidiness: an ended
+// thread wakes the one joining it when it lets go of its memory, a moment before it lets go
+// of its descriptor table. Other POSIX systems keep the one table.
 #include "db/descriptortable.h"
 
 #ifdef __linux__
