@@ -1,6 +1,7 @@
 // norvik-cli search: one new search over the database, the matching rows on stdout as they
 // are found. The file is searched as it lies (streamsearch.h), without building a table; the
 // rows are the ones the window's search lists.
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -115,15 +116,30 @@ int RunSearch(const QStringList& args) {
     Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
     return 2;
   }
+  if (QFile probe(dbPath); !probe.open(QIODevice::ReadOnly)) {
+    // There, but refused (permissions, the disk): the system's cause.
+    Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(dbPath, probe.errorString()));
+    return 2;
+  }
 
   // Every output line is one row: the fields as the database holds them (a TAB inside a
   // field after a backslash), so it splits back into the same five fields.
+  std::atomic<qint64> longLines{0};
+  StreamSearchOptions options;
+  options.LongLines = &longLines;
   const bool ok = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
     std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
-  });
+  }, options);
   if (!ok) {
     Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
     return 2;
+  }
+  if (longLines > 0) {
+    std::fflush(stdout);
+    Err(QStringLiteral("norvik-cli search: %1 line(s) of %2 longer than %3 MiB left out\n")
+            .arg(longLines.load())
+            .arg(dbPath)
+            .arg(kMaxDbLineBytes >> 20));
   }
   return 0;
 }

@@ -33,8 +33,10 @@ struct Command {
 // Every command, in the order the help lists them. A new command adds its line here.
 const Command kCommands[] = {
     {"scan", RunScan, "scan FILE...", "print the database line of each file (CR LF ended)"},
-    {"build", RunBuild, "build DIR [--no-subfolders] [--db FILE]",
-     "build the database from a folder tree; a summary line (files, seconds) at the end"},
+    {"build", RunBuild, "build DIR [--no-subfolders] [--keep-going] [--db FILE]",
+     "build the database from a folder tree; a summary line (files, seconds) at the end;\n"
+     "a folder that cannot be listed stops it (status 1, database unchanged)\n"
+     "unless --keep-going, which leaves such folders out and counts them"},
     {"search", RunSearch,
      "search KEYWORD [--mode exact|prefix|suffix|partial]\n"
      "       [--fields title,artist,album,comment,file] [--exact-compare] [--db FILE]",

@@ -14,6 +14,7 @@ namespace norvik {
 QByteArray RecordPipeline::LineOf(const FileEntry& entry, FolderHandle* folder) {
   if (entry.Path.isEmpty()) return QByteArray();
   TrackRecord record = MakeTrackRecord(entry, folder);
+  if (record.Unreadable) return QByteArray();  // left out; the build reports it
   record.Path = entry.Path;
   return DbLineBytes(record);
 }
@@ -69,9 +70,10 @@ void RecordPipeline::Work() {
       place.Taken.wait(lock, [&] { return stop_.load() || first + kBatch <= taken_.load() + capacity_; });
       place.Waiting.fetch_sub(1);
     }
-    // The entries of the batch a window before have been taken: their paths go here.
-    if (first >= capacity_) {
-      for (std::size_t i = first - capacity_; i < first - capacity_ + kBatch; ++i) files_[i] = FileEntry();
+    // The entries of the batch before the one a window before have been taken, and the
+    // writer has taken another line since: their paths go here.
+    if (first >= capacity_ + kBatch) {
+      for (std::size_t i = first - capacity_ - kBatch; i < first - capacity_; ++i) files_[i] = FileEntry();
     }
     for (std::size_t i = first; i < end; ++i) {
       if (stop_.load(std::memory_order_relaxed)) return;
@@ -100,8 +102,8 @@ void RecordPipeline::WaitForBatch(std::size_t batch, Place& place) {
 
 void RecordPipeline::TakeInto(std::size_t index, QByteArray& out) {
   if (threads_.empty()) {
+    for (; next_ < index; ++next_) files_[next_] = FileEntry();  // the caller is done with them
     out += LineOf(files_[index], &callerFolder_);
-    files_[index] = FileEntry();
     return;
   }
   // Entries passed over move the window on too.

@@ -35,12 +35,12 @@ namespace norvik {
 
 class RecordPipeline {
  public:
-  // Starts workers threads over files, which must outlive the pipeline. The caller reads
-  // an entry only up to taking its line; a worker empties it a window later, on a thread
-  // that has time for it rather than on the writer's. workers <= 1 makes each line on the
-  // caller's thread inside TakeInto, which empties the entry then. At most window lines
-  // (rounded up to whole batches, and at least four batches per worker) wait made and not
-  // yet taken.
+  // Starts workers threads over files, which must outlive the pipeline. The caller may
+  // use an entry (move its path out, too) until it takes the next line; the entry is then
+  // emptied a little later, by a worker, a thread that has time for it rather than the
+  // writer's (workers <= 1: by TakeInto, which then makes each line on the caller's
+  // thread). At most window lines (rounded up to whole batches, and at least four batches
+  // per worker) wait made and not yet taken.
   RecordPipeline(std::vector<FileEntry>& files, int workers, std::size_t window);
   // Stops the workers after the file each is reading, and waits for them.
   ~RecordPipeline();
@@ -48,9 +48,10 @@ class RecordPipeline {
   RecordPipeline& operator=(const RecordPipeline&) = delete;
 
   // Appends the database line of files[index] (DbLineBytes of its record with the entry's
-  // Path) to out, waiting for it when it is not made yet. Indexes are taken in order: 0, 1,
-  // 2, ... (entries may be passed over). The bytes are copied out of the window, so that
-  // the line itself stays where it was made and goes with the worker that reuses its place.
+  // Path; nothing for a file that could not be opened or read) to out, waiting for it when
+  // it is not made yet. Indexes are taken in order: 0, 1, 2, ... (entries may be passed
+  // over). The bytes are copied out of the window, so that the line itself stays where it
+  // was made and goes with the worker that reuses its place.
   void TakeInto(std::size_t index, QByteArray& out);
 
   // The line of one entry, as the workers make it (each with its own folder handle).
@@ -86,7 +87,7 @@ class RecordPipeline {
   std::atomic<std::size_t> taken_{0};            // every index below it has been taken
   std::atomic<std::size_t> writerWaits_{kNoBatch};  // the batch the writer sleeps for
   std::atomic<bool> stop_{false};
-  std::size_t next_ = 0;  // the writer's: the next index to take
+  std::size_t next_ = 0;  // the writer's: the next index to take (alone: to empty)
   // Sleeping and waking, for both sides (std::atomic's wait loses wake-ups with some
   // runtimes, MinGW-w64's among them). A side announces that it sleeps before it tests
   // for the last time, and the other wakes it when it sees the announcement after its
@@ -94,7 +95,7 @@ class RecordPipeline {
   std::mutex mutex_;
   std::condition_variable ready_;  // the writer sleeps here
   std::vector<std::thread> threads_;
-  FolderHandle callerFolder_;  // for lines made inside Take, on the caller's thread
+  FolderHandle callerFolder_;  // for lines made inside TakeInto, on the caller's thread
 };
 
 }  // namespace norvik

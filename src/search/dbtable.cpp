@@ -340,13 +340,15 @@ bool AppendDbLine(DbTable& table, QByteArrayView rawLine) {
   return table.AppendRow(views);
 }
 
-std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint) {
+std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint,
+                                     qint64* longLines) {
   auto table = std::make_shared<DbTable>();
   if (textBytesHint > 0) table->Reserve(textBytesHint / 100, textBytesHint);
   DbLineReader reader(in);
   QByteArrayView line;
   while (reader.NextLineView(line)) AppendDbLine(*table, line);
   table->Squeeze();
+  if (longLines != nullptr) *longLines = reader.SkippedLongLines();
   return table;
 }
 

@@ -205,8 +205,10 @@ class DbTable {
 
 // Reads every well-formed line of an open mp3db.txt into a new table, in file order, on
 // the calling thread. A malformed line is skipped and reading goes on. textBytesHint
-// (usually the file's size) lets the buffers be sized once.
-std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint = 0);
+// (usually the file's size) lets the buffers be sized once. longLines, where given, is set
+// to the number of lines skipped for being longer than kMaxDbLineBytes.
+std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint = 0,
+                                     qint64* longLines = nullptr);
 
 // What LoadDbTable and LoadDbTableFromBytes read, and how.
 struct DbLoadOptions {

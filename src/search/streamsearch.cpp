@@ -450,8 +450,36 @@ qint64 LineStartAtOrAfter(QFile& file, qint64 pos, qint64 size) {
   }
 }
 
+// How many of the whole lines of [data, data + n) (each ended by a CR or LF, or by the end)
+// are longer than kMaxDbLineBytes. It looks for a line break at one place per half the
+// limit: a longer line holds such a place with no break in the half limit behind it, and
+// only there is the line measured. So it costs nothing next to the search, which skips
+// the lines the prefilter rules out without looking at their ends.
+qint64 CountLongLines(const char* data, qsizetype n) {
+  constexpr qsizetype kHalf = kMaxDbLineBytes / 2;
+  qint64 count = 0;
+  qsizetype x = 0;
+  while (x < n) {
+    const char* stop = data + std::min(n, x + kHalf);
+    if (FindLineBreak(data + x, stop) != stop) {
+      x += kHalf;
+      continue;
+    }
+    qsizetype begin = x;
+    while (begin > 0 && data[begin - 1] != '\r' && data[begin - 1] != '\n') --begin;
+    const qsizetype end = FindLineBreak(stop, data + n) - data;
+    if (end - begin > kMaxDbLineBytes) ++count;
+    x = end + 1;
+  }
+  return count;
+}
+
 // Tests the complete lines of [data, data + n) (each line ends at a CR or LF, or at the end).
-void SearchLines(const char* data, qsizetype n, LineSearch& search, QByteArray& out) {
+void SearchLines(const char* data, qsizetype n, LineSearch& search, QByteArray& out,
+                 std::atomic<qint64>* longLines) {
+  if (longLines != nullptr) {
+    if (const qint64 found = CountLongLines(data, n); found > 0) longLines->fetch_add(found);
+  }
   const char* p = data;
   const char* end = data + n;
   const KeywordPrefilter& prefilter = search.Prefilter();
@@ -476,7 +504,8 @@ void SearchLines(const char* data, qsizetype n, LineSearch& search, QByteArray& 
 
 // Reads the lines that start in [begin, end) of the file in blocks and tests them; a line
 // over the length limit is dropped as it is read.
-bool SearchPart(QFile& file, qint64 begin, qint64 end, LineSearch& search, QByteArray& out) {
+bool SearchPart(QFile& file, qint64 begin, qint64 end, LineSearch& search, QByteArray& out,
+                std::atomic<qint64>* longLines) {
   if (!file.seek(begin)) return false;
   QByteArray buffer;
   buffer.reserve(kMaxDbLineBytes + kReadBlock + 1);
@@ -510,7 +539,7 @@ bool SearchPart(QFile& file, qint64 begin, qint64 end, LineSearch& search, QByte
       skipping = false;
     }
     if (final) {
-      if (!checkMark) SearchLines(buffer.constData(), buffer.size(), search, out);
+      if (!checkMark) SearchLines(buffer.constData(), buffer.size(), search, out, longLines);
       return true;
     }
     if (checkMark) continue;  // fewer than three bytes so far
@@ -521,10 +550,11 @@ bool SearchPart(QFile& file, qint64 begin, qint64 end, LineSearch& search, QByte
       if (buffer.size() > kMaxDbLineBytes) {
         buffer.resize(0);
         skipping = true;
+        if (longLines != nullptr) longLines->fetch_add(1);
       }
       continue;
     }
-    SearchLines(buffer.constData(), last + 1, search, out);
+    SearchLines(buffer.constData(), last + 1, search, out, longLines);
     buffer.remove(0, last + 1);
   }
 }
@@ -566,13 +596,13 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
       qint64 from = MappedLineStartAtOrAfter(mapped, bounds[i], size);
       const qint64 to = i + 1 == parts ? size : MappedLineStartAtOrAfter(mapped, bounds[i + 1], size);
       if (from == 0 && size >= 3 && std::memcmp(mapped, "\xEF\xBB\xBF", 3) == 0) from = 3;
-      if (to > from) SearchLines(mapped + from, to - from, search, out);
+      if (to > from) SearchLines(mapped + from, to - from, search, out, options.LongLines);
       return true;
     }
     const qint64 from = LineStartAtOrAfter(own, bounds[i], size);
     const qint64 to = i + 1 == parts ? std::numeric_limits<qint64>::max()
                                      : LineStartAtOrAfter(own, bounds[i + 1], size);
-    return SearchPart(own, from, to, search, out);
+    return SearchPart(own, from, to, search, out, options.LongLines);
   };
 
   if (threads <= 1) {

@@ -14,6 +14,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,6 +99,8 @@ struct StreamSearchOptions {
   int Threads = 0;       // 0: as many as the machine has cores (at most eight)
   qint64 PartBytes = 0;  // 0: parts of a few megabytes
   bool Map = true;       // false: read in blocks even where the file could be mapped
+  // Where given, counts the lines left out for being longer than kMaxDbLineBytes.
+  std::atomic<qint64>* LongLines = nullptr;
 };
 
 // Searches the database file at path. output receives the output lines of the matching
