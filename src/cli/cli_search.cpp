@@ -10,7 +10,6 @@
 #include "cli/commands.h"
 #include "cli/filekind.h"
 #include "db/dbfile.h"
-#include "db/filecontrol.h"
 #include "player/m3u8.h"
 #include "search/dbtable.h"
 #include "search/streamsearch.h"
@@ -56,111 +55,104 @@ bool ParseFields(const QString& list, std::array<bool, kDbFieldCount>& fields) {
 
 }  // namespace
 
-int RunSearch(const QStringList& args) {
+int RunSearch(const CommandLine& line) {
   SearchCriteria criteria;
-  QString dbPath;
-  bool m3u8 = false;  // the matches as an M3U8 playlist instead of database rows
-  bool haveKeyword = false;
-  bool optionsEnded = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& arg = args.at(i);
-    if (!optionsEnded && arg.startsWith(QLatin1String("--"))) {
-      if (arg == QLatin1String("--")) {
-        optionsEnded = true;
-        continue;
-      }
-      QString name = arg;
-      QString value;
-      bool hasValue = false;
-      const qsizetype eq = arg.indexOf(QLatin1Char('='));
-      if (eq > 0) {
-        name = arg.left(eq);
-        value = arg.mid(eq + 1);
-        hasValue = true;
-      }
-      if (name == QLatin1String("--exact-compare") && !hasValue) {
-        criteria.TextCompare = false;
-        continue;
-      }
-      if (name == QLatin1String("--m3u8") && !hasValue) {
-        m3u8 = true;
-        continue;
-      }
-      if (name != QLatin1String("--mode") && name != QLatin1String("--fields") &&
-          name != QLatin1String("--db")) {
-        return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
-      }
-      if (!hasValue) {
-        if (i + 1 >= args.size()) return UsageError(QStringLiteral("%1 needs a value").arg(name));
-        value = args.at(++i);
-      }
-      if (name == QLatin1String("--mode")) {
-        if (!ParseMode(value, criteria.MatchMode)) {
-          return UsageError(QStringLiteral("unknown mode '%1'").arg(value));
-        }
-      } else if (name == QLatin1String("--fields")) {
-        if (!ParseFields(value, criteria.Fields)) {
-          return UsageError(QStringLiteral("bad field list '%1'").arg(value));
-        }
-      } else {
-        dbPath = value;
-      }
-      continue;
+  const QString keywordsPath = line.Value("--keywords");
+  const bool haveKeyword = !line.Operands().isEmpty();
+  if (haveKeyword) criteria.Keyword = line.Operands().first();
+  criteria.TextCompare = !line.Has("--exact-compare");
+  if (line.Has("--mode") && !ParseMode(line.Value("--mode"), criteria.MatchMode))
+    return UsageError(QStringLiteral("unknown mode '%1'").arg(line.Value("--mode")));
+  if (line.Has("--fields") && !ParseFields(line.Value("--fields"), criteria.Fields))
+    return UsageError(QStringLiteral("bad field list '%1'").arg(line.Value("--fields")));
+  if (haveKeyword && line.Has("--keywords"))
+    return UsageError(QStringLiteral("a keyword and --keywords together"));
+  if (!haveKeyword && !line.Has("--keywords")) return UsageError(QStringLiteral("no keyword given"));
+  QStringList keywords{criteria.Keyword};
+  if (!keywordsPath.isEmpty()) {
+    // One keyword per line, UTF-8 on every platform (a keyword file is typed, not made by
+    // the program); a CR before the LF and a byte-order mark at the start are not part of it.
+    QFile file(keywordsPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+      Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n")
+              .arg(keywordsPath, file.errorString()));
+      return kExitUsage;
     }
-    if (haveKeyword) return UsageError(QStringLiteral("more than one keyword"));
-    criteria.Keyword = arg;
-    haveKeyword = true;
+    QByteArray text = file.readAll();
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    if (text.endsWith('\n')) text.chop(1);
+    keywords.clear();
+    if (!text.isEmpty()) {
+      for (QByteArray keywordLine : text.split('\n')) {
+        if (keywordLine.endsWith('\r')) keywordLine.chop(1);
+        keywords << QString::fromUtf8(keywordLine);
+      }
+    }
   }
-  if (!haveKeyword) return UsageError(QStringLiteral("no keyword given"));
+  const QString dbPath = DatabaseOf(line, DatabaseUse::Read);
 
-  if (dbPath.isEmpty()) dbPath = DatabasePath();
   // Only a regular file is read: a folder cannot be, and a FIFO would block.
   const QString kind = NonRegularFileKind(dbPath);
   if (!kind.isEmpty()) {
     Err(QStringLiteral("norvik-cli search: %1 is %2, not a database file\n").arg(dbPath, kind));
-    return 2;
+    return kExitUsage;
   }
   if (!QFileInfo(dbPath).isFile()) {
     Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
-    return 2;
+    return kExitUsage;
   }
   if (QFile probe(dbPath); !probe.open(QIODevice::ReadOnly)) {
     // There, but refused (permissions, the disk): the system's cause.
     Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(dbPath, probe.errorString()));
-    return 2;
+    return kExitUsage;
   }
 
   // Every output line is one row: the fields as the database holds them (a TAB inside a
-  // field after a backslash), so it splits back into the same five fields.
+  // field after a backslash), so it splits back into the same five fields. With a keyword
+  // file, each keyword's rows end with an empty line (a row is never empty).
+  // With --m3u8 the rows are printed as one M3U8 playlist instead.
+  const bool m3u8 = line.Has("--m3u8");
   if (m3u8) std::fputs(kM3u8Header, stdout);
   std::atomic<qint64> longLines{0};
   StreamSearchOptions options;
   options.LongLines = &longLines;
-  const bool ok = StreamSearchFile(dbPath, criteria, [m3u8](QByteArrayView lines) {
-    if (!m3u8) {
-      std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
-      return;
+  for (const QString& keyword : keywords) {
+    criteria.Keyword = keyword;
+    const StreamSearchResult result = StreamSearchFile(dbPath, criteria, [m3u8](QByteArrayView lines) {
+      if (!m3u8) {
+        std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
+        return;
+      }
+      // Each row as its playlist entry: "Artist - Title" and the path, UTF-8.
+      QByteArray out;
+      DbFieldViews views;
+      DbFieldsUtf8 storage;
+      while (!lines.isEmpty()) {
+        qsizetype end = lines.indexOf('\n');
+        if (end < 0) end = lines.size();
+        QByteArrayView row = lines.first(end);
+        lines = lines.sliced(std::min(end + 1, lines.size()));
+        if (row.endsWith('\r')) row.chop(1);
+        if (row.isEmpty() || !SplitDbLine(row, views, storage, nullptr)) continue;
+        out += M3u8Entry({TextOfUtf8Field(views[kDbPath]),
+                          PlaylistEntryTitle(TextOfUtf8Field(views[kDbArtist]),
+                                             TextOfUtf8Field(views[kDbTitle]))});
+      }
+      std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    }, options);
+    if (result == StreamSearchResult::NotRead) {
+      Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
+      return kExitUsage;
     }
-    // Each row as its playlist entry: "Artist - Title" and the path, UTF-8.
-    QByteArray out;
-    DbFieldViews views;
-    DbFieldsUtf8 storage;
-    while (!lines.isEmpty()) {
-      qsizetype end = lines.indexOf('\n');
-      if (end < 0) end = lines.size();
-      QByteArrayView line = lines.first(end);
-      lines = lines.sliced(std::min(end + 1, lines.size()));
-      if (line.endsWith('\r')) line.chop(1);
-      if (line.isEmpty() || !SplitDbLine(line, views, storage, nullptr)) continue;
-      out += M3u8Entry({TextOfUtf8Field(views[kDbPath]),
-                        PlaylistEntryTitle(TextOfUtf8Field(views[kDbArtist]),
-                                           TextOfUtf8Field(views[kDbTitle]))});
+    if (result == StreamSearchResult::Changed) {
+      std::fflush(stdout);
+      Err(QStringLiteral("norvik-cli search: %1 shrank or was written to while it was read; "
+                         "the rows printed are whole lines read before that\n")
+              .arg(dbPath));
+      return kExitFailed;
     }
-    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-  }, options);
-  if (!ok) {
-    Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
-    return 2;
+    if (!keywordsPath.isEmpty() && !m3u8) std::fputc('\n', stdout);
+    options.LongLines = nullptr;  // the file's long lines are counted once, not per keyword
   }
   if (longLines > 0) {
     std::fflush(stdout);
@@ -169,7 +161,7 @@ int RunSearch(const QStringList& args) {
             .arg(dbPath)
             .arg(kMaxDbLineBytes >> 20));
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace norvik::cli

@@ -1,6 +1,7 @@
 // norvik-cli send: hands files to the player like the send-to-player button (replacing its
 // playlist) or appending with --add. "-" reads one path per line from standard input; a
-// line with TABs (a row of norvik-cli search) gives its last field, the path.
+// line with TABs (a row of norvik-cli search) gives its last field, the path. A name that is
+// no file is reported and left out; with nothing left, the player is not touched.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,14 +17,7 @@
 namespace norvik::cli {
 namespace {
 
-int UsageError(const QString& message) { return cli::UsageError(QStringLiteral("send"), message); }
-
-// The player drops relative paths: every path goes as the full path of the file.
-QString FullPath(const QString& path) {
-  return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
-void ReadStandardInput(QStringList& paths) {
+void ReadStandardInput(QStringList& names) {
   QFile in;
   if (!in.open(stdin, QIODevice::ReadOnly)) return;
   const QByteArray all = in.readAll();
@@ -33,52 +27,64 @@ void ReadStandardInput(QStringList& paths) {
     const qsizetype tab = line.lastIndexOf('\t');
     if (tab >= 0) line = line.sliced(tab + 1);
     if (line.isEmpty()) continue;
-    paths.append(FullPath(FromFileText(line)));
+    names.append(FromFileText(line));
   }
 }
 
 }  // namespace
 
-int RunSend(const QStringList& givenArgs) {
-  QStringList args = givenArgs;
-  QString playerPath;
-  bool given = false;
-  QString error;
-  if (!TakePlayerOption(args, playerPath, given, error)) return UsageError(error);
-  bool append = false;
-  bool optionsDone = false;
-  QStringList paths;
-  for (const QString& arg : args) {
-    if (!optionsDone && arg == QLatin1String("--")) {
-      optionsDone = true;
-    } else if (!optionsDone && arg == QLatin1String("--add")) {
-      append = true;
-    } else if (arg == QLatin1String("-")) {
-      ReadStandardInput(paths);
-    } else if (!optionsDone && arg.startsWith(QLatin1String("--"))) {
-      return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
+int RunSend(const CommandLine& line) {
+  const QString command = QStringLiteral("send");
+  QStringList names;
+  for (const QString& operand : line.Operands()) {
+    if (operand == QLatin1String("-")) {
+      ReadStandardInput(names);
     } else {
-      paths.append(FullPath(arg));
+      names.append(operand);
     }
   }
-  // A playlist file (.m3u8, .m3u) stands for the files it lists.
-  QStringList files;
-  for (const QString& path : paths) {
-    if (!IsPlaylistFile(path)) {
-      files.append(path);
+  // The player drops relative paths: every path goes as the full path of the file.
+  QStringList paths;
+  int left = 0;
+  // A playlist file (.m3u8, .m3u) stands for the files it lists, each checked like a named one.
+  QStringList expanded;
+  for (const QString& name : names) {
+    if (!IsPlaylistFile(name) || !QFileInfo(name).isFile()) {
+      expanded.append(name);
       continue;
     }
-    const PlaylistReadResult read = ReadPlaylistFile(path);
+    const PlaylistReadResult read = ReadPlaylistFile(name);
     if (!read.Ok) {
-      Err(QStringLiteral("norvik-cli send: cannot read playlist %1: %2\n").arg(path, read.Error));
-      return 2;
+      Err(QStringLiteral("norvik-cli send: cannot read playlist %1: %2\n").arg(name, read.Error));
+      ++left;
+      continue;
     }
-    files += read.Paths;
+    expanded += read.Paths;
   }
-  const QString player = ResolvePlayerPath(playerPath, given);
-  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(player);
+  for (const QString& name : expanded) {
+    const QFileInfo file(name);
+    if (!file.isFile()) {
+      Err(QStringLiteral("norvik-cli send: %1: %2\n")
+              .arg(file.exists() ? QStringLiteral("not a file") : QStringLiteral("no such file"),
+                   name));
+      ++left;
+      continue;
+    }
+    paths.append(QDir::toNativeSeparators(file.absoluteFilePath()));
+  }
+  if (paths.isEmpty()) {
+    Err(QStringLiteral("norvik-cli send: nothing to send; the player's playlist was not "
+                       "touched\n"));
+    return kExitFailed;
+  }
+  const QString playerPath = PlayerPathOf(line);
+  const PlayerHooks hooks = PlayerHooksOf(command, playerPath);
+  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(playerPath, hooks);
   StderrPrompt prompt;
-  return ExitStatusOf(SendToPlayer(files, append, player, *channel, prompt));
+  const PlayerOutcome outcome =
+      SendToPlayer(paths, line.Has("--add"), playerPath, *channel, prompt, hooks);
+  if (outcome != PlayerOutcome::Ok) return ExitStatusOf(outcome);
+  return left > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace norvik::cli

@@ -18,4 +18,14 @@ QString DatabasePath() {
   return JoinPath(ProgramFolder(), QString::fromUtf16(kDatabaseFileName));
 }
 
+QString DatabasePathToRead() {
+  return PathToRead(ProgramFolder(), QString::fromUtf16(kDatabaseFileName));
+}
+
+void RemoveOlderDatabase() {
+  // The database first (the new one must be there), then its index beside it.
+  RemoveOlderCopies(ProgramFolder(),
+                    {QString::fromUtf16(kDatabaseFileName), QStringLiteral("mp3db.idx")});
+}
+
 }  // namespace norvik

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <algorithm>
+
 #include "player/mprisbus.h"
 
 namespace norvik {
@@ -111,3 +113,22 @@ SendResult MprisCommand(const QString& busName, PlayerCommand command) {
 }
 
 }  // namespace norvik
+
+// The module's entries (norvik-audacious.so, src/player/CMakeLists.txt): norvik-cli reaches
+// MPRIS through them, so that it loads D-Bus only for its player commands.
+extern "C" __attribute__((visibility("default"))) bool NorvikMprisSupported() {
+  return norvik::MprisSupported();
+}
+extern "C" __attribute__((visibility("default"))) void NorvikMprisOwnedName(
+    const char16_t* nameOrPrefix, int length, char16_t* owner, int* ownerLength) {
+  const QString found = norvik::MprisOwnedName(
+      QString(reinterpret_cast<const QChar*>(nameOrPrefix), length));
+  const int n = static_cast<int>(std::min<qsizetype>(found.size(), *ownerLength));
+  std::copy_n(reinterpret_cast<const char16_t*>(found.utf16()), n, owner);
+  *ownerLength = found.size() <= *ownerLength ? n : 0;
+}
+extern "C" __attribute__((visibility("default"))) int NorvikMprisCommand(const char16_t* busName,
+                                                                         int length, int command) {
+  return static_cast<int>(norvik::MprisCommand(
+      QString(reinterpret_cast<const QChar*>(busName), length), static_cast<norvik::PlayerCommand>(command)));
+}

@@ -103,11 +103,11 @@ TEST_F(DbMessages, TheStreamSearchCountsLongLinesReadInBlocksInEveryPart) {
       StreamSearchOptions options;
       options.Threads = threads;
       options.PartBytes = partBytes;
-      options.Map = false;
       options.LongLines = &longLines;
       QByteArray rows;
-      ASSERT_TRUE(StreamSearchFile(db_, criteria, [&](QByteArrayView lines) { rows += lines.toByteArray(); },
-                                   options));
+      ASSERT_EQ(StreamSearchFile(db_, criteria, [&](QByteArrayView lines) { rows += lines.toByteArray(); },
+                                 options),
+                StreamSearchResult::Done);
       EXPECT_EQ(rows.count('\n'), 3) << threads << ' ' << partBytes;
       EXPECT_EQ(longLines.load(), 4) << threads << ' ' << partBytes;
     }
