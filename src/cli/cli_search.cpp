@@ -1,6 +1,7 @@
 // norvik-cli search: one new search over the database, the matching rows on stdout as they
 // are found. The file is searched as it lies (streamsearch.h), without building a table; the
 // rows are the ones the window's search lists.
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -53,12 +54,37 @@ bool ParseFields(const QString& list, std::array<bool, kDbFieldCount>& fields) {
 
 int RunSearch(const CommandLine& line) {
   SearchCriteria criteria;
-  criteria.Keyword = line.Operands().first();
   criteria.TextCompare = !line.Has("--exact-compare");
   if (line.Has("--mode") && !ParseMode(line.Value("--mode"), criteria.MatchMode))
     return UsageError(QStringLiteral("unknown mode '%1'").arg(line.Value("--mode")));
   if (line.Has("--fields") && !ParseFields(line.Value("--fields"), criteria.Fields))
     return UsageError(QStringLiteral("bad field list '%1'").arg(line.Value("--fields")));
+  const bool haveKeyword = !line.Operands().isEmpty();
+  const QString keywordsPath = line.Value("--keywords");
+  if (haveKeyword && !keywordsPath.isEmpty())
+    return UsageError(QStringLiteral("a keyword and --keywords together"));
+  if (!haveKeyword && keywordsPath.isEmpty()) return UsageError(QStringLiteral("no keyword given"));
+  QStringList keywords;
+  if (haveKeyword) keywords.append(line.Operands().first());
+  if (!keywordsPath.isEmpty()) {
+    // One keyword per line, UTF-8 on every platform (a keyword file is typed, not made by
+    // the program); a CR before the LF and a byte-order mark at the start are not part of it.
+    QFile file(keywordsPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+      Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n")
+              .arg(keywordsPath, file.errorString()));
+      return kExitUsage;
+    }
+    QByteArray text = file.readAll();
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    if (text.endsWith('\n')) text.chop(1);
+    if (!text.isEmpty()) {
+      for (QByteArray keyword : text.split('\n')) {
+        if (keyword.endsWith('\r')) keyword.chop(1);
+        keywords << QString::fromUtf8(keyword);
+      }
+    }
+  }
   const QString dbPath = DatabaseOf(line);
 
   // Only a regular file is read: a folder cannot be, and a FIFO would block.
@@ -71,15 +97,43 @@ int RunSearch(const CommandLine& line) {
     Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
     return kExitUsage;
   }
+  if (QFile probe(dbPath); !probe.open(QIODevice::ReadOnly)) {
+    // There, but refused (permissions, the disk): the system's cause.
+    Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(dbPath, probe.errorString()));
+    return kExitUsage;
+  }
 
   // Every output line is one row: the fields as the database holds them (a TAB inside a
-  // field after a backslash), so it splits back into the same five fields.
-  const bool ok = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
-    std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
-  });
-  if (!ok) {
-    Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
-    return kExitUsage;
+  // field after a backslash), so it splits back into the same five fields. With a keyword
+  // file, each keyword's rows end with an empty line (a row is never empty).
+  std::atomic<qint64> longLines{0};
+  StreamSearchOptions options;
+  options.LongLines = &longLines;
+  for (const QString& keyword : keywords) {
+    criteria.Keyword = keyword;
+    const StreamSearchResult result = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
+      std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
+    }, options);
+    if (result == StreamSearchResult::NotRead) {
+      Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
+      return kExitUsage;
+    }
+    if (result == StreamSearchResult::Changed) {
+      std::fflush(stdout);
+      Err(QStringLiteral("norvik-cli search: %1 shrank or was written to while it was read; "
+                         "the rows printed are whole lines read before that\n")
+              .arg(dbPath));
+      return kExitFailed;
+    }
+    if (!keywordsPath.isEmpty()) std::fputc('\n', stdout);
+    options.LongLines = nullptr;  // the file's long lines are counted once, not per keyword
+  }
+  if (longLines > 0) {
+    std::fflush(stdout);
+    Err(QStringLiteral("norvik-cli search: %1 line(s) of %2 longer than %3 MiB left out\n")
+            .arg(longLines.load())
+            .arg(dbPath)
+            .arg(kMaxDbLineBytes >> 20));
   }
   return kExitOk;
 }

@@ -41,8 +41,9 @@ struct Command {
 // command reads it with line.Has("--name") or line.Value("--name").
 constexpr OptionSpec kDb{"--db", "FILE"};
 constexpr OptionSpec kPlayer{"--player", "PATH"};
-constexpr OptionSpec kBuildOptions[] = {{"--no-subfolders", nullptr}, kDb};
-constexpr OptionSpec kSearchOptions[] = {{"--mode", "exact|prefix|suffix|partial"},
+constexpr OptionSpec kBuildOptions[] = {{"--no-subfolders", nullptr}, {"--keep-going", nullptr}, kDb};
+constexpr OptionSpec kSearchOptions[] = {{"--keywords", "FILE"},
+                                         {"--mode", "exact|prefix|suffix|partial"},
                                          {"--fields", "title,artist,album,comment,file"},
                                          {"--exact-compare", nullptr},
                                          kDb};
@@ -60,9 +61,12 @@ const Command kCommands[] = {
     {"scan", RunScan, "FILE...", 1, -1, "FILE", {},
      "print the database line of each file (CR LF ended)"},
     {"build", RunBuild, "DIR", 1, 1, "folder", kBuildOptions,
-     "build the database from a folder tree; a summary line (files, seconds) at the end"},
-    {"search", RunSearch, "KEYWORD", 1, 1, "keyword", kSearchOptions,
-     "search the database and print the matching rows"},
+     "build the database from a folder tree; a summary line (files, seconds) at the end;\n"
+     "a folder that cannot be listed stops it (status 1, database unchanged)\n"
+     "unless --keep-going, which leaves such folders out and counts them"},
+    {"search", RunSearch, "KEYWORD|--keywords FILE", 0, 1, "keyword", kSearchOptions,
+     "search the database and print the matching rows (--keywords: for each line\n"
+     "of FILE, UTF-8, its rows and an empty line); exit 1 if the database changes meanwhile"},
     {"export", RunExport, "FILE", 1, 1, "output file", kExportOptions,
      "write the whole database as a CSV (or tab-separated) file"},
     {"send", RunSend, "FILE...|-", 1, -1, "FILE or -", kSendOptions,
@@ -99,7 +103,11 @@ const Command* FindCommand(const QString& name) {
 QString Synopsis(const Command& c) {
   QStringList words{QLatin1String(c.name)};
   if (*c.operands != '\0') words.append(QLatin1String(c.operands));
-  words += OptionsSynopsis(c.options);
+  // An option the operands already name (search's --keywords FILE) is not listed twice.
+  for (const QString& option : OptionsSynopsis(c.options)) {
+    if (!QLatin1String(c.operands).contains(QStringView(option).sliced(1).chopped(1)))
+      words.append(option);
+  }
   constexpr int kWidth = 80;
   const QString indent(7, u' ');
   QString text;
