@@ -14,6 +14,7 @@
 #include "db/build.h"
 #include "db/cancelflag.h"
 #include "common/programfolder.h"
+#include "db/filecontrol.h"
 
 namespace norvik::cli {
 namespace {
@@ -173,19 +174,19 @@ int RunBuild(const CommandLine& line) {
   settings.OnWalkError = [&](const WalkError& error) {
     const QString cause = error.Description + QStringLiteral(" (") + QString::number(error.Number) +
                           QLatin1Char(')');
-    QString text = QStringLiteral("norvik-cli build: ");
+    QString message = QStringLiteral("norvik-cli build: ");
     if (error.Name.isEmpty()) {
-      text += QStringLiteral("cannot list folder ") + error.Folder + QStringLiteral(": ") + cause;
-      if (keepGoing) text += QStringLiteral("; left out");
+      message += QStringLiteral("cannot list folder ") + error.Folder + QStringLiteral(": ") + cause;
+      if (keepGoing) message += QStringLiteral("; left out");
       ++unlistedFolders;
     } else {
-      text += QStringLiteral("cannot tell whether ") + error.Folder + error.Name +
+      message += QStringLiteral("cannot tell whether ") + error.Folder + error.Name +
               QStringLiteral(" is a file or a folder: ") + cause;
-      if (keepGoing) text += QStringLiteral("; taken as a file");
+      if (keepGoing) message += QStringLiteral("; taken as a file");
       ++unreadEntries;
     }
     settings.View->Hide();  // on a terminal: the progress line goes first, and comes back
-    Err(text + QLatin1Char('\n'));
+    Err(message + QLatin1Char('\n'));
     return keepGoing ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
   };
   settings.Terminate = [] {};  // the build returns Terminated, and the lock goes with it

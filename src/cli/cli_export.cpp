@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "db/dbfile.h"
+#include "db/filecontrol.h"
 #include "export/csvwriter.h"
 #include "search/dbtable.h"
 

@@ -54,18 +54,18 @@ bool ParseFields(const QString& list, std::array<bool, kDbFieldCount>& fields) {
 
 int RunSearch(const CommandLine& line) {
   SearchCriteria criteria;
+  const QString keywordsPath = line.Value("--keywords");
+  const bool haveKeyword = !line.Operands().isEmpty();
+  if (haveKeyword) criteria.Keyword = line.Operands().first();
   criteria.TextCompare = !line.Has("--exact-compare");
   if (line.Has("--mode") && !ParseMode(line.Value("--mode"), criteria.MatchMode))
     return UsageError(QStringLiteral("unknown mode '%1'").arg(line.Value("--mode")));
   if (line.Has("--fields") && !ParseFields(line.Value("--fields"), criteria.Fields))
     return UsageError(QStringLiteral("bad field list '%1'").arg(line.Value("--fields")));
-  const bool haveKeyword = !line.Operands().isEmpty();
-  const QString keywordsPath = line.Value("--keywords");
-  if (haveKeyword && !keywordsPath.isEmpty())
+  if (haveKeyword && line.Has("--keywords"))
     return UsageError(QStringLiteral("a keyword and --keywords together"));
-  if (!haveKeyword && keywordsPath.isEmpty()) return UsageError(QStringLiteral("no keyword given"));
-  QStringList keywords;
-  if (haveKeyword) keywords.append(line.Operands().first());
+  if (!haveKeyword && !line.Has("--keywords")) return UsageError(QStringLiteral("no keyword given"));
+  QStringList keywords{criteria.Keyword};
   if (!keywordsPath.isEmpty()) {
     // One keyword per line, UTF-8 on every platform (a keyword file is typed, not made by
     // the program); a CR before the LF and a byte-order mark at the start are not part of it.
@@ -78,10 +78,11 @@ int RunSearch(const CommandLine& line) {
     QByteArray text = file.readAll();
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
     if (text.endsWith('\n')) text.chop(1);
+    keywords.clear();
     if (!text.isEmpty()) {
-      for (QByteArray keyword : text.split('\n')) {
-        if (keyword.endsWith('\r')) keyword.chop(1);
-        keywords << QString::fromUtf8(keyword);
+      for (QByteArray keywordLine : text.split('\n')) {
+        if (keywordLine.endsWith('\r')) keywordLine.chop(1);
+        keywords << QString::fromUtf8(keywordLine);
       }
     }
   }

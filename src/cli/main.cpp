@@ -42,10 +42,10 @@ struct Command {
 constexpr OptionSpec kDb{"--db", "FILE"};
 constexpr OptionSpec kPlayer{"--player", "PATH"};
 constexpr OptionSpec kBuildOptions[] = {{"--no-subfolders", nullptr}, {"--keep-going", nullptr}, kDb};
-constexpr OptionSpec kSearchOptions[] = {{"--keywords", "FILE"},
-                                         {"--mode", "exact|prefix|suffix|partial"},
+constexpr OptionSpec kSearchOptions[] = {{"--mode", "exact|prefix|suffix|partial"},
                                          {"--fields", "title,artist,album,comment,file"},
                                          {"--exact-compare", nullptr},
+                                         {"--keywords", "FILE"},
                                          kDb};
 constexpr OptionSpec kExportOptions[] = {{"--comma", nullptr},
                                          {"--no-quote", nullptr},
