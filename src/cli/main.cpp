@@ -103,7 +103,11 @@ const Command* FindCommand(const QString& name) {
 QString Synopsis(const Command& c) {
   QStringList words{QLatin1String(c.name)};
   if (*c.operands != '\0') words.append(QLatin1String(c.operands));
-  words += OptionsSynopsis(c.options);
+  // An option the operands already name (search's --keywords FILE) is not listed twice.
+  for (const QString& option : OptionsSynopsis(c.options)) {
+    if (!QLatin1String(c.operands).contains(QStringView(option).sliced(1).chopped(1)))
+      words.append(option);
+  }
   constexpr int kWidth = 80;
   const QString indent(7, u' ');
   QString text;
