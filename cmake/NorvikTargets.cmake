@@ -57,10 +57,14 @@ function(norvik_collect_sources dir out_logic out_ui)
   set(${out_ui} "${ui}" PARENT_SCOPE)
 endfunction()
 
-# norvik_subsystem(<name> LIBS <logic deps...> UI_LIBS <widget deps...>)
+# norvik_subsystem(<name> LIBS <logic deps...> UI_LIBS <widget deps...> [EXCLUDE <files...>])
+# EXCLUDE names sources of the folder that the folder builds into a target of its own.
 function(norvik_subsystem name)
-  cmake_parse_arguments(ARG "" "" "LIBS;UI_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;UI_LIBS;EXCLUDE" ${ARGN})
   norvik_collect_sources("${CMAKE_CURRENT_SOURCE_DIR}" logic ui)
+  foreach(f IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM logic "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+  endforeach()
   file(GLOB all_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   # *_ui.h headers belong to the widget library (moc must not run on them without QtWidgets).
   set(headers "")

@@ -1,6 +1,7 @@
 // norvik-cli search: one new search over the database, the matching rows on stdout as they
 // are found. The file is searched as it lies (streamsearch.h), without building a table; the
 // rows are the ones the window's search lists.
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include "cli/commands.h"
 #include "cli/filekind.h"
 #include "db/dbfile.h"
-#include "db/filecontrol.h"
 #include "search/streamsearch.h"
 
 namespace norvik::cli {
@@ -52,80 +52,90 @@ bool ParseFields(const QString& list, std::array<bool, kDbFieldCount>& fields) {
 
 }  // namespace
 
-int RunSearch(const QStringList& args) {
+int RunSearch(const CommandLine& line) {
   SearchCriteria criteria;
-  QString dbPath;
-  bool haveKeyword = false;
-  bool optionsEnded = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& arg = args.at(i);
-    if (!optionsEnded && arg.startsWith(QLatin1String("--"))) {
-      if (arg == QLatin1String("--")) {
-        optionsEnded = true;
-        continue;
-      }
-      QString name = arg;
-      QString value;
-      bool hasValue = false;
-      const qsizetype eq = arg.indexOf(QLatin1Char('='));
-      if (eq > 0) {
-        name = arg.left(eq);
-        value = arg.mid(eq + 1);
-        hasValue = true;
-      }
-      if (name == QLatin1String("--exact-compare") && !hasValue) {
-        criteria.TextCompare = false;
-        continue;
-      }
-      if (name != QLatin1String("--mode") && name != QLatin1String("--fields") &&
-          name != QLatin1String("--db")) {
-        return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
-      }
-      if (!hasValue) {
-        if (i + 1 >= args.size()) return UsageError(QStringLiteral("%1 needs a value").arg(name));
-        value = args.at(++i);
-      }
-      if (name == QLatin1String("--mode")) {
-        if (!ParseMode(value, criteria.MatchMode)) {
-          return UsageError(QStringLiteral("unknown mode '%1'").arg(value));
-        }
-      } else if (name == QLatin1String("--fields")) {
-        if (!ParseFields(value, criteria.Fields)) {
-          return UsageError(QStringLiteral("bad field list '%1'").arg(value));
-        }
-      } else {
-        dbPath = value;
-      }
-      continue;
+  const QString keywordsPath = line.Value("--keywords");
+  const bool haveKeyword = !line.Operands().isEmpty();
+  if (haveKeyword) criteria.Keyword = line.Operands().first();
+  criteria.TextCompare = !line.Has("--exact-compare");
+  if (line.Has("--mode") && !ParseMode(line.Value("--mode"), criteria.MatchMode))
+    return UsageError(QStringLiteral("unknown mode '%1'").arg(line.Value("--mode")));
+  if (line.Has("--fields") && !ParseFields(line.Value("--fields"), criteria.Fields))
+    return UsageError(QStringLiteral("bad field list '%1'").arg(line.Value("--fields")));
+  if (haveKeyword && line.Has("--keywords"))
+    return UsageError(QStringLiteral("a keyword and --keywords together"));
+  if (!haveKeyword && !line.Has("--keywords")) return UsageError(QStringLiteral("no keyword given"));
+  QStringList keywords{criteria.Keyword};
+  if (!keywordsPath.isEmpty()) {
+    // One keyword per line, UTF-8 on every platform (a keyword file is typed, not made by
+    // the program); a CR before the LF and a byte-order mark at the start are not part of it.
+    QFile file(keywordsPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+      Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n")
+              .arg(keywordsPath, file.errorString()));
+      return kExitUsage;
     }
-    if (haveKeyword) return UsageError(QStringLiteral("more than one keyword"));
-    criteria.Keyword = arg;
-    haveKeyword = true;
+    QByteArray text = file.readAll();
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    if (text.endsWith('\n')) text.chop(1);
+    keywords.clear();
+    if (!text.isEmpty()) {
+      for (QByteArray keywordLine : text.split('\n')) {
+        if (keywordLine.endsWith('\r')) keywordLine.chop(1);
+        keywords << QString::fromUtf8(keywordLine);
+      }
+    }
   }
-  if (!haveKeyword) return UsageError(QStringLiteral("no keyword given"));
-
-  if (dbPath.isEmpty()) dbPath = DatabasePathToRead();
+  const QString dbPath = DatabaseToReadOf(line);
   // Only a regular file is read: a folder cannot be, and a FIFO would block.
   const QString kind = NonRegularFileKind(dbPath);
   if (!kind.isEmpty()) {
     Err(QStringLiteral("norvik-cli search: %1 is %2, not a database file\n").arg(dbPath, kind));
-    return 2;
+    return kExitUsage;
   }
   if (!QFileInfo(dbPath).isFile()) {
     Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
-    return 2;
+    return kExitUsage;
+  }
+  if (QFile probe(dbPath); !probe.open(QIODevice::ReadOnly)) {
+    // There, but refused (permissions, the disk): the system's cause.
+    Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(dbPath, probe.errorString()));
+    return kExitUsage;
   }
 
   // Every output line is one row: the fields as the database holds them (a TAB inside a
-  // field after a backslash), so it splits back into the same five fields.
-  const bool ok = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
-    std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
-  });
-  if (!ok) {
-    Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
-    return 2;
+  // field after a backslash), so it splits back into the same five fields. With a keyword
+  // file, each keyword's rows end with an empty line (a row is never empty).
+  std::atomic<qint64> longLines{0};
+  StreamSearchOptions options;
+  options.LongLines = &longLines;
+  for (const QString& keyword : keywords) {
+    criteria.Keyword = keyword;
+    const StreamSearchResult result = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
+      std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
+    }, options);
+    if (result == StreamSearchResult::NotRead) {
+      Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
+      return kExitUsage;
+    }
+    if (result == StreamSearchResult::Changed) {
+      std::fflush(stdout);
+      Err(QStringLiteral("norvik-cli search: %1 shrank or was written to while it was read; "
+                         "the rows printed are whole lines read before that\n")
+              .arg(dbPath));
+      return kExitFailed;
+    }
+    if (!keywordsPath.isEmpty()) std::fputc('\n', stdout);
+    options.LongLines = nullptr;  // the file's long lines are counted once, not per keyword
   }
-  return 0;
+  if (longLines > 0) {
+    std::fflush(stdout);
+    Err(QStringLiteral("norvik-cli search: %1 line(s) of %2 longer than %3 MiB left out\n")
+            .arg(longLines.load())
+            .arg(dbPath)
+            .arg(kMaxDbLineBytes >> 20));
+  }
+  return kExitOk;
 }
 
 }  // namespace norvik::cli

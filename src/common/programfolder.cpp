@@ -118,6 +118,8 @@ void SetProgramFolderForTesting(const QString& folder) {
 
 void SetFileFoldersForTesting(const FileFolders& folders) { TestingFolders() = folders; }
 
+bool IsWritableFolder(const QString& folder) { return FolderIsWritable(folder); }
+
 QChar PathSeparator() {
 #ifdef Q_OS_WIN
   return QLatin1Char('\\');

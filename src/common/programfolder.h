@@ -67,6 +67,10 @@ void SetProgramFolderForTesting(const QString& folder);
 // Tests set every folder, the older one too; an empty Database restores the rule.
 void SetFileFoldersForTesting(const FileFolders& folders);
 
+// Whether a new file can be made in folder, found by making one (permission bits alone
+// miss read-only mounts and ACLs, and on Windows a folder's read-only flag means nothing).
+bool IsWritableFolder(const QString& folder);
+
 // The platform's path separator as the program writes it ("\" on Windows, "/" elsewhere).
 QChar PathSeparator();
 

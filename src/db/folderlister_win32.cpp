@@ -100,12 +100,14 @@ class Win32Lister final : public FolderLister {
                                                                         : EntryKind::File;
       entry.Unusable = UnusableReason::None;
       entry.Name = QString::fromWCharArray(name);
+      entry.OrderName.clear();
       if (!InCodePage(name)) {
         // The database holds names in the ANSI code page: this one would come back with
         // "?" in it and open nothing. Its short name, where the volume has one that the
         // code page represents, names the same file.
         const std::wstring shortName = ShortName(name);
         if (!shortName.empty() && InCodePage(shortName.c_str())) {
+          entry.OrderName = entry.Name;
           entry.Name = QString::fromStdWString(shortName);
         } else {
           entry.Unusable = UnusableReason::NotInCodePage;

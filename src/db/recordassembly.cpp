@@ -76,14 +76,16 @@ void TakeId3v2(TrackRecord& record, const Id3v2Tag& tag) {
 TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder) {
   TrackRecord record;
   TagFile file;
-  // A file that cannot be opened or read still gets its record (it can be found by its
-  // path), with no tag fields.
-  if (!file.Open(entry.Path, folder)) return record;
+  // A file that cannot be opened or read (gone since the walk, refused, shrunk under the
+  // reader) gets a record with no tag fields that says so.
+  TrackRecord unreadable;
+  unreadable.Unreadable = true;
+  if (!file.Open(entry.Path, folder)) return unreadable;
   const TagResult<std::uint8_t> kinds = DetectTags(file);
-  if (!kinds.Ok()) return record;
+  if (!kinds.Ok()) return unreadable;
   if (kinds.Value & kTagKindId3v1) {
     const TagResult<Id3v1Tag> v1 = ReadId3v1(file);
-    if (!v1.Ok()) return TrackRecord();
+    if (!v1.Ok()) return unreadable;
     TakeId3v1(record, v1.Value);
   }
   record.TagKinds = kinds.Value;

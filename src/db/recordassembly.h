@@ -9,8 +9,8 @@
 namespace norvik {
 
 // The record for entry.Path. Its Path is left empty (the build sets it). A file that
-// cannot be opened or read gives a record with TagKinds 0 and empty tag fields. A thread
-// that reads many files passes its folder handle (see TagFile::Open).
+// cannot be opened or read gives a record with TagKinds 0, empty tag fields and Unreadable
+// set. A thread that reads many files passes its folder handle (see TagFile::Open).
 TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder = nullptr);
 
 }  // namespace norvik
