@@ -200,11 +200,18 @@ void NeedApplication() {
   if (!Application()) Application() = std::make_unique<QCoreApplication>(g_argc, g_argv);
 }
 
-QString DatabaseOf(const CommandLine& line, DatabaseUse use) {
+QString DatabaseOf(const CommandLine& line) {
   const QString given = line.Value("--db");
   if (!given.isEmpty()) return given;
   NeedApplication();  // the program folder is the executable's
-  return use == DatabaseUse::Write ? DatabasePath() : DatabasePathToRead();
+  return DatabasePath();
+}
+
+QString DatabaseToReadOf(const CommandLine& line) {
+  const QString given = line.Value("--db");
+  if (!given.isEmpty()) return given;
+  NeedApplication();
+  return DatabasePathToRead();
 }
 
 }  // namespace norvik::cli
