@@ -195,7 +195,15 @@ TYPED_TEST(RealPlayerTest, TransportCommands) {
   ASSERT_TRUE(this->host_->WaitForPositionPast(200000));
   ASSERT_EQ(this->Command(PlayerCommand::Pause), PlayerOutcome::Ok);
   EXPECT_TRUE(this->host_->WaitForStatus(QStringLiteral("Paused")));
-  const qint64 pausedAt = this->host_->Position();
+  // Resumed only once the track has really stopped moving (the player ignores a resume
+  // while its pause is still under way).
+  qint64 pausedAt = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    const qint64 before = this->host_->Position();
+    QTest::qWait(100);
+    pausedAt = this->host_->Position();
+    return before >= 0 && pausedAt == before;
+  }));
   ASSERT_EQ(this->Command(PlayerCommand::Pause), PlayerOutcome::Ok);  // PAUSE again resumes
   EXPECT_TRUE(this->host_->WaitForStatus(QStringLiteral("Playing")));
   EXPECT_TRUE(this->host_->WaitForPositionPast(pausedAt + 200000));
