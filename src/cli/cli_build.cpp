@@ -163,7 +163,7 @@ int RunBuild(const CommandLine& line) {
   BuildSettings settings;
   settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
   settings.SubFolders = line.Has("--no-subfolders") ? 0 : 1;
-  settings.DatabasePath = DatabaseOf(line);
+  settings.DatabasePath = DatabaseOf(line, DatabaseUse::Write);
   settings.View = StderrIsTerminal() ? static_cast<ProgressView*>(&terminal) : &silent;
   settings.Prompt = &prompt;
   settings.ClearCancelFlag = false;
@@ -212,7 +212,6 @@ int RunBuild(const CommandLine& line) {
   static_assert(kExitInterrupted == 128 + SIGINT);
   switch (outcome) {
     case BuildOutcome::Completed:
-      if (line.Value("--db").isEmpty()) RemoveOlderDatabase();  // the new one is whole now
       if (unlistedFolders > 0) {
         Err(QStringLiteral("norvik-cli build: %1 folder(s) could not be listed\n").arg(unlistedFolders));
       }
@@ -221,6 +220,7 @@ int RunBuild(const CommandLine& line) {
                 .arg(unreadEntries)
                 .arg(unreadEntries == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
       }
+      if (!line.Has("--db")) RemoveOlderDatabase();  // the new one is whole now
       Err(BuildSummary(lines, took.elapsed()));
       return kExitOk;
     case BuildOutcome::CancelledInWalk:

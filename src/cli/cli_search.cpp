@@ -86,7 +86,8 @@ int RunSearch(const CommandLine& line) {
       }
     }
   }
-  const QString dbPath = DatabaseToReadOf(line);
+  const QString dbPath = DatabaseOf(line, DatabaseUse::Read);
+
   // Only a regular file is read: a folder cannot be, and a FIFO would block.
   const QString kind = NonRegularFileKind(dbPath);
   if (!kind.isEmpty()) {

@@ -9,9 +9,9 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/programfolder.h"
@@ -275,33 +275,39 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return BuildOutcome::OpenFailed;
   }
 
+  // The tags are read ahead on every core; the records come back in list order. The
+  // workers have descriptor tables of their own, so they end before the temporary file and
+  // the lock are closed.
+  std::optional<RecordPipeline> records;
   // Whatever ends the tag phase before its end discards the temporary file; the window is
   // hidden after that.
   const auto endTags = [&](BuildOutcome outcome) {
+    records.reset();
     database.cancelWriting();
     database.commit();  // after cancelWriting: removes the temporary file, keeps the old one
     return finish(outcome);
   };
   view.SetCaption(TagCaption());
   const QString suffix = TagLabelSuffix();
-  // The tags are read ahead on every core; the records come back in list order.
-  RecordPipeline records(files, workers, RecordPipeline::kDefaultWindow);
-  // The batch: the lines of ten records, as WriteDbBatch would write them.
-  std::array<QByteArray, kBatchSize> batch;
+  records.emplace(files, workers, RecordPipeline::kDefaultWindow);
+  // The batch: the lines of ten records one after the other, as WriteDbBatch would write
+  // them (its buffer is kept from batch to batch).
+  QByteArray batch;
   int filled = 0;
-  QByteArray written;  // the bytes of the batch, for OnBytesWritten
   // Each MiB written goes on to the disk while the build runs, so that the sync before the
   // rename has little left to wait for.
   WriteBackPacer writeBack(qint64(1) << 20);
-  // Writes the batch and hands its bytes on; false when the write failed.
-  const auto writeBatch = [&] {
-    if (!WriteDbLines(batch.data(), filled, database, prompt)) return false;
-    writeBack.Written(database.handle(), database.pos());
-    if (settings.OnBytesWritten) {
-      written.resize(0);
-      for (int i = 0; i < filled; ++i) written += batch[static_cast<std::size_t>(i)];
-      if (!written.isEmpty()) settings.OnBytesWritten(written);
-    }
+  // Writes the batch and hands its bytes on; false when the write failed. Flushed, the
+  // file meets a full disk at this batch; otherwise when its buffer fills. The batch after
+  // each event pass is flushed, so a failure stops the build within the window's pace
+  // (every batch when a pass is made for every file), while a build on many cores makes
+  // one system write per buffer, not one per batch.
+  bool flushNext = true;
+  const auto writeBatch = [&](bool flush) {
+    if (!WriteDbLines(&batch, 1, database, prompt, flush)) return false;
+    writeBack.Written(database.handle(), database.pos() - database.bytesToWrite());
+    if (settings.OnBytesWritten && !batch.isEmpty()) settings.OnBytesWritten(batch);
+    batch.resize(0);
     return true;
   };
   // What had to be left out: the walk's names, then the files that could not be read.
@@ -315,28 +321,30 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
       view.SetProgress(j + 1, count);
       processEvents();
       pacer.Passed();
+      flushNext = true;
     }
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
-    QByteArray line = records.Take(static_cast<std::size_t>(j));
-    if (line.isEmpty()) {
+    // The entry is the pipeline's once the next line is taken; a worker empties it later.
+    const qsizetype before = batch.size();
+    records->TakeInto(static_cast<std::size_t>(j), batch);
+    if (batch.size() == before) {
       // It vanished or could not be read since the walk: no row of empty fields for it.
       left.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
-      entry = FileEntry();
       continue;
     }
-    batch[static_cast<std::size_t>(filled)] = std::move(line);
-    entry = FileEntry();  // its line is made; the list keeps nothing of it
     ++filled;
     if (filled == kBatchSize) {
-      if (!writeBatch()) return endTags(BuildOutcome::WriteFailed);
+      if (!writeBatch(flushNext)) return endTags(BuildOutcome::WriteFailed);
+      flushNext = false;
       filled = 0;
     }
   }
-  // The final partial batch: its empty slots are skipped. A failure here is a failed build
-  // as much as one in the loop.
-  if (filled > 0 && !writeBatch()) {
+  // The final partial batch, flushed. A failure here is a failed build as much as one in
+  // the loop.
+  if (filled > 0 && !writeBatch(true)) {
     return endTags(BuildOutcome::WriteFailed);
   }
+  records.reset();
   // Flushed, synced to the disk and renamed over the old database.
   errno = 0;
   if (!database.commit()) {
