@@ -114,10 +114,13 @@ int RunBuild(const QStringList& args) {
   QString folder;
   QString database;
   bool subFolders = true;
+  bool full = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& a = args.at(i);
     if (a == QLatin1String("--no-subfolders")) {
       subFolders = false;
+    } else if (a == QLatin1String("--full")) {
+      full = true;
     } else if (a == QLatin1String("--db")) {
       if (i + 1 >= args.size()) return Usage(QStringLiteral("--db needs a file"));
       database = args.at(++i);
@@ -142,6 +145,9 @@ int RunBuild(const QStringList& args) {
   BuildSettings settings;
   settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
   settings.SubFolders = subFolders ? 1 : 0;
+  settings.Full = full;
+  BuildTally tally;
+  settings.Tally = &tally;
   settings.DatabasePath = database.isEmpty() ? DatabasePath() : database;
   settings.View = StderrIsTerminal() ? static_cast<ProgressView*>(&terminal) : &silent;
   settings.Prompt = &prompt;
@@ -178,7 +184,7 @@ int RunBuild(const QStringList& args) {
   constexpr int kInterrupted = 128 + SIGINT;
   switch (outcome) {
     case BuildOutcome::Completed:
-      Err(BuildSummary(lines, took.elapsed()));
+      Err(BuildSummary(lines, took.elapsed(), tally.Read, tally.Kept));
       return 0;
     case BuildOutcome::CancelledInWalk:
     case BuildOutcome::CancelledInTags:

@@ -33,8 +33,9 @@ struct Command {
 // Every command, in the order the help lists them. A new command adds its line here.
 const Command kCommands[] = {
     {"scan", RunScan, "scan FILE...", "print the database line of each file (CR LF ended)"},
-    {"build", RunBuild, "build DIR [--no-subfolders] [--db FILE]",
-     "build the database from a folder tree; a summary line (files, seconds) at the end"},
+    {"build", RunBuild, "build DIR [--no-subfolders] [--db FILE] [--full]",
+     "build the database from a folder tree, reading only the files changed since the last "
+     "build (--full: every file); a summary line (files, seconds, read, kept) at the end"},
     {"search", RunSearch,
      "search KEYWORD [--mode exact|prefix|suffix|partial]\n"
      "       [--fields title,artist,album,comment,file] [--exact-compare] [--db FILE]",

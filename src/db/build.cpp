@@ -11,10 +11,13 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
+#include "db/dbindex.h"
 #include "db/eventpacer.h"
 #include "db/recordpipeline.h"
 #include "db/writeback.h"
@@ -49,6 +52,28 @@ class NoPrompt final : public UserPrompt {
   }
   QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
   QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// The last build's index, loaded and checked on a thread of its own while the walk runs.
+class IndexLoading {
+ public:
+  IndexLoading(const QString& databasePath, const IndexScope& scope)
+      : thread_([this, databasePath, scope] { index_ = OldIndex::Load(databasePath, scope); }) {}
+  ~IndexLoading() {
+    if (thread_.joinable()) thread_.join();
+  }
+  IndexLoading(const IndexLoading&) = delete;
+  IndexLoading& operator=(const IndexLoading&) = delete;
+
+  // The index, once loaded; null when it cannot be used (or CancelFlag stopped the load).
+  std::unique_ptr<OldIndex> Take() {
+    if (thread_.joinable()) thread_.join();
+    return std::move(index_);
+  }
+
+ private:
+  std::unique_ptr<OldIndex> index_;  // before thread_, which sets it
+  std::thread thread_;
 };
 
 [[noreturn]] void EndProgramNow() {
@@ -152,6 +177,14 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   std::vector<FileEntry> files;
   const QStringList extensions{TrackExtension()};
 
+  // The new index is begun before the walk: the time of its temporary file, earlier than
+  // every file's facts are taken, is the one the next update compares against.
+  const IndexScope scope{settings.Folder, settings.SubFolders >= 1};
+  IndexWriter index;
+  const bool indexing = index.Open(settings.DatabasePath, scope);
+  std::optional<IndexLoading> loading;
+  if (!settings.Full) loading.emplace(settings.DatabasePath, scope);
+
   view.SetCaption(WalkCaption());
   view.SetProgress(0, 0);
   view.Show();
@@ -171,11 +204,14 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   }
   GetFileList(settings.Folder, files, extensions, settings.SubFolders, walk);
   if (walk.Terminated) {
+    index.Discard();
     if (settings.Terminate) settings.Terminate();
     else EndProgramNow();
     return finish(BuildOutcome::Terminated);
   }
   walk.Entered = {};
+  if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
+  const std::unique_ptr<OldIndex> old = loading ? loading->Take() : nullptr;
   if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
 
   const qint64 count = static_cast<qint64>(files.size());
@@ -196,14 +232,22 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   // Whatever ends the tag phase before its end discards the temporary file; the window is
   // hidden after that.
   const auto endTags = [&](BuildOutcome outcome) {
+    index.Discard();
     database.cancelWriting();
     database.commit();  // after cancelWriting: removes the temporary file, keeps the old one
     return finish(outcome);
   };
   view.SetCaption(TagCaption());
   const QString suffix = TagLabelSuffix();
-  // The tags are read ahead on every core; the records come back in list order.
-  RecordPipeline records(files, workers, RecordPipeline::kDefaultWindow);
+  // The tags are read ahead on every core, or the old lines copied; the lines come back in
+  // list order, each with the facts of its file for the new index.
+  const LineKeeper keeper(old.get());
+  std::optional<RecordPipeline> records;
+  records.emplace(files, workers, RecordPipeline::kDefaultWindow,
+                  indexing || old ? &keeper : nullptr);
+  BuildTally tally;
+  tally.Updated = old != nullptr;
+  QString reading;  // the last file whose tags were read, which an update's label names
   // The batch: the lines of ten records, as WriteDbBatch would write them.
   std::array<QByteArray, kBatchSize> batch;
   int filled = 0;
@@ -227,13 +271,24 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     FileEntry& entry = files[static_cast<std::size_t>(j)];
     if (entry.Path.isEmpty()) continue;
     if (pacer.Due()) {
-      view.SetLabel(entry.Path + suffix);
+      // A full build reads every file; an update names the last one it read.
+      const QString& shown = old ? reading : entry.Path;
+      if (!shown.isEmpty()) view.SetLabel(shown + suffix);
       view.SetProgress(j + 1, count);
       processEvents();
       pacer.Passed();
     }
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
-    batch[static_cast<std::size_t>(filled)] = records.Take(static_cast<std::size_t>(j));
+    LineFacts facts;
+    QByteArray& line = batch[static_cast<std::size_t>(filled)];
+    line = records->Take(static_cast<std::size_t>(j), &facts);
+    if (facts.Kept) {
+      ++tally.Kept;
+    } else {
+      ++tally.Read;
+      if (old) reading = entry.Path;
+    }
+    if (indexing && !line.isEmpty()) index.Add(facts.Stat, facts.Reusable, line.size(), facts.PathBytes);
     entry = FileEntry();  // its line is made; the list keeps nothing of it
     ++filled;
     if (filled == kBatchSize) {
@@ -246,13 +301,20 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   if (filled > 0 && !writeBatch()) {
     return endTags(BuildOutcome::WriteFailed);
   }
+  // The workers are done; none holds the old database open any more while it is replaced.
+  records.reset();
   // Flushed, synced to the disk and renamed over the old database.
   errno = 0;
   if (!database.commit()) {
     const int systemError = errno;
+    index.Discard();
     prompt.ShowMessage(WriteErrorText(database, systemError));
     return finish(BuildOutcome::WriteFailed);
   }
+  // Written after the database, so an index is never newer than its database; one that
+  // cannot be written leaves the old one, which no longer matches.
+  if (indexing) index.Commit(settings.DatabasePath);
+  if (settings.Tally != nullptr) *settings.Tally = tally;
   const BuildOutcome outcome = finish(BuildOutcome::Completed);
   if (!walk.Skipped.empty()) {
     if (settings.OnSkippedNames) settings.OnSkippedNames(walk.Skipped);

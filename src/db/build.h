@@ -1,6 +1,16 @@
 // The database build: walks a folder tree, reads the tags of every .mp3 file found and
-// rewrites mp3db.txt from scratch, in batches of ten, showing its progress and stopping on
-// Cancel. The window program and norvik-cli run the same code.
+// rewrites mp3db.txt, in batches of ten, showing its progress and stopping on Cancel. The
+// window program and norvik-cli run the same code.
+//
+// Update: every completed build also writes an index beside the database (mp3db.idx,
+// db/dbindex.h). The next build of the same folder and sub-folder switch, over the same
+// database, walks as ever but copies the old line of each file that has not changed since
+// (db/linekeeper.h) and reads the tags of the others only; what it writes is byte for byte
+// what reading every file would write. Without a usable index (none, damaged, another
+// folder, the database changed since, another version or code page) it reads every file,
+// without saying so. The index is loaded and the old database checked on a thread of its
+// own while the walk runs. In the tag phase the label names the files being read; the bar
+// counts every file.
 //
 // How the main window uses it:
 //
@@ -18,8 +28,9 @@
 //
 // The database is replaced only when a build has completed: the lines go to a temporary
 // file beside it (QSaveFile), which is flushed, synced and renamed over mp3db.txt at the
-// end. A cancelled or failed build removes its temporary file and leaves mp3db.txt as it
-// was, or absent when it was absent. A database path that exists but is no regular file
+// end, and the index after it the same way. A cancelled or failed build removes its
+// temporary files and leaves mp3db.txt and its index as they were, or absent when they
+// were absent. A database path that exists but is no regular file
 // (a folder, a device, a FIFO) is refused with the open-failure box and never replaced.
 //
 // For the whole build a lock file beside the database (mp3db.txt.lock, QLockFile) is held,
@@ -89,6 +100,13 @@ enum class BuildOutcome {
 // Cancel prompt, and cost nothing next to one pass per file (about a microsecond each).
 inline constexpr int kBuildEventIntervalMs = 10;
 
+// What a completed build did.
+struct BuildTally {
+  qint64 Read = 0;       // files whose tags were read
+  qint64 Kept = 0;       // lines copied from the last build's database
+  bool Updated = false;  // the last build's index was used
+};
+
 struct BuildSettings {
   QString Folder;          // the folder tree to walk
   int SubFolders = 1;      // the sub-folder check box: 0 clear, 1 ticked, 2 greyed
@@ -108,6 +126,10 @@ struct BuildSettings {
   int Workers = 0;
   // The least time between two event passes of the tag phase; 0: one for every file.
   int EventIntervalMs = kBuildEventIntervalMs;
+  // Reads the tags of every file, whatever the index says (norvik-cli build --full).
+  bool Full = false;
+  // Filled by a completed build (left as it was otherwise).
+  BuildTally* Tally = nullptr;
   // Called once after a completed build that had to leave files or folders out because of
   // their names (not UTF-8, not in the code page, a path too long); null: one box through
   // Prompt (SkippedNamesMessage).

@@ -193,6 +193,8 @@ QByteArray DbLineBytes(const TrackRecord& record) {
   return bytes;
 }
 
+QByteArray DbPathFieldBytes(const QString& path) { return ToFileText(CleanCopy(path)); }
+
 bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt) {
   int systemError = 0;
   for (int i = 0; i < count; ++i) {

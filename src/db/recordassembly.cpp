@@ -71,19 +71,27 @@ void TakeId3v2(TrackRecord& record, const Id3v2Tag& tag) {
   PutOnOneLine(record.Comment);
 }
 
-}  // namespace
-
-TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder) {
+// The record, and whether the system refused anything on the way (whole is then false).
+TrackRecord ReadRecord(const FileEntry& entry, FolderHandle* folder, bool& whole) {
   TrackRecord record;
   TagFile file;
   // A file that cannot be opened or read still gets its record (it can be found by its
   // path), with no tag fields.
-  if (!file.Open(entry.Path, folder)) return record;
+  if (!file.Open(entry.Path, folder)) {
+    whole = false;
+    return record;
+  }
   const TagResult<std::uint8_t> kinds = DetectTags(file);
-  if (!kinds.Ok()) return record;
+  if (!kinds.Ok()) {
+    whole = kinds.Error != TagError::ReadFailed;
+    return record;
+  }
   if (kinds.Value & kTagKindId3v1) {
     const TagResult<Id3v1Tag> v1 = ReadId3v1(file);
-    if (!v1.Ok()) return TrackRecord();
+    if (!v1.Ok()) {
+      whole = v1.Error != TagError::ReadFailed;
+      return TrackRecord();
+    }
     TakeId3v1(record, v1.Value);
   }
   record.TagKinds = kinds.Value;
@@ -92,7 +100,17 @@ TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder) {
     // so nothing of a failed read is applied.
     const TagResult<Id3v2Tag> v2 = ReadId3v2(file);
     if (v2.Ok()) TakeId3v2(record, v2.Value);
+    else if (v2.Error == TagError::ReadFailed) whole = false;
   }
+  return record;
+}
+
+}  // namespace
+
+TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder, bool* complete) {
+  bool whole = true;
+  TrackRecord record = ReadRecord(entry, folder, whole);
+  if (complete != nullptr) *complete = whole;
   return record;
 }
 

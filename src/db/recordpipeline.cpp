@@ -10,9 +10,9 @@
 
 namespace norvik {
 
-QByteArray RecordPipeline::LineOf(const FileEntry& entry, FolderHandle* folder) {
+QByteArray RecordPipeline::LineOf(const FileEntry& entry, FolderHandle* folder, bool* complete) {
   if (entry.Path.isEmpty()) return QByteArray();
-  TrackRecord record = MakeTrackRecord(entry, folder);
+  TrackRecord record = MakeTrackRecord(entry, folder, complete);
   record.Path = entry.Path;
   return DbLineBytes(record);
 }
@@ -25,8 +25,8 @@ int RecordPipeline::DefaultWorkers() {
 }
 
 RecordPipeline::RecordPipeline(const std::vector<FileEntry>& files, int workers,
-                               std::size_t window)
-    : files_(files), window_(std::max(window, kWakeStep)) {
+                               std::size_t window, const LineKeeper* keeper)
+    : files_(files), window_(std::max(window, kWakeStep)), keeper_(keeper) {
   if (workers <= 1 || files.empty()) return;
   slots_ = std::make_unique<Slot[]>(window_);
   const std::size_t count = std::min<std::size_t>(std::size_t(workers), files.size());
@@ -43,8 +43,16 @@ RecordPipeline::~RecordPipeline() {
   for (std::thread& t : threads_) t.join();
 }
 
+QByteArray RecordPipeline::MakeLine(std::size_t index, FolderHandle& folder,
+                                    LineKeeper::Worker& keep, LineFacts& facts) const {
+  const FileEntry& entry = files_[index];
+  if (keeper_ == nullptr || entry.Path.isEmpty()) return LineOf(entry, &folder);
+  return keeper_->Line(entry, folder, keep, facts);
+}
+
 void RecordPipeline::Work() {
   FolderHandle folder;
+  LineKeeper::Worker keep;
   for (;;) {
     if (stop_.load(std::memory_order_relaxed)) return;
     const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
@@ -59,9 +67,8 @@ void RecordPipeline::Work() {
       });
     }
     if (stop_.load(std::memory_order_relaxed)) return;
-    QByteArray line = LineOf(files_[index], &folder);
     Slot& slot = slots_[index % window_];
-    slot.Line = std::move(line);
+    slot.Line = MakeLine(index, folder, keep, slot.Facts);
     {
       // Under the lock, so that a writer between its test and its sleep cannot miss it.
       const std::lock_guard lock(mutex_);
@@ -71,8 +78,11 @@ void RecordPipeline::Work() {
   }
 }
 
-QByteArray RecordPipeline::Take(std::size_t index) {
-  if (threads_.empty()) return LineOf(files_[index], &callerFolder_);
+QByteArray RecordPipeline::Take(std::size_t index, LineFacts* facts) {
+  if (threads_.empty()) {
+    LineFacts own;
+    return MakeLine(index, callerFolder_, callerKeep_, facts != nullptr ? *facts : own);
+  }
   QByteArray line;
   // Entries passed over free their slots too, so that a later line is never mistaken for
   // theirs; the window moves on with each of them.
@@ -82,7 +92,10 @@ QByteArray RecordPipeline::Take(std::size_t index) {
       std::unique_lock lock(mutex_);
       lineReady_.wait(lock, [&] { return slot.Ready.load(std::memory_order_acquire); });
     }
-    if (k == index) line = std::move(slot.Line);
+    if (k == index) {
+      line = std::move(slot.Line);
+      if (facts != nullptr) *facts = slot.Facts;
+    }
     slot.Line = QByteArray();
     slot.Ready.store(false, std::memory_order_relaxed);
     if ((k + 1) % kWakeStep == 0) {

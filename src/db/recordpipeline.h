@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/linekeeper.h"
 #include "db/trackrecord.h"
 #include "tags/tagfile.h"
 
@@ -28,8 +29,10 @@ class RecordPipeline {
  public:
   // Starts workers threads over files (which must outlive the pipeline and whose entries
   // up to the last one taken are the caller's again once taken). workers <= 1 makes each
-  // line on the caller's thread inside Take.
-  RecordPipeline(const std::vector<FileEntry>& files, int workers, std::size_t window);
+  // line on the caller's thread inside Take. With keeper, each line is the one it decides
+  // on (copied or read) and comes with its facts.
+  RecordPipeline(const std::vector<FileEntry>& files, int workers, std::size_t window,
+                 const LineKeeper* keeper = nullptr);
   // Stops the workers after the file each is reading, and waits for them.
   ~RecordPipeline();
   RecordPipeline(const RecordPipeline&) = delete;
@@ -37,11 +40,13 @@ class RecordPipeline {
 
   // The database line of files[index] (DbLineBytes of its record with the entry's Path),
   // waiting for it when it is not made yet. Indexes are taken in order: 0, 1, 2, ...
-  // (entries may be passed over).
-  QByteArray Take(std::size_t index);
+  // (entries may be passed over). facts, when given, receives the keeper's facts of the line.
+  QByteArray Take(std::size_t index, LineFacts* facts = nullptr);
 
-  // The line of one entry, as the workers make it (each with its own folder handle).
-  static QByteArray LineOf(const FileEntry& entry, FolderHandle* folder = nullptr);
+  // The line of one entry, as the workers make it (each with its own folder handle);
+  // complete as MakeTrackRecord gives it.
+  static QByteArray LineOf(const FileEntry& entry, FolderHandle* folder = nullptr,
+                           bool* complete = nullptr);
 
   // The number of worker threads a build uses by default: one per core but the one the
   // writer needs (all of them on one or two cores).
@@ -54,13 +59,18 @@ class RecordPipeline {
  private:
   struct Slot {
     QByteArray Line;
+    LineFacts Facts;
     std::atomic<bool> Ready{false};
   };
 
   void Work();
+  // The line of files_[index] on the calling thread, with that thread's handles.
+  QByteArray MakeLine(std::size_t index, FolderHandle& folder, LineKeeper::Worker& keep,
+                      LineFacts& facts) const;
 
   const std::vector<FileEntry>& files_;
   const std::size_t window_;
+  const LineKeeper* keeper_;
   std::unique_ptr<Slot[]> slots_;         // files[i] goes to slots_[i % window_]
   std::atomic<std::size_t> next_{0};      // the next index a worker takes
   std::atomic<std::size_t> taken_{0};     // every index below it has been taken
@@ -72,6 +82,7 @@ class RecordPipeline {
   std::condition_variable windowMoved_;  // workers wait for the writer
   std::vector<std::thread> threads_;
   FolderHandle callerFolder_;  // for lines made inside Take, on the caller's thread
+  LineKeeper::Worker callerKeep_;
 };
 
 }  // namespace norvik

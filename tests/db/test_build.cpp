@@ -188,10 +188,12 @@ class Build : public ::testing::Test {
     return paths;
   }
 
-  // The files beside the database other than itself (a temporary file or a lock left).
+  // The files beside the database other than itself and its index (a temporary file or a
+  // lock left).
   QStringList Beside() const {
     QStringList names = QDir(program_.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
     names.removeAll(QStringLiteral("mp3db.txt"));
+    names.removeAll(QStringLiteral("mp3db.idx"));
     return names;
   }
   // How many files have been announced in the tag phase so far.
@@ -308,6 +310,7 @@ TEST_F(Build, EveryNumberOfThreadsWritesTheSameDatabaseAsOne) {
       BuildSettings s = Settings();
       s.Folder = root;
       s.Workers = workers;
+      s.Full = true;  // each run reads every file, whatever the last one left
       const BuildOutcome outcome = BuildDatabase(s);
       return BuildResult{outcome, ReadAll(db_), log_.labels};
     };
