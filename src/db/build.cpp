@@ -132,6 +132,21 @@ QString BuildCommandQuestion() {
       "\u3002\u3088\u308D\u3057\u3044\u3067\u3059\u304B?");
 }
 
+QString RebuildCommandTitle() {
+  // データベース再作成(全ファイル読み直し)
+  return QStringLiteral(
+      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u518D\u4F5C\u6210(\u5168\u30D5\u30A1"
+      "\u30A4\u30EB\u8AAD\u307F\u76F4\u3057)");
+}
+QString RebuildCommandQuestion() {
+  // すべてのファイルのタグを読み直してデータベースを作成します。よろしいですか?
+  return QStringLiteral(
+      "\u3059\u3079\u3066\u306E\u30D5\u30A1\u30A4\u30EB\u306E\u30BF\u30B0\u3092"
+      "\u8AAD\u307F\u76F4\u3057\u3066\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092"
+      "\u4F5C\u6210\u3057\u307E\u3059\u3002\u3088\u308D\u3057\u3044\u3067\u3059"
+      "\u304B?");
+}
+
 BuildActivity& BuildActivity::Instance() {
   static BuildActivity activity;
   return activity;
@@ -331,8 +346,10 @@ std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
   if (setBusy) setBusy(true);
   std::optional<BuildOutcome> outcome;
   const bool ok = settings.Prompt == nullptr ||
-                  settings.Prompt->ShowMessage(BuildCommandQuestion(), BuildCommandTitle(),
-                                               PromptButtons::OkCancel) == PromptAnswer::Ok;
+                  settings.Prompt->ShowMessage(
+                      settings.Full ? RebuildCommandQuestion() : BuildCommandQuestion(),
+                      settings.Full ? RebuildCommandTitle() : BuildCommandTitle(),
+                      PromptButtons::OkCancel) == PromptAnswer::Ok;
   if (ok) {
     if (repaint) repaint();
     outcome = BuildDatabase(settings);

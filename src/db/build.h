@@ -79,6 +79,10 @@ QString BuildLockedMessage();  // the box when another build writes the same dat
 QString SkippedNamesMessage(const std::vector<SkippedName>& skipped);
 QString BuildCommandTitle();   // "データベース作成"
 QString BuildCommandQuestion();
+// The menu command that reads every file again (BuildSettings::Full), for a database
+// whose files changed in a way their times do not show.
+QString RebuildCommandTitle();     // "データベース再作成(全ファイル読み直し)"
+QString RebuildCommandQuestion();
 
 // The extension the build looks for.
 inline QString TrackExtension() { return QStringLiteral(".mp3"); }
@@ -140,8 +144,8 @@ struct BuildSettings {
 BuildOutcome BuildDatabase(const BuildSettings& settings);
 
 // The menu command "データベース作成": setBusy(true), asks "データベースを作成更新します。
-// よろしいですか?" (OK, Cancel); on OK repaint() and BuildDatabase; setBusy(false) in any
-// case. Returns the build's outcome, or nothing when the answer was Cancel. Either hook
+// よろしいですか?" (OK, Cancel; with settings.Full RebuildCommandQuestion() under
+// RebuildCommandTitle()); on OK repaint() and BuildDatabase; setBusy(false) in any case. Returns the build's outcome, or nothing when the answer was Cancel. Either hook
 // may be null. While a build runs it does nothing and returns AlreadyRunning.
 std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
                                             const std::function<void(bool busy)>& setBusy,

@@ -30,6 +30,7 @@
 #include "db/eventpacer.h"
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
+#include "support/fileclock.h"
 #include "support/testpaths.h"
 
 
@@ -588,6 +589,35 @@ TEST_F(Build, ABuildWithinTheLimitCompletes) {
                                                   1 << 20);
   EXPECT_EQ(child.outcome, int(BuildOutcome::Completed)) << child.message.toStdString();
   EXPECT_EQ(Lines(db_).size(), 25);
+}
+
+TEST_F(Build, AFailedUpdateKeepsTheOldDatabaseAndItsIndex) {
+  MakeTree(25);
+  testing::WaitForTheFileClockToPass(music_.path());
+  ASSERT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  const QString index = QDir::toNativeSeparators(program_.filePath(QStringLiteral("mp3db.idx")));
+  const QByteArray database = ReadAll(db_);
+  const QByteArray indexBytes = ReadAll(index);
+  ASSERT_FALSE(indexBytes.isEmpty());
+  Write(music_.filePath(QStringLiteral("t000.mp3")), TrackBytes("Changed"));
+  testing::WaitForTheFileClockToPass(music_.path());
+  for (const rlim_t limit : {rlim_t(40), rlim_t(database.size() - 40)}) {
+    const BuildSettings s = Settings();
+    const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(s); },
+                                                    [&] { return Announced(); }, prompt_.inner, limit);
+    EXPECT_EQ(child.outcome, int(BuildOutcome::WriteFailed)) << limit;
+    EXPECT_EQ(ReadAll(db_), database) << limit;
+    EXPECT_EQ(ReadAll(index), indexBytes) << limit;
+    EXPECT_EQ(Beside(), QStringList()) << "the temporary files are removed";
+  }
+  // Still the database's index: the next update reads the changed file alone.
+  BuildSettings s = Settings();
+  BuildTally tally;
+  s.Tally = &tally;
+  ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
+  EXPECT_TRUE(tally.Updated);
+  EXPECT_EQ(tally.Read, 1);
+  EXPECT_TRUE(ReadAll(db_).contains("\nChanged\t") || ReadAll(db_).startsWith("Changed\t"));
 }
 #endif
 

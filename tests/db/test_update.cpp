@@ -30,6 +30,7 @@
 #include "db/dbindex.h"
 #include "db/filestat.h"
 #include "support/tagbuilder.h"
+#include "support/fileclock.h"
 #include "support/testpaths.h"
 
 namespace norvik {
@@ -119,21 +120,7 @@ void SetModified(const QString& path, const QDateTime& time) {
   ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
-// Waits until the file system's clock (as it stamps a file in folder) has passed every
-// change made so far by a millisecond or more, so that the next build's index is later
-// than each of them, as it is when a user edits files and builds afterwards.
-void WaitForTheClockToPass(const QString& folder) {
-  const QString probe = QDir(folder).filePath(QStringLiteral(".clock"));
-  Write(probe, "1");
-  const std::int64_t changed = StatOf(probe).Changed;
-  for (;;) {
-    Write(probe, "2");
-    const FileStat now = StatOf(probe);
-    if (now.Changed / 1000000 > changed / 1000000 + 1 && now.Modified / 1000000 > changed / 1000000 + 1)
-      break;
-  }
-  QFile::remove(probe);
-}
+void WaitForTheClockToPass(const QString& folder) { testing::WaitForTheFileClockToPass(folder); }
 
 class Update : public ::testing::Test {
  protected:
