@@ -262,7 +262,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
                   indexing || old ? &keeper : nullptr);
   BuildTally tally;
   tally.Updated = old != nullptr;
-  QString reading;  // the last file whose tags were read, which an update's label names
+  QString reading;  // the last file whose tags were read, which the label names
   // The batch: the lines of ten records, as WriteDbBatch would write them.
   std::array<QByteArray, kBatchSize> batch;
   int filled = 0;
@@ -285,14 +285,6 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   for (qint64 j = 0; j < count; ++j) {
     FileEntry& entry = files[static_cast<std::size_t>(j)];
     if (entry.Path.isEmpty()) continue;
-    if (pacer.Due()) {
-      // A full build reads every file; an update names the last one it read.
-      const QString& shown = old ? reading : entry.Path;
-      if (!shown.isEmpty()) view.SetLabel(shown + suffix);
-      view.SetProgress(j + 1, count);
-      processEvents();
-      pacer.Passed();
-    }
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     LineFacts facts;
     QByteArray& line = batch[static_cast<std::size_t>(filled)];
@@ -301,11 +293,19 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
       ++tally.Kept;
     } else {
       ++tally.Read;
-      if (old) reading = entry.Path;
+      reading = entry.Path;
     }
     if (indexing && !line.isEmpty()) index.Add(facts.Stat, facts.Reusable, line.size(), facts.PathBytes);
     entry = FileEntry();  // its line is made; the list keeps nothing of it
     ++filled;
+    if (pacer.Due()) {
+      // The label names the file last read (in a full build, every file); the bar counts
+      // copied lines too.
+      if (!reading.isEmpty()) view.SetLabel(reading + suffix);
+      view.SetProgress(j + 1, count);
+      processEvents();
+      pacer.Passed();
+    }
     if (filled == kBatchSize) {
       if (!writeBatch()) return endTags(BuildOutcome::WriteFailed);
       filled = 0;
