@@ -263,7 +263,11 @@ class SlowShare {
  public:
   SlowShare(const QString& source, const QString& mountPoint) : mountPoint_(mountPoint) {
     QDir().mkpath(mountPoint);
-    process_.start(QStringLiteral("python3"), {QStringLiteral(NORVIK_SLOWFS), source, mountPoint,
+    // Debian's Python, which has python3-fusepy (the first python3 on the path may not).
+    const QString python = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
+                               ? QStringLiteral("/usr/bin/python3")
+                               : QStringLiteral("python3");
+    process_.start(python, {QStringLiteral(NORVIK_SLOWFS), source, mountPoint,
                                                 QStringLiteral("0.2"), QStringLiteral("2"), QStringLiteral("1")});
     if (!process_.waitForStarted(10000)) return;
     // Mounted once the share lists the source's folders.
@@ -332,6 +336,7 @@ int main(int argc, char** argv) {
     QDir().mkpath(states + QStringLiteral("/before"));
     QDir().mkpath(states + QStringLiteral("/after"));
     QDir().mkpath(states + QStringLiteral("/work"));
+    QThread::msleep(50);  // past the generation's clock tick
     TimedBuild(buildRoot, states + QStringLiteral("/before/mp3db.txt"), true);
     return std::make_pair(info, states);
   };

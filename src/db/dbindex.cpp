@@ -21,7 +21,7 @@ namespace {
 constexpr char kMagic[8] = {'N', 'R', 'V', 'K', 'I', 'D', 'X', '1'};
 // Texts in the header longer than this are a damaged file, not a folder.
 constexpr std::uint32_t kMaxHeaderText = 1 << 20;
-constexpr qint64 kBlock = qint64(1) << 20;
+constexpr qint64 kBlock = qint64(64) << 10;
 constexpr std::int64_t kSecond = 1000000000;
 // FAT keeps modification times in steps of two seconds.
 constexpr std::int64_t kCoarseMargin = 2 * kSecond;
