@@ -298,6 +298,7 @@ class SlowShare {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is measured
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QStringList args = QCoreApplication::arguments().mid(1);
@@ -400,6 +401,9 @@ int main(int argc, char** argv) {
   const QString source = temp.filePath(QStringLiteral("share-source"));
   const QString mount = temp.filePath(QStringLiteral("share"));
   bench::GenerateCorpus(source, shareFiles);
+  // A share may keep coarse times: its files are taken as unchanged only when their times
+  // are 2 s older than the index, as they are when a user builds a while after copying.
+  QThread::msleep(3000);
   std::vector<double> slowWalk;
   {
     SlowShare share(source, mount);
@@ -411,7 +415,7 @@ int main(int argc, char** argv) {
     for (const char* d : {"/before", "/after", "/work"}) QDir().mkpath(shareStates + QString::fromLatin1(d));
     TimedBuild(mount, shareStates + QStringLiteral("/before/mp3db.txt"), true);
     const ChangeSet shareChanges = Change(source);
-    QThread::msleep(2000);  // the kernel keeps the share's attributes for about a second
+    QThread::msleep(3000);  // past the share's attribute cache and the 2 s of coarse times
     TimedBuild(mount, shareStates + QStringLiteral("/after/mp3db.txt"), true);
     std::printf("share: %d files; changes: %lld rewritten, %lld deleted, %lld added\n", shareFiles,
                 static_cast<long long>(shareChanges.Rewritten), static_cast<long long>(shareChanges.Deleted),

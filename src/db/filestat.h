@@ -2,7 +2,9 @@
 // source per platform.
 //
 // POSIX: statx on the worker threads, relative to a descriptor of the file's folder that
-// each thread keeps (following a link to the file it names, as the tag reader does).
+// each thread keeps (following a link to the file it names, as the tag reader does); where
+// the listing had to stat the entry anyway (a file system that gives no entry types, such
+// as a FUSE share), that stat is taken instead of asking again.
 // Windows: the folder listing gives all of it (GetFileInformationByHandleEx with
 // FileIdBothDirectoryInfo), so nothing is asked per file; the lister fills FileStat in.
 #pragma once
@@ -44,7 +46,8 @@ class StatFolder {
 };
 
 // The identity, size and times of the regular file path names (a link is followed), as
-// the build reads it. listed is what the folder listing gave (Windows; unknown on POSIX).
+// the build reads it. listed is what the folder listing gave (always on Windows; on POSIX
+// where the listing had to stat the entry), taken when it is known.
 // False, with out unknown, when the file cannot be asked or is no regular file.
 bool ReadFileStat(const QString& path, const FileStat& listed, StatFolder& folder, FileStat& out);
 
@@ -53,5 +56,7 @@ bool ReadPathStat(const QString& path, FileStat& out);
 
 // Whether the file system that holds path keeps coarse times (as FileStat::CoarseTimes).
 bool HasCoarseTimes(const QString& path);
+// The same for an open folder: a descriptor on POSIX, a HANDLE on Windows.
+bool FolderHasCoarseTimes(std::intptr_t folder);
 
 }  // namespace norvik

@@ -54,8 +54,9 @@ StatFolder::~StatFolder() {
   if (native_ != -1) ::close(static_cast<int>(native_));
 }
 
-bool ReadFileStat(const QString& path, const FileStat&, StatFolder& folder, FileStat& out) {
-  out = FileStat();
+bool ReadFileStat(const QString& path, const FileStat& listed, StatFolder& folder, FileStat& out) {
+  out = listed;
+  if (listed.Known()) return true;
   const QByteArray name = QFile::encodeName(path);
   struct statx sx {};
   // As the tag reader opens files: relative to the folder held, else by the full path.
@@ -70,8 +71,7 @@ bool ReadFileStat(const QString& path, const FileStat&, StatFolder& folder, File
         fd = ::open(folder.folder_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       } while (fd < 0 && errno == EINTR);
       folder.native_ = fd;
-      struct statfs fs {};
-      folder.coarse_ = fd != -1 && ::fstatfs(fd, &fs) == 0 && IsCoarse(fs);
+      folder.coarse_ = fd != -1 && FolderHasCoarseTimes(fd);
     }
     if (folder.native_ != -1 &&
         StatRetrying(static_cast<int>(folder.native_), name.constData() + slash + 1, sx) == 0) {
@@ -87,6 +87,11 @@ bool ReadPathStat(const QString& path, FileStat& out) {
   struct statx sx {};
   if (StatRetrying(AT_FDCWD, QFile::encodeName(path).constData(), sx) != 0) return false;
   return FromStatx(sx, HasCoarseTimes(path), out);
+}
+
+bool FolderHasCoarseTimes(std::intptr_t folder) {
+  struct statfs fs {};
+  return ::fstatfs(static_cast<int>(folder), &fs) == 0 && IsCoarse(fs);
 }
 
 bool HasCoarseTimes(const QString& path) {

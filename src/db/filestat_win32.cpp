@@ -15,6 +15,11 @@ std::int64_t Nanoseconds(LARGE_INTEGER fileTime) {
   return fileTime.QuadPart == 0 ? 0 : (fileTime.QuadPart - kTo1970) * 100;
 }
 
+bool IsCoarse(const wchar_t* fileSystem) {
+  const std::wstring name(fileSystem);
+  return name == L"FAT" || name == L"FAT32" || name == L"exFAT";
+}
+
 }  // namespace
 
 StatFolder::~StatFolder() = default;
@@ -52,10 +57,15 @@ bool HasCoarseTimes(const QString& path) {
   wchar_t volume[MAX_PATH + 1] = {};
   if (!::GetVolumePathNameW(wide.c_str(), volume, MAX_PATH)) return false;
   wchar_t system[MAX_PATH + 1] = {};
-  if (!::GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH))
-    return false;
-  const std::wstring name(system);
-  return name == L"FAT" || name == L"FAT32" || name == L"exFAT";
+  return ::GetVolumeInformationW(volume, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH) &&
+         IsCoarse(system);
+}
+
+bool FolderHasCoarseTimes(std::intptr_t folder) {
+  wchar_t system[MAX_PATH + 1] = {};
+  return ::GetVolumeInformationByHandleW(reinterpret_cast<HANDLE>(folder), nullptr, 0, nullptr,
+                                         nullptr, nullptr, system, MAX_PATH) &&
+         IsCoarse(system);
 }
 
 }  // namespace norvik

@@ -36,17 +36,6 @@ std::int64_t Nanoseconds(LARGE_INTEGER ticks) {
   return ticks.QuadPart == 0 ? 0 : (ticks.QuadPart - kTicksTo1970) * 100;
 }
 
-// FAT keeps modification times in steps of two seconds and no change time; exFAT is as
-// coarse for the update's purpose.
-bool CoarseFileSystem(HANDLE folder) {
-  wchar_t system[MAX_PATH + 1] = {};
-  if (!::GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, nullptr, system,
-                                       MAX_PATH)) {
-    return false;
-  }
-  const std::wstring name(system);
-  return name == L"FAT" || name == L"FAT32" || name == L"exFAT";
-}
 
 std::wstring ToWide(const QString& path) {
   std::wstring w = path.toStdWString();
@@ -82,7 +71,7 @@ class Win32Lister final : public FolderLister {
     folder_ = wfolder;
     handle_ = h;
     volume_ = info.dwVolumeSerialNumber;
-    coarse_ = CoarseFileSystem(h);
+    coarse_ = FolderHasCoarseTimes(reinterpret_cast<std::intptr_t>(h));
     // The first part of the listing now, so that a folder that cannot be listed fails here.
     if (!Fill(error)) {
       Close();

@@ -122,6 +122,20 @@ void SetModified(const QString& path, const QDateTime& time) {
 
 void WaitForTheClockToPass(const QString& folder) { testing::WaitForTheFileClockToPass(folder); }
 
+// The files a build named as read (its label), and its bar.
+class LabelLog final : public ProgressView {
+ public:
+  QStringList labels;
+  std::vector<std::pair<qint64, qint64>> progress;
+  void Show() override {}
+  void Hide() override {}
+  void SetCaption(const QString&) override {}
+  void SetLabel(const QString& t) override {
+    if (t.endsWith(TagLabelSuffix())) labels << t.chopped(TagLabelSuffix().size());
+  }
+  void SetProgress(qint64 done, qint64 total) override { progress.emplace_back(done, total); }
+};
+
 class Update : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,8 +164,17 @@ class Update : public ::testing::Test {
     s.Full = full;
     BuildTally tally;
     s.Tally = &tally;
+    LabelLog log;
+    s.View = &log;
     EXPECT_EQ(BuildDatabase(s), BuildOutcome::Completed);
+    lastRead_ = QSet<QString>(log.labels.begin(), log.labels.end());
     return tally;
+  }
+  // The files the last Build read, for a failure's message.
+  std::string LastRead() const {
+    QStringList names(lastRead_.begin(), lastRead_.end());
+    names.sort();
+    return names.join(u' ').toStdString();
   }
 
   // What a full build of the tree as it is now writes (into a database of its own).
@@ -273,6 +296,7 @@ class Update : public ::testing::Test {
   std::map<QString, std::pair<int, int>> versions_;  // each track: its number and version
   std::set<QString> dirty_;
   int serial_ = 0;
+  QSet<QString> lastRead_;
 };
 
 TEST_F(Update, RandomChangeSetsWriteWhatAFullBuildWritesAndReadOnlyWhatChanged) {
@@ -295,7 +319,7 @@ TEST_F(Update, RandomChangeSetsWriteWhatAFullBuildWritesAndReadOnlyWhatChanged) 
     for (int c = 0; c < changes; ++c) RandomChange(random);
     const BuildTally tally = UpdateMatchesFull("round " + std::to_string(round));
     EXPECT_TRUE(tally.Updated) << round;
-    EXPECT_EQ(tally.Read, qint64(dirty_.size())) << "round " << round;
+    EXPECT_EQ(tally.Read, qint64(dirty_.size())) << "round " << round << ", read: " << LastRead();
     EXPECT_EQ(tally.Kept, qint64(versions_.size() - dirty_.size())) << "round " << round;
   }
 }
@@ -356,6 +380,13 @@ TEST_F(Update, EachKindOfChangeAlone) {
                    0);
        },
        2},  // the link's change time moved: both names are read
+      // A symbolic link is listed with the stat of its track, which the update takes.
+      {"a symbolic link to a track added",
+       [&] {
+         ASSERT_TRUE(QFile::link(M(QStringLiteral("A/t13.mp3")), M(QStringLiteral("C/symlink13.mp3"))));
+       },
+       1},
+      {"the linked track rewritten", [&] { Write(M(QStringLiteral("A/t13.mp3")), TrackBytes(13, 4)); }, 2},
       {"nothing", [] {}, 0},
 #endif
   };
@@ -363,7 +394,7 @@ TEST_F(Update, EachKindOfChangeAlone) {
     c.change();
     const BuildTally tally = UpdateMatchesFull(c.what);
     EXPECT_TRUE(tally.Updated) << c.what;
-    EXPECT_EQ(tally.Read, c.read) << c.what;
+    EXPECT_EQ(tally.Read, c.read) << c.what << ", read: " << LastRead();
   }
 }
 
@@ -559,20 +590,6 @@ TEST_F(Update, AFileWhoseTimeIsNotEarlierThanTheIndexIsReadAtEveryUpdate) {
   EXPECT_LT(indexTime, StatOf(db_).Modified);
   EXPECT_GE(indexTime, beforeBuild / 1000000 * 1000000);
 }
-
-// In the tag phase an update names the files it reads, and its bar counts every file.
-class LabelLog final : public ProgressView {
- public:
-  QStringList labels;
-  std::vector<std::pair<qint64, qint64>> progress;
-  void Show() override {}
-  void Hide() override {}
-  void SetCaption(const QString&) override {}
-  void SetLabel(const QString& t) override {
-    if (t.endsWith(TagLabelSuffix())) labels << t.chopped(TagLabelSuffix().size());
-  }
-  void SetProgress(qint64 done, qint64 total) override { progress.emplace_back(done, total); }
-};
 
 TEST_F(Update, TheLabelNamesTheFilesReadAndTheBarCountsEveryFile) {
   MakeTree(20);

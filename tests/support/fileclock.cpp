@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace norvik::testing {
 namespace {
 
@@ -20,9 +22,13 @@ qint64 Stamp(const QString& path, QByteArrayView bytes) {
 
 void WaitForTheFileClockToPass(const QString& folder) {
   const QString probe = QDir(folder).filePath(QStringLiteral(".file-clock"));
+  // A time a test set from the system clock may run ahead of the one the file system
+  // stamps files with, which moves once per tick.
+  const qint64 now = QDateTime::currentMSecsSinceEpoch();
   const qint64 first = Stamp(probe, "1");
   if (first < 0) return;
-  while (Stamp(probe, "2") <= first + 1) {
+  const qint64 passed = std::max(first, now) + 1;
+  while (Stamp(probe, "2") <= passed) {
   }
   QFile::remove(probe);
 }
