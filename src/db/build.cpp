@@ -11,6 +11,9 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -58,7 +61,13 @@ class NoPrompt final : public UserPrompt {
 class IndexLoading {
  public:
   IndexLoading(const QString& databasePath, const IndexScope& scope)
-      : thread_([this, databasePath, scope] { index_ = OldIndex::Load(databasePath, scope); }) {}
+      : thread_([this, databasePath, scope] {
+          std::unique_ptr<OldIndex> index = OldIndex::Load(databasePath, scope);
+          const std::lock_guard lock(mutex_);
+          index_ = std::move(index);
+          done_ = true;
+          loaded_.notify_all();
+        }) {}
   ~IndexLoading() {
     if (thread_.joinable()) thread_.join();
   }
@@ -66,14 +75,28 @@ class IndexLoading {
   IndexLoading& operator=(const IndexLoading&) = delete;
 
   // The index, once loaded; null when it cannot be used (or CancelFlag stopped the load).
-  std::unique_ptr<OldIndex> Take() {
-    if (thread_.joinable()) thread_.join();
+  // Lets events run meanwhile, at the build's pace, so that the window stays usable while
+  // a large database is checked.
+  std::unique_ptr<OldIndex> Take(const std::function<void()>& processEvents) {
+    {
+      std::unique_lock lock(mutex_);
+      while (!loaded_.wait_for(lock, std::chrono::milliseconds(kBuildEventIntervalMs),
+                               [this] { return done_; })) {
+        lock.unlock();
+        if (processEvents) processEvents();
+        lock.lock();
+      }
+    }
+    thread_.join();
     return std::move(index_);
   }
 
  private:
-  std::unique_ptr<OldIndex> index_;  // before thread_, which sets it
-  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable loaded_;
+  bool done_ = false;
+  std::unique_ptr<OldIndex> index_;
+  std::thread thread_;  // last: it starts once the others are made
 };
 
 [[noreturn]] void EndProgramNow() {
@@ -226,7 +249,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   }
   walk.Entered = {};
   if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
-  const std::unique_ptr<OldIndex> old = loading ? loading->Take() : nullptr;
+  const std::unique_ptr<OldIndex> old = loading ? loading->Take(settings.ProcessEvents) : nullptr;
   if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
 
   const qint64 count = static_cast<qint64>(files.size());
