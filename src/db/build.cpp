@@ -277,12 +277,27 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   };
   view.SetCaption(TagCaption());
   const QString suffix = TagLabelSuffix();
-  // The tags are read ahead on every core, or the old lines copied; the lines come back in
-  // list order, each with the facts of its file for the new index.
-  const LineKeeper keeper(old.get());
+  // An update first decides on every core which files keep their old line (a stat each);
+  // only the others go through the pipeline. Their tags are read ahead on every core, and
+  // the lines come back in list order, each with the facts of its file for the new index.
+  std::optional<KeptLines> kept;
+  std::vector<FileEntry> toRead;  // an update's files whose tags are read, in list order
+  if (old) {
+    kept.emplace(*old);
+    if (!kept->Decide(files, workers, settings.ProcessEvents))
+      return endTags(BuildOutcome::CancelledInTags);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!files[i].Path.isEmpty() && kept->Entry(i) == nullptr) toRead.push_back(files[i]);
+    }
+  }
+  const LineKeeper keeper;
   std::optional<RecordPipeline> records;
-  records.emplace(files, workers, RecordPipeline::kDefaultWindow,
-                  indexing || old ? &keeper : nullptr);
+  records.emplace(old ? toRead : files, workers, RecordPipeline::kDefaultWindow,
+                  indexing ? &keeper : nullptr);
+  std::size_t nextRead = 0;  // an update's next index in toRead
+  // Where a kept line cannot be read back from the old database, the file is read here.
+  FolderHandle ownFolder;
+  LineKeeper::Worker ownKeep;
   BuildTally tally;
   tally.Updated = old != nullptr;
   QString reading;  // the last file whose tags were read, which the label names
@@ -311,10 +326,12 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     LineFacts facts;
     QByteArray& line = batch[static_cast<std::size_t>(filled)];
-    line = records->Take(static_cast<std::size_t>(j), &facts);
-    if (facts.Kept) {
+    const IndexEntry* keptEntry = kept ? kept->Entry(static_cast<std::size_t>(j)) : nullptr;
+    if (keptEntry != nullptr && kept->Take(*keptEntry, line, facts)) {
       ++tally.Kept;
     } else {
+      if (keptEntry != nullptr) line = keeper.Line(entry, ownFolder, ownKeep, facts);
+      else line = records->Take(old ? nextRead++ : static_cast<std::size_t>(j), &facts);
       ++tally.Read;
       reading = entry.Path;
     }
@@ -341,6 +358,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   }
   // The workers are done; none holds the old database open any more while it is replaced.
   records.reset();
+  kept.reset();
   // Flushed, synced to the disk and renamed over the old database.
   errno = 0;
   if (!database.commit()) {

@@ -1,17 +1,24 @@
 // The update's decision for each file: copy the line the last build made for it, or read
-// its tags again. Made on the pipeline's worker threads.
+// its tags again.
 //
 // A line is copied when the old index has an entry for the file's identity whose size,
 // modification time and change time are the file's, the line's stored path is the file's
 // full path as the build would store it, and both of the file's times are earlier than the
 // index's own (OldIndex::MayKeep). A renamed, moved or hard-linked file has a new path or
-// change time, so it is read. Every other file is read as a full build reads it. Either way
-// the file's identity, size and times are taken before its tags are, for the next index.
+// change time, so it is read. Every other file is read as a full build reads it.
+//
+// KeptLines decides for the whole list on worker threads before any tag is read (a stat
+// per file, relative to its folder), and the writer copies the kept lines from the old
+// database in list order; only the files to read go through the record pipeline, where
+// LineKeeper takes each one's identity, size and times before its tags, for the next index.
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "db/dbindex.h"
 #include "db/filestat.h"
@@ -28,28 +35,39 @@ struct LineFacts {
   bool Reusable = false;       // a later update may copy it (the file was read in full)
 };
 
+// The line of a file whose tags are read, on a pipeline worker, with its facts.
 class LineKeeper {
  public:
-  // old: the last build's index, or null when every file is to be read (the facts are
-  // still taken).
-  explicit LineKeeper(const OldIndex* old) : old_(old) {}
-
   // What one worker thread holds between files.
   struct Worker {
     StatFolder Folder;
-    TagFile Database;  // the old database, opened at the first line copied
-    bool DatabaseTried = false;
   };
 
   // The line of entry (whose Path is not empty) and its facts.
   QByteArray Line(const FileEntry& entry, FolderHandle& folder, Worker& worker,
                   LineFacts& facts) const;
+};
+
+// Which files of a walked list keep their old line, and those lines.
+class KeptLines {
+ public:
+  explicit KeptLines(const OldIndex& old) : old_(old) {}
+
+  // Decides for every entry of files on workers threads, each with its own folder handle
+  // and reader of the old database, letting events run at the build's pace meanwhile.
+  // False when CancelFlag stopped it.
+  bool Decide(const std::vector<FileEntry>& files, int workers,
+              const std::function<void()>& processEvents);
+  // The old index entry whose line files[index] keeps; null when its tags are to be read.
+  const IndexEntry* Entry(std::size_t index) const { return kept_[index]; }
+  // The old line of a kept entry, read from the old database (in list order, so mostly
+  // straight on), and its facts. False when it cannot be read back.
+  bool Take(const IndexEntry& entry, QByteArray& line, LineFacts& facts);
 
  private:
-  // The old line of entry when it can be copied; empty otherwise.
-  QByteArray Kept(const FileStat& stat, const QByteArray& pathField, Worker& worker) const;
-
-  const OldIndex* old_;
+  const OldIndex& old_;
+  std::vector<const IndexEntry*> kept_;
+  QFile database_;  // the old database, for the writer
 };
 
 }  // namespace norvik

@@ -29,8 +29,8 @@ class RecordPipeline {
  public:
   // Starts workers threads over files (which must outlive the pipeline and whose entries
   // up to the last one taken are the caller's again once taken). workers <= 1 makes each
-  // line on the caller's thread inside Take. With keeper, each line is the one it decides
-  // on (copied or read) and comes with its facts.
+  // line on the caller's thread inside Take. With keeper, each line is made by it and comes
+  // with the facts of its file (what the update index needs).
   RecordPipeline(const std::vector<FileEntry>& files, int workers, std::size_t window,
                  const LineKeeper* keeper = nullptr);
   // Stops the workers after the file each is reading, and waits for them.

@@ -368,9 +368,10 @@ TEST_F(Update, EachKindOfChangeAlone) {
          ASSERT_TRUE(QFile::rename(M(QStringLiteral("t12.mp3")), M(QStringLiteral("t8.mp3"))));
        },
        1},
-      // Its files keep their identity and times; only the paths their lines store differ.
+      // Its files keep their identity and times; only the paths their lines store differ,
+      // and not in length.
       {"a folder renamed",
-       [&] { ASSERT_TRUE(QDir().rename(M(QStringLiteral("A/deep")), M(QStringLiteral("A/deeper")))); },
+       [&] { ASSERT_TRUE(QDir().rename(M(QStringLiteral("A/deep")), M(QStringLiteral("A/peed")))); },
        7},  // six tracks and the one added above
 #ifndef Q_OS_WIN
       {"a hard link made",
