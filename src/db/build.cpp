@@ -121,6 +121,14 @@ QString OpenFailedMessage() {
       "\u8FBC\u307F\u7981\u6B62\u306B\u306A\u3063\u3066\u3044\u306A\u3044\u304B\u78BA\u8A8D"
       "\u3057\u3066\u304F\u3060\u3055\u3044");
 }
+QString OldDatabaseUnreadableMessage() {
+  // 前回のデータベースを読み込めませんでした。データベース再作成(全ファイル読み直し)で作り直してください
+  return QStringLiteral(
+      "\u524D\u56DE\u306E\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u8AAD\u307F"
+      "\u8FBC\u3081\u307E\u305B\u3093\u3067\u3057\u305F\u3002") +
+         RebuildCommandTitle() +
+         QStringLiteral("\u3067\u4F5C\u308A\u76F4\u3057\u3066\u304F\u3060\u3055\u3044");
+}
 QString BuildLockedMessage() {
   // データベースを作成中です。しばらくしてからもう一度お試しください
   return QStringLiteral(
@@ -287,7 +295,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     if (!kept->Decide(files, workers, settings.ProcessEvents))
       return endTags(BuildOutcome::CancelledInTags);
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (!files[i].Path.isEmpty() && kept->Entry(i) == nullptr) toRead.push_back(files[i]);
+      if (!files[i].Path.isEmpty()) toRead.push_back(files[i]);
     }
   }
   const LineKeeper keeper;
@@ -295,9 +303,6 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   records.emplace(old ? toRead : files, workers, RecordPipeline::kDefaultWindow,
                   indexing ? &keeper : nullptr);
   std::size_t nextRead = 0;  // an update's next index in toRead
-  // Where a kept line cannot be read back from the old database, the file is read here.
-  FolderHandle ownFolder;
-  LineKeeper::Worker ownKeep;
   BuildTally tally;
   tally.Updated = old != nullptr;
   QString reading;  // the last file whose tags were read, which the label names
@@ -322,16 +327,22 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   EventPacer pacer(settings.EventIntervalMs);
   for (qint64 j = 0; j < count; ++j) {
     FileEntry& entry = files[static_cast<std::size_t>(j)];
-    if (entry.Path.isEmpty()) continue;
+    const IndexEntry* keptEntry = kept ? kept->Entry(static_cast<std::size_t>(j)) : nullptr;
+    if (entry.Path.isEmpty() && keptEntry == nullptr) continue;
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     LineFacts facts;
     QByteArray& line = batch[static_cast<std::size_t>(filled)];
-    const IndexEntry* keptEntry = kept ? kept->Entry(static_cast<std::size_t>(j)) : nullptr;
-    if (keptEntry != nullptr && kept->Take(*keptEntry, line, facts)) {
+    if (keptEntry != nullptr) {
+      // Read a moment ago when it was decided on: failing now, the old database is no
+      // longer readable, and nothing is replaced.
+      if (!kept->Take(*keptEntry, line, facts)) {
+        index.Discard();
+        prompt.ShowMessage(OldDatabaseUnreadableMessage());
+        return endTags(BuildOutcome::WriteFailed);
+      }
       ++tally.Kept;
     } else {
-      if (keptEntry != nullptr) line = keeper.Line(entry, ownFolder, ownKeep, facts);
-      else line = records->Take(old ? nextRead++ : static_cast<std::size_t>(j), &facts);
+      line = records->Take(old ? nextRead++ : static_cast<std::size_t>(j), &facts);
       ++tally.Read;
       reading = entry.Path;
     }

@@ -74,6 +74,9 @@ QString TagCaption();          // "ID3タグ情報を取得中"
 QString TagLabelSuffix();      // "を調べています", behind the file's path
 QString OpenFailedMessage();   // the box when mp3db.txt cannot be opened for output
 QString BuildLockedMessage();  // the box when another build writes the same database
+// The box when an update cannot read back a line of the old database that it checked
+// moments before (a failing disk): nothing is replaced; a full rebuild reads every file.
+QString OldDatabaseUnreadableMessage();
 // The one box after a build that had to leave names out: the count, the first ten paths,
 // and what can be done about them.
 QString SkippedNamesMessage(const std::vector<SkippedName>& skipped);
@@ -93,7 +96,8 @@ enum class BuildOutcome {
   CancelledInTags,  // mp3db.txt untouched; the new file was discarded
   OpenFailed,       // the new file could not be opened, or the database path is no regular
                     // file; the box was shown; mp3db.txt untouched
-  WriteFailed,      // a write failed; its box was shown; mp3db.txt untouched
+  WriteFailed,      // a write failed, or an update could not read the old database back;
+                    // its box was shown; mp3db.txt untouched
   AlreadyRunning,   // another build of this process was running; nothing was done
   Locked,           // another process builds into the same database; the box was shown,
                     // nothing else was done

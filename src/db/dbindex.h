@@ -78,6 +78,7 @@ class OldIndex {
   bool MayKeep(const FileStat& stat) const;
   const QString& DatabasePath() const { return databasePath_; }
   std::size_t Entries() const { return entries_.size(); }
+  const IndexEntry* Data() const { return entries_.data(); }
 
  private:
   QString databasePath_;

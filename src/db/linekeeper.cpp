@@ -66,9 +66,9 @@ QByteArray LineKeeper::Line(const FileEntry& entry, FolderHandle& folder, Worker
   return line;
 }
 
-bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
+bool KeptLines::Decide(std::vector<FileEntry>& files, int workers,
                        const std::function<void()>& processEvents) {
-  kept_.assign(files.size(), nullptr);
+  kept_.assign(files.size(), 0);
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
   std::condition_variable finished;
@@ -86,8 +86,11 @@ bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
         if (begin >= files.size()) break;
         const std::size_t end = std::min(files.size(), begin + kChunk);
         for (std::size_t i = begin; i < end; ++i) {
-          if (!files[i].Path.isEmpty())
-            kept_[i] = Match(old_, files[i], folder, database, databaseTried);
+          if (files[i].Path.isEmpty()) continue;
+          const IndexEntry* e = Match(old_, files[i], folder, database, databaseTried);
+          if (e == nullptr) continue;
+          kept_[i] = std::uint32_t(e - old_.Data()) + 1;
+          files[i] = FileEntry();
         }
       }
       const std::lock_guard lock(mutex);

@@ -54,19 +54,22 @@ class KeptLines {
   explicit KeptLines(const OldIndex& old) : old_(old) {}
 
   // Decides for every entry of files on workers threads, each with its own folder handle
-  // and reader of the old database, letting events run at the build's pace meanwhile.
-  // False when CancelFlag stopped it.
-  bool Decide(const std::vector<FileEntry>& files, int workers,
+  // and reader of the old database, letting events run at the build's pace meanwhile. A
+  // kept entry's path is let go at once (its line is the old one). False when CancelFlag
+  // stopped it.
+  bool Decide(std::vector<FileEntry>& files, int workers,
               const std::function<void()>& processEvents);
   // The old index entry whose line files[index] keeps; null when its tags are to be read.
-  const IndexEntry* Entry(std::size_t index) const { return kept_[index]; }
+  const IndexEntry* Entry(std::size_t index) const {
+    return kept_[index] == 0 ? nullptr : old_.Data() + (kept_[index] - 1);
+  }
   // The old line of a kept entry, read from the old database (in list order, so mostly
   // straight on), and its facts. False when it cannot be read back.
   bool Take(const IndexEntry& entry, QByteArray& line, LineFacts& facts);
 
  private:
   const OldIndex& old_;
-  std::vector<const IndexEntry*> kept_;
+  std::vector<std::uint32_t> kept_;  // per file: 1 + the old entry's number, or 0
   QFile database_;  // the old database, for the writer
 };
 

@@ -31,6 +31,7 @@
 #include "db/filestat.h"
 #include "support/tagbuilder.h"
 #include "support/fileclock.h"
+#include "support/scriptedprompt.h"
 #include "support/testpaths.h"
 
 namespace norvik {
@@ -646,6 +647,38 @@ TEST_F(Update, CancelKeepsTheOldDatabaseAndTheOldIndex) {
   const BuildTally tally = UpdateMatchesFull("after the cancelled ones");
   EXPECT_TRUE(tally.Updated);
   EXPECT_EQ(tally.Read, 1);
+}
+
+TEST_F(Update, AnOldDatabaseThatCannotBeReadBackStopsTheUpdateAndReplacesNothing) {
+  MakeTree(400);  // more lines than the old database's reader holds at once
+  WaitForTheClockToPass(music_.path());
+  Build();
+  const QString index = IndexPathFor(db_);
+  const QByteArray indexBytes = ReadAll(index);
+  WaitForTheClockToPass(music_.path());
+  testing::ScriptedPrompt prompt;
+  BuildSettings s = Settings(db_);
+  s.Prompt = &prompt;
+  bool cut = false;
+  // Once the first lines are written the old database loses its end (a failing disk).
+  s.OnBytesWritten = [&](QByteArrayView) {
+    if (cut) return;
+    cut = true;
+    QFile old(db_);
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.resize(100));
+  };
+  EXPECT_EQ(BuildDatabase(s), BuildOutcome::WriteFailed);
+  ASSERT_EQ(prompt.messages.size(), 1u);
+  EXPECT_EQ(prompt.messages[0].text, OldDatabaseUnreadableMessage());
+  EXPECT_EQ(ReadAll(db_).size(), 100) << "the database is not replaced";
+  EXPECT_EQ(ReadAll(index), indexBytes);
+  EXPECT_EQ(QDir(program_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            (QStringList{QStringLiteral("mp3db.idx"), QStringLiteral("mp3db.txt")}));
+  // That index no longer matches: the next build reads every file.
+  const BuildTally tally = UpdateMatchesFull("after the failed update");
+  EXPECT_FALSE(tally.Updated);
+  EXPECT_EQ(tally.Read, 400);
 }
 
 TEST(UpdateIndex, ItsNameIsTheDatabasesWithIdx) {
