@@ -3,6 +3,8 @@
 // the window is resized. Kept apart from the widgets so the rules can be checked alone.
 #pragma once
 
+#include <QList>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -72,6 +74,20 @@ inline constexpr int ClampOuterHeight(int h) {
 // grows right; everything else keeps its design place. W and H are taken after the
 // minimum rule.
 ResizedControls LayoutForOuterSize(int outerWidth, int outerHeight);
+
+// Where a window asked for at outer (pixels: the frame's rectangle, its title bar
+// titleBarHeight high along its top) is shown on screens (their available geometries, the
+// primary screen first):
+//   - it lands on the screen that holds most of its title bar, else most of the window,
+//     else on the primary screen;
+//   - its size is at most that screen's, but never below minimum (the minimum rule stays);
+//   - it keeps its place when its title bar then lies on a screen: the bar's whole height,
+//     and kTitleBarGrip pixels of its width (all of it when the window is narrower), inside
+//     one screen. Otherwise it is centred on the primary screen, at most that screen's size.
+// Without screens the rectangle is returned as asked.
+inline constexpr int kTitleBarGrip = 100;
+QRect FitToScreens(const QRect& outer, int titleBarHeight, const QList<QRect>& screens,
+                   const QSize& minimum);
 
 // Column widths of the two lists, computed once at start from the lists' design widths.
 inline constexpr int kDefaultColumnWidth = 1440;  // the list's default column width

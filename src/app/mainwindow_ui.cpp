@@ -22,12 +22,15 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStorageInfo>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
+#include <QWindow>
 
 #include "app/apptexts.h"
 #include "app/mainlayout.h"
@@ -137,6 +140,28 @@ class ListRowDelegate final : public QStyledItemDelegate {
     return size;
   }
 };
+
+// The height of one row of list (its delegate's, for a row of Latin and Japanese text).
+int ListRowHeight(const QTreeView& list) {
+  QStyleOptionViewItem option;
+  option.initFrom(list.viewport());
+  option.font = list.font();
+  option.fontMetrics = QFontMetrics(list.font());
+  option.features = QStyleOptionViewItem::HasDisplay;
+  option.widget = &list;
+  return list.itemDelegate()->sizeHint(option, QModelIndex()).height();
+}
+
+// The height of list at most maxHeight whose rows area holds whole rows: its frame, its
+// header and its horizontal scroll bar (always shown) around them.
+int WholeRowsHeight(const QTreeView& list, int maxHeight) {
+  const int row = ListRowHeight(list);
+  const int around = 2 * list.frameWidth() +
+                     (list.isHeaderHidden() ? 0 : list.header()->sizeHint().height()) +
+                     list.horizontalScrollBar()->sizeHint().height();
+  if (row <= 0 || maxHeight - around < row) return maxHeight;
+  return around + (maxHeight - around) / row * row;
+}
 
 enum class IconKind { SendToPlayer, Karaoke, AddToPlaylist };
 
@@ -360,6 +385,9 @@ void MainWindow::BuildControls() {
   place(playlistView_, kPlaylistView, QStringLiteral("playlistView"));
   playlistView_->setModel(playlist_);
   playlistView_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Its six wide columns fit the pane only in the widest windows: the bar stays, so the rows
+  // area keeps its height at every width.
+  playlistView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   closeButton_ = new QPushButton(QStringLiteral("閉"), client_);
   place(closeButton_, kCloseButton, QStringLiteral("closeButton"));
@@ -387,9 +415,6 @@ void MainWindow::BuildControls() {
   place(addToPlaylistButton_, kAddToPlaylistButton, QStringLiteral("addToPlaylistButton"));
   addToPlaylistButton_->setToolTip(
       QStringLiteral("選択したファイルをプレイリストエディタに追加します"));
-  QFont smaller = addToPlaylistButton_->font();  // its caption is long for the button's width
-  smaller.setPointSize(8);
-  addToPlaylistButton_->setFont(smaller);
 
   // The shape first, so the keyword row's controls lie above it.
   keywordBackdrop_ = new RoundedShape(client_);
@@ -575,6 +600,11 @@ void MainWindow::Start() {
     });
   }
   ApplyFont(this);
+  // The picture buttons' captions are long for their design width in most families (the
+  // player's name, "プレイリストに追加"): a smaller size of the UI font shows them whole.
+  FitFontToWidth(sendToPlayerButton_);
+  FitFontToWidth(addToPlaylistButton_);
+  LayoutControls();  // the lists' rows at the UI font
   rebuildPending_ = true;
   CreateColumns();
   LoadSettings();
@@ -606,7 +636,7 @@ void MainWindow::PlaceWindow() {
       showMaximized();
       break;
     case 0:
-      SetOuterGeometryTwips(savedX_, savedY_, savedWidth_, savedHeight_);
+      SetOuterGeometryTwipsOnScreens(savedX_, savedY_, savedWidth_, savedHeight_);
       show();
       break;
     default: {  // minimized when closed: the design size, centred
@@ -636,13 +666,42 @@ QPoint MainWindow::PositionTwips() const {
   return QPoint(scale_.ToTwipsX(pos().x()), scale_.ToTwipsY(pos().y()));
 }
 
-void MainWindow::SetOuterGeometryTwips(int left, int top, int width, int height) {
+QSize MainWindow::PixelSizeForOuterTwips(int width, int height) const {
   const QSize client = scale_.ToPixels(ClampOuterWidth(width) - kDesignFrameWidth,
                                        ClampOuterHeight(height) - kDesignFrameHeight);
   int menuHeight = menuBar()->heightForWidth(client.width());
   if (menuHeight < 0) menuHeight = menuBar()->sizeHint().height();
-  resize(client.width(), client.height() + menuHeight);
+  return QSize(client.width(), client.height() + menuHeight);
+}
+
+void MainWindow::SetOuterGeometryTwips(int left, int top, int width, int height) {
+  resize(PixelSizeForOuterTwips(width, height));
   move(scale_.ToPixelsX(left), scale_.ToPixelsY(top));
+}
+
+void MainWindow::SetOuterGeometryTwipsOnScreens(int left, int top, int width, int height) {
+  // The frame around the window (the place is the frame's top-left corner): the window
+  // system's where it tells it before the window is shown, else the style's title bar and
+  // border.
+  if (windowHandle() == nullptr) create();
+  QMargins frame;
+  if (const QWindow* handle = windowHandle()) frame = handle->frameMargins();
+  if (frame.top() <= 0) {
+    const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    frame = QMargins(border, border + title, border, border);
+  }
+  QList<QRect> screens;
+  if (const QScreen* primary = QGuiApplication::primaryScreen())
+    screens.append(primary->availableGeometry());
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) screens.append(screen->availableGeometry());
+  const QRect asked(QPoint(scale_.ToPixelsX(left), scale_.ToPixelsY(top)),
+                    PixelSizeForOuterTwips(width, height).grownBy(frame));
+  const QSize minimum = PixelSizeForOuterTwips(kMinOuterWidth, kMinOuterHeight).grownBy(frame);
+  const QRect shown = FitToScreens(asked, frame.top(), screens, minimum);
+  resize(shown.size().shrunkBy(frame));
+  move(shown.topLeft());
 }
 
 void MainWindow::LayoutControls() {
@@ -657,8 +716,12 @@ void MainWindow::LayoutControls() {
   sendToPlayerButton_->setGeometry(
       scale_.ToPixels(TwipsRect{r.CloseButtonLeft, kSendToPlayerButton.Top,
                                 kSendToPlayerButton.Width, kSendToPlayerButton.Height}));
-  playlistView_->setGeometry(scale_.ToPixels(
-      TwipsRect{kPlaylistView.Left, kPlaylistView.Top, r.PlaylistViewWidth, kPlaylistView.Height}));
+  // The playlist's last row in sight is a whole one, not half under the scroll bar: the
+  // pane is as high as the whole rows that its design height holds.
+  QRect playlist = scale_.ToPixels(
+      TwipsRect{kPlaylistView.Left, kPlaylistView.Top, r.PlaylistViewWidth, kPlaylistView.Height});
+  playlist.setHeight(WholeRowsHeight(*playlistView_, playlist.height()));
+  playlistView_->setGeometry(playlist);
 }
 
 // ---- folders -------------------------------------------------------------------------------

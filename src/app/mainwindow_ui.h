@@ -105,6 +105,11 @@ class MainWindow final : public QMainWindow {
   QSize OuterSizeTwips() const;
   QPoint PositionTwips() const;
   void SetOuterGeometryTwips(int left, int top, int width, int height);
+  // The same on the screens as they are: the size at most the available geometry of the
+  // screen the window lands on, the title bar on a screen, else centred on the primary
+  // screen (mainlayout::FitToScreens); the minimum size rule stays. Used for the saved
+  // geometry at the start, which a hand-edited settings file may put anywhere.
+  void SetOuterGeometryTwipsOnScreens(int left, int top, int width, int height);
   const TwipsScale& Scale() const { return scale_; }
 
   // Controls.
@@ -198,6 +203,9 @@ class MainWindow final : public QMainWindow {
   void FillDriveList();
   void LayoutControls();
   void PlaceWindow();
+  // The window's own size in pixels (the client area and the menu bar) for an outer size in
+  // twips, after the minimum rule.
+  QSize PixelSizeForOuterTwips(int width, int height) const;
   void SetBuildRunning(bool running);
 
   // Handlers.

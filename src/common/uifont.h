@@ -17,28 +17,41 @@ inline QString UIFontSecondChoice() {
 // Neither is installed and no family covers Japanese: the platform's default font.
 inline QString UIFontSystem() { return QStringLiteral("System"); }
 
-// The names under which the system's own choice for Japanese text may be installed, best
-// first; empty when no installed family covers Japanese. Such a family carries Latin letters
-// as well, so a control draws both from one family whatever the locale (the platform's
-// default would take Japanese letters from a fallback font of other metrics).
-//   Linux: the family fontconfig matches for the language "ja" (e.g. Noto Sans CJK JP).
-//   Windows: the Japanese user-interface families, then any family with Japanese letters.
+// The names under which the families with Japanese letters may be installed, best first;
+// empty when no installed family covers Japanese. The choice takes the first of them that
+// has Latin letters as well (HasLatinAndJapanese), so a control draws both from one family
+// whatever the locale (a family with Japanese letters alone, such as Droid Sans Fallback,
+// leaves Latin text to a fallback font of other metrics and another look).
+//   Linux: fontconfig's ranking for the language "ja" (e.g. Noto Sans CJK JP), proportional
+//          families first.
+//   Windows: the Japanese user-interface families, then any family with Japanese letters,
+//          proportional ones first.
 QStringList JapaneseFontFamilies();
 
+// Whether the font database gives family both the Latin and the Japanese writing system,
+// and the family's own font has Latin and Japanese letters. Needs a QGuiApplication.
+bool HasLatinAndJapanese(const QString& family);
+
+// Which families the choice may take; every family when null.
+using FontFamilyTest = std::function<bool(const QString& family)>;
+
 // Goes through installedFamilies in their order and returns the first one that equals
-// either choice exactly (case and width as written). When neither is there: the first of
-// japaneseFamilies that is installed, else "System".
+// either choice exactly (case and width as written) and passes usable. When neither is
+// there: the first of japaneseFamilies that is installed and passes usable, else "System".
 QString ChooseFont(const QStringList& installedFamilies,
-                   const QStringList& japaneseFamilies = QStringList());
+                   const QStringList& japaneseFamilies = QStringList(),
+                   const FontFamilyTest& usable = nullptr);
 
 // The chosen name; empty until EnsureUIFontName (or ApplyFont) has run. Process-wide.
 QString UIFontName();
 
 // Returns UIFontName, choosing it first from listFamilies() (and, when neither design font
-// is there, listJapanese()) when it is still empty. Neither is called once a name is
-// chosen: fonts installed or removed later change nothing for the rest of the run.
+// is there, listJapanese()) among the families that pass usable, when it is still empty.
+// None is called once a name is chosen: fonts installed or removed later change nothing
+// for the rest of the run.
 QString EnsureUIFontName(const std::function<QStringList()>& listFamilies,
-                         const std::function<QStringList()>& listJapanese = nullptr);
+                         const std::function<QStringList()>& listJapanese = nullptr,
+                         const FontFamilyTest& usable = nullptr);
 
 // Tests set the chosen name directly; an empty name makes the next use choose again.
 void SetUIFontNameForTesting(const QString& name);

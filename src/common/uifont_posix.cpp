@@ -1,6 +1,8 @@
-// The family for Japanese text: fontconfig's choice for the language "ja", the first of its
-// ranking with proportional Latin letters (a user-interface font; IPAGothic, for one, sets
-// Latin at a fixed width where IPAPGothic or Noto Sans CJK JP do not).
+// The families for Japanese text: fontconfig's ranking for the language "ja", the fonts
+// that cover Japanese, those with proportional Latin letters first (a user-interface font;
+// IPAGothic, for one, sets Latin at a fixed width where IPAPGothic or Noto Sans CJK JP do
+// not). Whether a family has Latin letters at all is the font database's answer
+// (HasLatinAndJapanese), asked by the choice.
 #include "common/uifont.h"
 
 #include <fontconfig/fontconfig.h>
@@ -40,20 +42,18 @@ QStringList JapaneseFontFamilies() {
   FcFontSet* ranked = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
   FcPatternDestroy(pattern);
   if (ranked == nullptr) return names;
-  // fontconfig ranks every font: only those whose letters cover Japanese count, the best
-  // proportional one first, then the best of any spacing.
-  QStringList anySpacing;
+  // fontconfig ranks every font: only those whose letters cover Japanese count, in its
+  // order, the proportional ones before the others.
+  QStringList fixedSpacing;
   for (int i = 0; i < ranked->nfont; ++i) {
     FcPattern* font = ranked->fonts[i];
     if (!CoversJapanese(font)) continue;
-    if (Proportional(font)) {
-      names = FamilyNames(font);
-      break;
-    }
-    if (anySpacing.isEmpty()) anySpacing = FamilyNames(font);
+    QStringList& list = Proportional(font) ? names : fixedSpacing;
+    for (const QString& name : FamilyNames(font))
+      if (!list.contains(name)) list.append(name);
   }
   FcFontSetDestroy(ranked);
-  for (const QString& name : anySpacing)
+  for (const QString& name : fixedSpacing)
     if (!names.contains(name)) names.append(name);
   return names;
 }

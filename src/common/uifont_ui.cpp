@@ -69,10 +69,20 @@ void GrowToText(QWidget* button) {
   if (width > button->width()) button->resize(width, button->height());
 }
 
+void FitFontToWidth(QWidget* control, int smallestPointSize) {
+  if (control == nullptr) return;
+  QFont font = control->font();
+  while (control->sizeHint().width() > control->width() && font.pointSize() > smallestPointSize) {
+    font.setPointSize(font.pointSize() - 1);
+    control->setFont(font);
+  }
+}
+
 void ApplyFont(QWidget* window) {
   if (window == nullptr) return;
   const QString name = EnsureUIFontName([] { return QFontDatabase::families(); },
-                                        [] { return JapaneseFontFamilies(); });
+                                        [] { return JapaneseFontFamilies(); },
+                                        HasLatinAndJapanese);
   if (name != UIFontSystem()) {
     UseForApplication(name);
     SetFamily(window, name);

@@ -6,7 +6,8 @@ class QWidget;
 namespace norvik {
 
 // Sets the font family of window and of each widget inside it to UIFontName (choosing it
-// first from QFontDatabase::families() and JapaneseFontFamilies() when it is still empty).
+// first from QFontDatabase::families() and JapaneseFontFamilies(), among the families with
+// both Latin and Japanese letters, when it is still empty).
 // Only the family changes; each widget keeps its point size, weight and style. The
 // application's default font takes the family too, so what the program's windows create
 // later (drop-down lists, context menus, Qt's own dialogs) draws from the same family.
@@ -20,5 +21,12 @@ void ApplyFont(QWidget* window);
 
 // The growth of ApplyFont for one check box or option button.
 void GrowToText(QWidget* button);
+
+// For a caption that does not fit its control's design width at the chosen family: lowers
+// the point size of control's font one point at a time, down to smallestPointSize at most,
+// until the control's size hint (what its style needs for the text) is no wider than the
+// control. Only the size changes; a control that fits keeps its font.
+inline constexpr int kSmallestCaptionPointSize = 6;
+void FitFontToWidth(QWidget* control, int smallestPointSize = kSmallestCaptionPointSize);
 
 }  // namespace norvik

@@ -2,17 +2,45 @@
 #include "common/userprompt_ui.h"
 
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStyle>
 
 #include "common/appinfo.h"
+#include "common/textlines.h"
 
 namespace norvik {
+namespace {
+
+// The widest line of a message box's text: the box is as wide as its text needs, up to
+// half the screen and at most 500 pixels (beyond that QMessageBox wraps the text again, at
+// its own places), less what stands beside the text: the margins, the icon, the spacing
+// and the indent of up to 15 pixels that QMessageBox puts before the text. Never less than
+// ten Japanese letters.
+int MessageLineWidth(const QMessageBox& box) {
+  const QScreen* screen =
+      box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
+  const int screenWidth = screen != nullptr ? screen->availableGeometry().width() : 1024;
+  const int boxWidth = qMin(screenWidth / 2, 500);
+  const QStyle* style = box.style();
+  constexpr int kTextIndent = 15;
+  int beside = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &box) +
+               style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &box) + kTextIndent +
+               2 * style->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, &box);
+  if (!box.iconPixmap().isNull())
+    beside += box.iconPixmap().deviceIndependentSize().toSize().width();
+  const int tenLetters =
+      box.fontMetrics().horizontalAdvance(QStringLiteral("あいうえおかきくけこ"));
+  return qMax(boxWidth - beside, tenLetters);
+}
+
+}  // namespace
 
 PromptAnswer QtUserPrompt::ShowMessage(const QString& text, const QString& title,
                                        PromptButtons buttons, PromptIcon icon) {
   QMessageBox box(parent_);
   box.setWindowTitle(title.isEmpty() ? AppTitle() : title);
-  box.setText(text);
   switch (icon) {
     case PromptIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     case PromptIcon::Information: box.setIcon(QMessageBox::Information); break;
@@ -20,6 +48,8 @@ PromptAnswer QtUserPrompt::ShowMessage(const QString& text, const QString& title
     case PromptIcon::Critical: box.setIcon(QMessageBox::Critical); break;
     case PromptIcon::Question: box.setIcon(QMessageBox::Question); break;
   }
+  box.setTextFormat(Qt::PlainText);  // a file name is never markup
+  box.setText(BreakMessageLines(text, box.font(), MessageLineWidth(box)));
   QMessageBox::StandardButton escape = QMessageBox::Ok;
   switch (buttons) {
     case PromptButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;

@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "common/appinfo.h"
+#include "common/textlines.h"
 #include "common/twips_ui.h"
 #include "common/uifont_ui.h"
 #include "db/cancelflag.h"
@@ -36,8 +37,22 @@ BuildProgressWindow& BuildProgressWindow::Instance() {
   if (g_window == nullptr) {
     g_window = new BuildProgressWindow;  // lives for the rest of the run
     ApplyFont(g_window);
+    g_window->FitLabelToItsLines();
   }
   return *g_window;
+}
+
+void BuildProgressWindow::FitLabelToItsLines() {
+  const auto px = [this](const QRect& twips) { return TwipsToPixels(*this, twips); };
+  const QRect label = px(kFolderLabel);
+  const int needed = kLabelLines * folderLabel_->fontMetrics().lineSpacing();
+  const int extra = qMax(0, needed - label.height());
+  folderLabel_->setGeometry(label.adjusted(0, 0, 0, extra));
+  progressBar_->setGeometry(px(kProgressBar).translated(0, extra));
+  cancelButton_->setGeometry(px(kCancelButton).translated(0, extra));
+  setFixedSize(px(QRect(0, 0, kClientWidth, kClientHeight)).size() + QSize(0, extra));
+  dirty_ = true;  // the lines again at the label's font
+  Refresh();
 }
 
 BuildProgressWindow::BuildProgressWindow()
@@ -56,7 +71,7 @@ BuildProgressWindow::BuildProgressWindow()
   const auto px = [this](const QRect& twips) { return TwipsToPixels(*this, twips); };
   setFixedSize(px(QRect(0, 0, kClientWidth, kClientHeight)).size());
   folderLabel_->setGeometry(px(kFolderLabel));
-  folderLabel_->setWordWrap(true);
+  folderLabel_->setWordWrap(false);  // broken into lines by Refresh
   folderLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   folderLabel_->setTextFormat(Qt::PlainText);
   progressBar_->setGeometry(px(kProgressBar));
@@ -132,7 +147,8 @@ void BuildProgressWindow::Refresh() {
   sinceRefresh_.start();
   if (!dirty_) return;
   dirty_ = false;
-  folderLabel_->setText(label_);
+  folderLabel_->setText(FitLinesElidingMiddle(label_, folderLabel_->font(),
+                                              folderLabel_->contentsRect().width(), kLabelLines));
   if (total_ > 0) {
     // QProgressBar counts in int: scale very large totals down.
     const qint64 scale = total_ > 1000000 ? total_ / 1000000 + 1 : 1;

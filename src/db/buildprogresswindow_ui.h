@@ -40,8 +40,13 @@ class BuildProgressWindow final : public QWidget, public ProgressView {
   void SetProgress(qint64 done, qint64 total) override;
 
   static constexpr int kRefreshMs = 50;
+  // The label shows the path in at most this many lines, broken anywhere a line must be,
+  // its middle elided ("…") when the path needs more; the label is at least that many
+  // lines of its font high (the bar and Cancel move down, the window grows, where the
+  // design height holds fewer).
+  static constexpr int kLabelLines = 3;
 
-  // The latest label text, whether painted yet or not.
+  // The latest label text, whether painted yet or not (the label shows it in lines).
   QString LabelText() const { return label_; }
   QLabel* folderLabel() const { return folderLabel_; }
   QPushButton* cancelButton() const { return cancelButton_; }
@@ -53,6 +58,8 @@ class BuildProgressWindow final : public QWidget, public ProgressView {
 
  private:
   BuildProgressWindow();
+  // After the UI font is applied: the label's height and the places below it.
+  void FitLabelToItsLines();
   void Schedule();
   void Refresh();
 

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 #include "common/twips_ui.h"
 #include "common/uifont_ui.h"
 #include "common/userprompt.h"
@@ -126,6 +128,27 @@ CsvExportDialog::CsvExportDialog(UserPrompt& prompt, QWidget* parent)
   connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
   ApplyFont(this);
+  FitSeparatorFrame();
+}
+
+void CsvExportDialog::FitSeparatorFrame() {
+  ensurePolished();  // the frame's title and border at the style and font it is drawn with
+  QGroupBox* frame = separatorFrame_;
+  const QRect inner = frame->contentsRect();
+  const int bottomBorder = frame->height() - (inner.bottom() + 1);
+  const int top = qMax(tabSeparatorButton_->y(), inner.top());
+  const int buttonHeight = std::max({tabSeparatorButton_->height(),
+                                     tabSeparatorButton_->sizeHint().height(),
+                                     commaSeparatorButton_->sizeHint().height()});
+  const int extra = qMax(0, top + buttonHeight + bottomBorder - frame->height());
+  for (QRadioButton* button : {tabSeparatorButton_, commaSeparatorButton_})
+    button->setGeometry(button->x(), top, button->width(), buttonHeight);
+  if (extra == 0) return;
+  const int below = frame->geometry().bottom();
+  frame->resize(frame->width(), frame->height() + extra);
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->y() > below) w->move(w->x(), w->y() + extra);
+  setFixedSize(width(), height() + extra);
 }
 
 void CsvExportDialog::SetRows(const QStringList& names, const QList<int>& checks) {

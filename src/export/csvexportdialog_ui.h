@@ -71,6 +71,10 @@ class CsvExportDialog final : public QDialog {
   QPushButton* cancelButton() const { return cancelButton_; }
 
  private:
+  // After the UI font is applied: タブ区切り and カンマ区切り inside their frame, below its
+  // title and border, as high as their text needs; the frame, and the dialog's height with
+  // it, grow where that takes more than the design height (what lies below moves down).
+  void FitSeparatorFrame();
   void SetRows(const QStringList& names, const QList<int>& checks);
   void Save();
   void Move(int direction);

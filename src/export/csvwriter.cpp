@@ -70,10 +70,13 @@ class CsvStream {
     if (failed_) return false;
     QByteArray line;
     format_.AppendHeader(line);
+    // The header line always ends with CR LF, rows or none; the first row then needs none.
+    line += "\r\n";
     if (!Room(static_cast<std::size_t>(line.size()) + 2)) return false;
     LineBreak();
     std::memcpy(buffer_.data() + used_, line.constData(), static_cast<std::size_t>(line.size()));
     used_ += static_cast<std::size_t>(line.size());
+    lineWritten_ = false;
     return true;
   }
 

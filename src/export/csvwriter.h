@@ -5,8 +5,9 @@
 // 1, in list order, joined by a TAB (Separator 0) or a comma (Separator 1). With Quote 1
 // every value of a known field is wrapped in double quotes, a quote inside it doubled; an
 // unknown field name exports as an empty value without quotes. The header line holds the
-// names themselves (quoted the same way, never escaped). Lines are separated by CR LF: every
-// line but the last ends with it. The file is in the program's code page.
+// names themselves (quoted the same way, never escaped) and always ends with CR LF, so a
+// table without rows gives the header line with its line end. Data lines are separated by
+// CR LF: every data line but the last ends with it. The file is in the program's code page.
 //
 // Rows are formatted into a buffer of about a megabyte and written as it fills, so an export
 // never holds the whole text. Files are written through QSaveFile: the target is replaced

@@ -4,6 +4,7 @@
 namespace norvik {
 
 int FindHistoryEntry(const QStringList& history, QStringView prefix) {
+  if (prefix.isEmpty()) return -1;
   for (qsizetype i = 0; i < history.size(); ++i) {
     if (QStringView(history.at(i)).startsWith(prefix, Qt::CaseInsensitive)) {
       return static_cast<int>(i);
@@ -40,6 +41,12 @@ void KeywordCompleter::TextChanged(CompletionBox& box, const QStringList& histor
   a = qBound(0, a, static_cast<int>(text.size()));
   const QString prefix = text.left(a);
   current_ = FindHistoryEntry(history, prefix);
+  if (prefix.isEmpty()) {
+    // Nothing typed before the caret completes nothing: an emptied box stays empty, and
+    // what stands after the caret stays as it is.
+    rememberedCaret_ = 0;
+    return;
+  }
   box.ShowEntry(current_);
   if (current_ < 0) {
     // Drops what stood after the caret. The nested change this raises sees the same caret.

@@ -32,7 +32,7 @@ namespace norvik {
 inline constexpr int kMaxKeywordHistory = 50;
 
 // The first entry that begins with prefix, compared without regard to case; -1 when none.
-// An empty prefix finds the first entry.
+// An empty prefix finds nothing (an empty box is never completed).
 int FindHistoryEntry(const QStringList& history, QStringView prefix);
 
 // The history update before a pass. Only when the box has no current entry (currentEntry

@@ -30,6 +30,66 @@ TEST(Twips, ConvertsAtTheScreensResolution) {
   EXPECT_EQ(TwipsScale(0, -1).ToPixelsX(1440), 96);
 }
 
+// The saved place and size against the screens: a size no screen can hold, places off
+// every screen (also where 16-bit coordinates would wrap), a second screen, and the minimum.
+TEST(FitToScreens, SizeAtMostTheScreensAndTheTitleBarOnOne) {
+  const QRect primary(0, 0, 1024, 768);
+  const QRect side(1024, 100, 800, 600);
+  const QList<QRect> screens{primary, side};
+  const QSize minimum(736, 400);
+  const int bar = 24;
+  const int huge = 143165577;  // 2147483647 twips at 96 dpi
+  struct Case {
+    const char* what;
+    QRect asked;
+    QRect expected;
+  };
+  const auto centredOnPrimary = [&](QSize size) {
+    QRect r(QPoint(), size);
+    r.moveCenter(primary.center());
+    return r;
+  };
+  const Case cases[] = {
+      {"on the primary screen: kept", QRect(100, 60, 800, 500), QRect(100, 60, 800, 500)},
+      {"too large: the primary screen's size, the place kept", QRect(0, 0, huge, huge),
+       QRect(0, 0, 1024, 768)},
+      {"too wide only", QRect(10, 20, huge, 500), QRect(10, 20, 1024, 500)},
+      {"partly off the right edge, the title bar still on: kept", QRect(700, 300, 800, 500),
+       QRect(700, 300, 800, 500)},
+      {"on the second screen: its size", QRect(1100, 150, huge, huge), QRect(1100, 150, 800, 600)},
+      {"mostly on the second screen", QRect(1000, 200, 900, 500), QRect(1000, 200, 800, 500)},
+      {"far right and down", QRect(133333333, 133333333, 800, 500), centredOnPrimary({800, 500})},
+      {"far left and up", QRect(-143165577, -143165577, 800, 500), centredOnPrimary({800, 500})},
+      {"far off and too large", QRect(-143165577, 133333333, huge, huge),
+       centredOnPrimary({1024, 768})},
+      {"only the title bar's edge on a screen", QRect(1824 - 50, 150, 800, 500),
+       centredOnPrimary({800, 500})},
+      {"the title bar above the screen", QRect(100, -10, 800, 500), centredOnPrimary({800, 500})},
+      {"in the gap above the second screen", QRect(1100, 20, 800, 500),
+       centredOnPrimary({800, 500})},
+      {"smaller than the minimum: the minimum", QRect(50, 50, 100, 100),
+       QRect(QPoint(50, 50), minimum)},
+  };
+  for (const Case& c : cases) {
+    const QRect shown = FitToScreens(c.asked, bar, screens, minimum);
+    EXPECT_EQ(shown, c.expected) << c.what;
+    // Whatever was asked: no larger than a screen, the title bar on one.
+    EXPECT_LE(shown.width(), 1024) << c.what;
+    EXPECT_LE(shown.height(), 768) << c.what;
+    const QRect titleBar(shown.topLeft(), QSize(shown.width(), bar));
+    EXPECT_TRUE(primary.contains(titleBar.topLeft()) || side.contains(titleBar.topLeft()) ||
+                primary.contains(titleBar.topRight()) || side.contains(titleBar.topRight()))
+        << c.what;
+  }
+  // A screen smaller than the minimum: the minimum rule stays, the title bar at its top.
+  const QRect small(0, 0, 640, 480);
+  EXPECT_EQ(FitToScreens(QRect(0, 0, huge, huge), bar, {small}, minimum), QRect(0, 0, 736, 480));
+  EXPECT_EQ(FitToScreens(QRect(5000, 5000, 800, 500), bar, {small}, minimum).topLeft(),
+            QPoint(0, 0));
+  // Without screens nothing is known: as asked.
+  EXPECT_EQ(FitToScreens(QRect(7, 8, 9, 10), bar, {}, minimum), QRect(7, 8, 9, 10));
+}
+
 TEST(Twips, NeighbouringRectanglesStayNeighbours) {
   // Edges are rounded, not sizes: a control ending where the next begins still touches it.
   const TwipsScale scale(120, 120);  // 12 twips per pixel

@@ -19,13 +19,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
+#include "app/mainlayout.h"
 #include "app/mainwindow_ui.h"
 #include "app/qttranslation.h"
 #include "common/programfolder.h"
 #include "common/uifont.h"
+#include "common/uifont_ui.h"
 #include "common/userprompt_ui.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
@@ -128,6 +132,34 @@ TEST_F(JapaneseLook, CheckBoxesShowTheirWholeText) {
   QCheckBox* comment = form_->fieldChecks(kDbComment);
   EXPECT_EQ(comment->text(), QStringLiteral("Comment"));
   EXPECT_GE(comment->width(), comment->sizeHint().width());
+}
+
+// The picture buttons' captions ("Audaciousへ" or "WINAMPへ", "プレイリストに追加") show whole
+// within the buttons' design size, at a smaller size of the UI font where the family needs it.
+TEST_F(JapaneseLook, PictureButtonCaptionsShowWhole) {
+  if (NoJapaneseFont()) GTEST_SKIP() << "no font with Japanese letters is installed";
+  const TwipsScale& scale = form_->Scale();
+  const struct {
+    QToolButton* button;
+    TwipsRect design;
+  } buttons[] = {{form_->sendToPlayerButton(), mainlayout::kSendToPlayerButton},
+                 {form_->addToPlaylistButton(), mainlayout::kAddToPlaylistButton}};
+  for (const auto& b : buttons) {
+    QToolButton* button = b.button;
+    const std::string what = button->text().toStdString();
+    const QRect designed = scale.ToPixels(b.design);
+    EXPECT_EQ(button->size(), designed.size()) << what;
+    const QFont font = button->font();
+    EXPECT_EQ(font.family(), UIFontName()) << what;
+    EXPECT_LE(font.pointSize(), 9) << what;
+    EXPECT_GE(font.pointSize(), kSmallestCaptionPointSize) << what;
+    // The caption's width at the real font inside the button's frame, its line under the icon.
+    const QFontMetrics metrics(font);
+    const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+    EXPECT_LE(metrics.horizontalAdvance(button->text()), button->width() - 2 * frame) << what;
+    EXPECT_LE(button->iconSize().height() + metrics.height(), button->height() - 2 * frame) << what;
+    EXPECT_LE(button->sizeHint().width(), button->width()) << what;
+  }
 }
 
 // Qt's Japanese translation, loaded as the program does at start.

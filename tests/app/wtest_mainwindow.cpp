@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,7 @@
 #include "app/mainwindow_ui.h"
 #include "app/shellservices.h"
 #include "app/splashwindow_ui.h"
+#include "player/playlistpane.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "db/build.h"
@@ -289,6 +291,12 @@ TEST_F(MainWindowTest, DesignPositionsInTwips) {
       if (c.widget->width() > designed.width()) {
         EXPECT_LE(c.widget->width(), c.widget->sizeHint().width()) << name;
       }
+    } else if (c.widget == f.playlistView()) {
+      // The playlist is as high as the whole rows its design height holds
+      // (PlaylistShowsOnlyWholeRows).
+      EXPECT_EQ(c.widget->pos(), designed.topLeft()) << name;
+      EXPECT_EQ(c.widget->width(), designed.width()) << name;
+      EXPECT_LE(c.widget->height(), designed.height()) << name;
     } else {
       EXPECT_EQ(c.widget->geometry(), designed) << name;
     }
@@ -296,6 +304,49 @@ TEST_F(MainWindowTest, DesignPositionsInTwips) {
   // The result list follows the resize rule even at the minimum size.
   EXPECT_EQ(f.resultView()->geometry().topLeft(), Px(kResultView).topLeft());
   EXPECT_EQ(f.resultView()->width(), Px(kResultView).width());
+}
+
+// The playlist's last row in sight is whole: the rows area between the header and the
+// horizontal scroll bar holds a whole number of rows, at every window size, within the
+// pane's design height (less than one row shorter).
+TEST_F(MainWindowTest, PlaylistShowsOnlyWholeRows) {
+  MainWindow& f = *form_;
+  for (int i = 0; i < 12; ++i) {
+    const QString n = QStringLiteral("曲 %1 Song.mp3").arg(i);
+    f.Pane().Model().AppendRow(DbFields{n, QStringLiteral("Artist アーティスト"), QString(),
+                                        QString(), QStringLiteral("/m/") + n});
+  }
+  f.show();
+  ASSERT_TRUE(WaitFor([&] { return f.playlistView()->isVisible(); }));
+  QTreeView* view = f.playlistView();
+  const int designHeight = Px(kPlaylistView).height();
+  for (const int wider : {0, 300, 1200}) {
+    f.resize(Px(kResultView).width() + wider, f.height());
+    QCoreApplication::processEvents();
+    const QWidget* rows = view->viewport();
+    const int rowHeight = view->visualRect(f.Pane().Model().index(0, 0)).height();
+    ASSERT_GT(rowHeight, 0);
+    ASSERT_TRUE(view->horizontalScrollBar()->isVisible()) << wider;
+    // The rows area ends where the scroll bar begins, and holds whole rows.
+    EXPECT_LE(rows->mapTo(view, QPoint(0, rows->height())).y(),
+              view->horizontalScrollBar()->mapTo(view, QPoint(0, 0)).y())
+        << wider;
+    EXPECT_GE(rows->height(), rowHeight) << wider;
+    EXPECT_EQ(rows->height() % rowHeight, 0) << rows->height() << " / " << rowHeight;
+    // The last row in sight lies wholly inside the rows area.
+    int lastInSight = -1;
+    for (int r = 0; r < f.Pane().RowCount(); ++r)
+      if (view->visualRect(f.Pane().Model().index(r, 0)).intersects(rows->rect())) lastInSight = r;
+    ASSERT_GE(lastInSight, 0);
+    ASSERT_LT(lastInSight, f.Pane().RowCount() - 1) << "more rows than the pane shows";
+    const QRect last = view->visualRect(f.Pane().Model().index(lastInSight, 0));
+    EXPECT_GE(last.top(), 0) << wider;
+    EXPECT_LE(last.bottom(), rows->rect().bottom())
+        << wider << ": row " << lastInSight << " at " << last.top() << "+" << last.height()
+        << " in " << rows->height();
+    EXPECT_LE(view->height(), designHeight) << wider;
+    EXPECT_GT(view->height(), designHeight - rowHeight) << wider;
+  }
 }
 
 TEST_F(MainWindowTest, MenusWithSeparatorsAndHiddenItems) {

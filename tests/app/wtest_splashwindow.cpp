@@ -2,6 +2,7 @@
 // closing by the timer or a click; ShapeWindow on other windows.
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
@@ -126,6 +127,49 @@ TEST_F(Splash, ShowingAgainReusesAnOpenWindow) {
   SplashWindow* second = SplashWindow::ShowSplash();
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->versionLabel()->text(), VersionText());
+}
+
+// The manual's picture of the splash (manual/splash.png) is the program's own splash: the
+// picture with its labels as the window draws them offscreen. It is taken on Linux with the
+// package list's fonts; NORVIK_RETAKE_MANUAL_PICTURES=1 takes it again (into the source
+// tree) instead of comparing.
+TEST_F(Splash, TheManualShowsTheSplashAsTheProgramDrawsIt) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "the manual's picture is taken on Linux, with the package list's fonts";
+#endif
+  SplashWindow* f = SplashWindow::ShowSplash();
+  ASSERT_TRUE(WaitFor([&] { return f->isVisible(); }));
+  const QImage shown = f->grab(f->pictureView()->geometry()).toImage().convertToFormat(
+      QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), QSize(SplashWindow::kPictureWidth, SplashWindow::kPictureHeight));
+  const QString path = QStringLiteral(NORVIK_SOURCE_DIR "/manual/splash.png");
+  if (qEnvironmentVariableIntValue("NORVIK_RETAKE_MANUAL_PICTURES") == 1) {
+    ASSERT_TRUE(shown.save(path, "PNG"));
+    return;
+  }
+  const QString family = f->creditLabel()->font().family();
+  if (family != QStringLiteral("Noto Sans CJK JP"))
+    GTEST_SKIP() << "the picture was taken with Noto Sans CJK JP, the UI font here is "
+                 << family.toStdString();
+  QImage manual(path);
+  ASSERT_FALSE(manual.isNull()) << path.toStdString();
+  manual = manual.convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(manual.size(), shown.size());
+  // Alike but for the smoothing of an edge here and there; another text or place of a
+  // label differs in far more pixels.
+  int differing = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const QRgb a = shown.pixel(x, y);
+      const QRgb b = manual.pixel(x, y);
+      const int d = qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
+                         qAbs(qBlue(a) - qBlue(b)));
+      if (d > 48) ++differing;
+    }
+  }
+  EXPECT_LE(differing, shown.width() * shown.height() / 1000)
+      << "manual/splash.png is not the program's splash; take it again with "
+         "NORVIK_RETAKE_MANUAL_PICTURES=1 build/test/tests/app/app_wtest_splashwindow";
 }
 
 TEST(ShapeWindow, UnionOfTheChildRectangles) {

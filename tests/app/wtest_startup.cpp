@@ -176,7 +176,9 @@ TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
                    QStringLiteral("Comment"), QStringLiteral("File"), QStringLiteral("Path")};
   csv.ItemChecks = {1, 0, 1, 0, 1, 1};
   form->SetCsv(csv);
-  form->SetOuterGeometryTwips(1500, 900, 12600, 6600);
+  // A size the test's screen holds (offscreen: 800 x 600 pixels); larger sizes are bounded
+  // by the screen at the start (wtest_screenfit).
+  form->SetOuterGeometryTwips(1500, 900, 11400, 6600);
   form->close();
 
   ScriptedPrompt next;
@@ -201,7 +203,7 @@ TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
   EXPECT_TRUE(restored->keywordBox()->lineEdit()->text().isEmpty());
   EXPECT_EQ(restored->Csv(), csv);
   EXPECT_EQ(restored->PositionTwips(), QPoint(1500, 900));
-  EXPECT_NEAR(restored->OuterSizeTwips().width(), 12600, 15);
+  EXPECT_NEAR(restored->OuterSizeTwips().width(), 11400, 15);
   EXPECT_NEAR(restored->OuterSizeTwips().height(), 6600, 15);
   EXPECT_FALSE(restored->isMaximized());
   // The narrows above built an empty database: no first line ties it to the folder.

@@ -56,6 +56,37 @@ TEST(UIFont, WithoutEitherCandidateAJapaneseFamilyThatIsInstalled) {
   }
 }
 
+// Only a family with Latin letters as well as Japanese ones is taken: one with Japanese
+// letters alone (Droid Sans Fallback) is passed over wherever it stands.
+TEST(UIFont, OnlyAFamilyWithBothLatinAndJapaneseLettersIsTaken) {
+  const QString droid = QStringLiteral("Droid Sans Fallback");
+  const QString ipa = QStringLiteral("IPAPGothic");
+  const QStringList latinAndJapanese{ipa, QStringLiteral("Noto Sans CJK JP"), kPGothic};
+  const auto usable = [&](const QString& family) { return latinAndJapanese.contains(family); };
+  struct Case {
+    QStringList installed;
+    QStringList japanese;
+    QString expected;
+  };
+  const Case cases[] = {
+      {{droid, ipa}, {droid, ipa}, ipa},
+      {{ipa, droid}, {droid, ipa}, ipa},
+      {{droid}, {droid}, QStringLiteral("System")},
+      // A design font without the two writing systems is passed over too.
+      {{kGothic, kPGothic}, {}, kPGothic},
+      {{kGothic, droid, ipa}, {droid, ipa}, ipa},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseFont(c.installed, c.japanese, usable), c.expected)
+        << c.installed.join(u'|').toStdString() << " / " << c.japanese.join(u'|').toStdString();
+  }
+  SetUIFontNameForTesting(QString());
+  EXPECT_EQ(EnsureUIFontName([&] { return QStringList{droid, ipa}; },
+                             [&] { return QStringList{droid, ipa}; }, usable),
+            ipa);
+  SetUIFontNameForTesting(QString());
+}
+
 TEST(UIFont, JapaneseFamiliesAreAskedForOnlyWithoutEitherCandidate) {
   const QString noto = QStringLiteral("Noto Sans CJK JP");
   int asked = 0;

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -79,7 +80,10 @@ TEST(ApplyFont, ChoosesFromTheInstalledFamiliesWhenNothingIsChosenYet) {
   SetUIFontNameForTesting(QString());
   QWidget window;
   ApplyFont(&window);
-  EXPECT_EQ(UIFontName(), ChooseFont(QFontDatabase::families(), JapaneseFontFamilies()));
+  EXPECT_EQ(UIFontName(), ChooseFont(QFontDatabase::families(), JapaneseFontFamilies(),
+                                     HasLatinAndJapanese));
+  EXPECT_TRUE(UIFontName() == UIFontSystem() || HasLatinAndJapanese(UIFontName()))
+      << UIFontName().toStdString();
   SetUIFontNameForTesting(QString());
 }
 
@@ -91,10 +95,10 @@ TEST(ApplyFont, TheJapaneseFamilyDrawsLatinAndJapaneseItself) {
     GTEST_SKIP() << "a design font is installed here: " << ChooseFont(installed).toStdString();
   const QStringList japanese = JapaneseFontFamilies();
 #ifdef Q_OS_WIN
-  if (ChooseFont(installed, japanese) == UIFontSystem())
+  if (ChooseFont(installed, japanese, HasLatinAndJapanese) == UIFontSystem())
     GTEST_SKIP() << "no font with Japanese letters is installed on this Windows";
 #endif
-  const QString chosen = ChooseFont(installed, japanese);
+  const QString chosen = ChooseFont(installed, japanese, HasLatinAndJapanese);
   ASSERT_NE(chosen, UIFontSystem()) << "fonts-noto-cjk (the package list) gives a Japanese font";
   EXPECT_TRUE(QFontDatabase::writingSystems(chosen).contains(QFontDatabase::Japanese));
   EXPECT_TRUE(QFontDatabase::writingSystems(chosen).contains(QFontDatabase::Latin));
@@ -121,6 +125,61 @@ TEST(ApplyFont, TheApplicationFontTakesTheFamilyForWhatIsMadeLater) {
   QLabel later(QStringLiteral("later"));
   EXPECT_EQ(later.font().family(), family);
   SetUIFontNameForTesting(QString());
+}
+
+// A caption too wide for its control at the design size takes a smaller size of the same
+// family until the control's size hint fits, never below the smallest size.
+TEST(FitFontToWidth, ACaptionTooWideTakesASmallerSizeOfTheFamily) {
+  const QString family = QApplication::font().family();
+  struct Case {
+    const char* what;
+    QString text;
+    int width;
+    bool shrinks;
+  };
+  const Case cases[] = {
+      {"fits already", QStringLiteral("OK"), 200, false},
+      {"too wide at 9 points", QStringLiteral("Audaciousへ"), 0, true},
+      {"too wide at every size", QStringLiteral("Audaciousへ Audaciousへ Audaciousへ"), 30, true},
+  };
+  for (const Case& c : cases) {
+    QWidget window;
+    auto* button = new QToolButton(&window);  // as the main window's picture buttons
+    button->setText(c.text);
+    QFont font(family);
+    font.setPointSize(9);
+    button->setFont(font);
+    // 0: a width between the text's needs at 9 points and at the smallest size.
+    int width = c.width;
+    if (width == 0) {
+      width = button->sizeHint().width() - 1;
+      QFont smallest = font;
+      smallest.setPointSize(kSmallestCaptionPointSize);
+      button->setFont(smallest);
+      ASSERT_LT(button->sizeHint().width(), width) << c.what;
+      button->setFont(font);
+    }
+    button->setGeometry(0, 0, width, 40);
+    FitFontToWidth(button);
+    EXPECT_EQ(button->font().family(), font.family()) << c.what;
+    EXPECT_EQ(button->size(), QSize(width, 40)) << c.what;
+    if (!c.shrinks) {
+      EXPECT_EQ(button->font().pointSize(), 9) << c.what;
+    } else if (c.width == 0) {
+      EXPECT_LT(button->font().pointSize(), 9) << c.what;
+      EXPECT_LE(button->sizeHint().width(), width) << c.what;
+      // One point larger would not fit: the size is no smaller than it must be.
+      QFont larger = button->font();
+      larger.setPointSize(larger.pointSize() + 1);
+      QToolButton probe;
+      probe.setText(c.text);
+      probe.setFont(larger);
+      EXPECT_GT(probe.sizeHint().width(), width) << c.what;
+    } else {
+      EXPECT_EQ(button->font().pointSize(), kSmallestCaptionPointSize) << c.what;
+    }
+  }
+  FitFontToWidth(nullptr);  // nothing to do
 }
 
 // Check boxes placed by hand grow to their text, inside the frame, not into a neighbour.

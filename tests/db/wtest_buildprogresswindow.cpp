@@ -55,13 +55,26 @@ TEST(BuildProgressWindow, LayoutInTwipsAndTexts) {
   BuildProgressWindow& f = TheWindow();
   const double x = f.logicalDpiX() / 1440.0;
   const double y = f.logicalDpiY() / 1440.0;
-  EXPECT_EQ(f.folderLabel()->geometry(),
-            QRect(qRound(120 * x), qRound(120 * y), qRound(4455 * x), qRound(735 * y)));
+  // The design places; the label is three lines of its font high where the design height
+  // holds fewer, and the bar, Cancel and the window's height follow it down.
+  const QRect label = f.folderLabel()->geometry();
+  EXPECT_EQ(label.topLeft(), QPoint(qRound(120 * x), qRound(120 * y)));
+  EXPECT_EQ(label.width(), qRound(4455 * x));
+  const int extra = label.height() - qRound(735 * y);
+  EXPECT_GE(extra, 0);
+  EXPECT_GE(label.height(), BuildProgressWindow::kLabelLines *
+                                f.folderLabel()->fontMetrics().lineSpacing());
+  if (extra > 0) {
+    EXPECT_EQ(label.height(),
+              BuildProgressWindow::kLabelLines * f.folderLabel()->fontMetrics().lineSpacing());
+  }
+  EXPECT_EQ(f.progressBar()->geometry(),
+            QRect(qRound(120 * x), qRound(900 * y) + extra, qRound(4455 * x), qRound(240 * y)));
   EXPECT_EQ(f.cancelButton()->geometry(),
-            QRect(qRound(1680 * x), qRound(1200 * y), qRound(1215 * x), qRound(375 * y)));
-  EXPECT_EQ(f.width(), qRound(4680 * x));
+            QRect(qRound(1680 * x), qRound(1200 * y) + extra, qRound(1215 * x), qRound(375 * y)));
+  EXPECT_EQ(f.size(), QSize(qRound(4680 * x), qRound(1695 * y) + extra));
   EXPECT_EQ(f.cancelButton()->text(), QStringLiteral("Cancel"));
-  EXPECT_TRUE(f.folderLabel()->wordWrap());
+  EXPECT_FALSE(f.folderLabel()->wordWrap());  // the window breaks the lines itself
   EXPECT_EQ(f.windowModality(), Qt::NonModal);
   // The UI font, applied when the window was created; its size stays as designed.
   EXPECT_EQ(f.folderLabel()->font().family(), QStringLiteral("MS UI Gothic"));
@@ -71,6 +84,47 @@ TEST(BuildProgressWindow, LayoutInTwipsAndTexts) {
   EXPECT_EQ(f.findChild<QLabel*>(QStringLiteral("folderLabel")), f.folderLabel());
   EXPECT_EQ(f.findChild<QProgressBar*>(QStringLiteral("progressBar")), f.progressBar());
   EXPECT_EQ(f.findChild<QPushButton*>(QStringLiteral("cancelButton")), f.cancelButton());
+}
+
+// A path longer than three lines: the label shows its start and its end in three lines of
+// the label's width, its middle elided, every line clear of the bar.
+TEST(BuildProgressWindow, ALongPathKeepsToThreeLinesClearOfTheBar) {
+  BuildProgressWindow& f = TheWindow();
+  f.SetProgress(1, 2);
+  f.Show();
+  const QString path = QStringLiteral(
+      "/home/user/music/とても長いフォルダの名前がここに続きます/さらに長いサブフォルダの名前/"
+      "Artist Name - Album Title (Deluxe Edition)/Disc 1/01 - A very long track title that "
+      "goes on and on.mp3を調べています");
+  f.SetLabel(path);
+  Settle();
+  QLabel* label = f.folderLabel();
+  EXPECT_EQ(f.LabelText(), path);
+  const QStringList lines = label->text().split(u'\n');
+  EXPECT_EQ(lines.size(), BuildProgressWindow::kLabelLines) << label->text().toStdString();
+  const QFontMetrics metrics(label->font());
+  for (const QString& line : lines)
+    EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), label->contentsRect().width())
+        << line.toStdString();
+  // The lines as the label draws them end above the bar, the bar above Cancel.
+  const int textBottom = label->y() + label->contentsRect().top() +
+                         int(lines.size()) * metrics.lineSpacing();
+  ASSERT_TRUE(f.progressBar()->isVisible());
+  EXPECT_LE(textBottom, f.progressBar()->y());
+  EXPECT_LE(label->geometry().bottom(), f.progressBar()->y());
+  EXPECT_LT(f.progressBar()->geometry().bottom(), f.cancelButton()->y());
+  EXPECT_LE(f.cancelButton()->geometry().bottom(), f.height());
+  // Its start and its end, the middle elided.
+  const QString shown = lines.join(QString());
+  ASSERT_TRUE(shown.contains(QChar(0x2026)));
+  EXPECT_TRUE(path.startsWith(shown.section(QChar(0x2026), 0, 0)));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral(".mp3を調べています")));
+  // A short path is shown whole.
+  f.SetLabel(QStringLiteral("/m/a.mp3を調べています"));
+  Settle();
+  EXPECT_EQ(label->text(), QStringLiteral("/m/a.mp3を調べています"));
+  f.SetProgress(0, 0);
+  f.Hide();
 }
 
 TEST(BuildProgressWindow, CancelSetsTheFlagAndNothingElse) {

@@ -214,9 +214,13 @@ TEST_F(CsvWriterTest, WithoutHeaderTheFirstLineIsTheFirstRow) {
   EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1);
 }
 
+// The header line always ends with CR LF, even with no row after it.
 TEST_F(CsvWriterTest, AnEmptyCacheGivesTheHeaderAloneOrAnEmptyFile) {
   EXPECT_EQ(Export({}, Settings(1, 1, {QStringLiteral("タイトル")})),
-            QStringLiteral("\"タイトル\""));
+            QStringLiteral("\"タイトル\"\r\n"));
+  EXPECT_EQ(Export({}, DefaultCsvSettings()),
+            QStringLiteral("\"ファイル名\"\t\"タイトル\"\t\"アーティスト名\"\t\"アルバム名\"\t"
+                           "\"コメント\"\t\"フルパス\"\r\n"));
   EXPECT_EQ(Export({}, Settings(1, 1, {QStringLiteral("タイトル")}), false), QString());
   ASSERT_TRUE(QFile::exists(Path(QStringLiteral("out.csv"))));
   // No table at all (the cache never filled) writes the same.

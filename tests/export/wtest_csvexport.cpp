@@ -250,7 +250,7 @@ TEST_F(CsvExportCommandTest, AnEmptyCacheIsFilledBeforeTheRowsAndAFullOneIsNot) 
   ASSERT_EQ(RunCsvExport(context_), CsvExportOutcome::Written);
   EXPECT_EQ(fills, 1);
 
-  // A pass that leaves the cache empty: the file holds the header alone.
+  // A pass that leaves the cache empty: the file holds the header alone, with its CR LF.
   DbCache none;
   context_.Cache = &none;
   context_.FillCache = [&] { ++fills; };
@@ -258,7 +258,7 @@ TEST_F(CsvExportCommandTest, AnEmptyCacheIsFilledBeforeTheRowsAndAFullOneIsNot) 
   ASSERT_EQ(RunCsvExport(context_), CsvExportOutcome::Written);
   EXPECT_EQ(fills, 2);
   EXPECT_EQ(Text(out), QStringLiteral("\"ファイル名\"\t\"タイトル\"\t\"アーティスト名\"\t"
-                                      "\"アルバム名\"\t\"コメント\"\t\"フルパス\""));
+                                      "\"アルバム名\"\t\"コメント\"\t\"フルパス\"\r\n"));
 }
 
 TEST_F(CsvExportCommandTest, TheBusyPointerShowsWhileTheFileIsWritten) {

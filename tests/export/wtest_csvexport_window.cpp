@@ -168,6 +168,35 @@ TEST_F(WindowCsvExport, RightAfterTheStartThenAfterARestart) {
   EXPECT_EQ(form_->Csv(), expected);
 }
 
+// A history restored at the start: the pass that fills the empty cache empties the keyword
+// box, which completes nothing, so every track is listed (not the newest entry's matches).
+TEST_F(WindowCsvExport, RightAfterAStartWithAHistoryEveryTrackIsListed) {
+  form_.reset();
+  {
+    QFile ini(SettingsFilePath());
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    const QStringList lines{QStringLiteral("<Application>/usr/bin/audacious"),
+                            QStringLiteral("<SerchPath>") + Music(),
+                            QStringLiteral("<KeyWd>zebra\tworld\t")};
+    for (const QString& line : lines)
+      ini.write(ToFileText(line) + QByteArray("\r\n"));
+  }
+  Open();
+  ASSERT_EQ(form_->KeywordHistory(), (QStringList{QStringLiteral("zebra"), QStringLiteral("world")}));
+  ASSERT_TRUE(form_->RebuildPending());  // no database yet
+  script_.Then([&](CsvExportDialog& d) {
+    d.fileNameEdit()->setText(Out());
+    Key(Qt::Key_S, Qt::AltModifier);
+  });
+  form_->csvExportAction()->trigger();
+  ASSERT_TRUE(script_.Done());
+  EXPECT_TRUE(prompt_.messages.empty());
+  EXPECT_TRUE(form_->keywordBox()->lineEdit()->text().isEmpty());
+  EXPECT_EQ(form_->Results()->RowCount(), 3);
+  EXPECT_EQ(Text(Out()).split(QStringLiteral("\r\n")).size(), 4);
+  EXPECT_EQ(form_->KeywordHistory(), (QStringList{QStringLiteral("zebra"), QStringLiteral("world")}));
+}
+
 TEST_F(WindowCsvExport, AfterASearchEveryRowOfTheDatabaseIsWritten) {
   ASSERT_TRUE(form_->SetSearchFolder(Music()));
   form_->keywordBox()->lineEdit()->setText(QStringLiteral("zebra"));

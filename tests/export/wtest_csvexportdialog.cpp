@@ -56,11 +56,14 @@ TEST(CsvExportDialogTest, LoadStateCaptionsAndWindow) {
   EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
   EXPECT_TRUE(flags & Qt::WindowTitleHint);
 
-  // Fixed size: the outer 5805 x 3690 twips less the classic dialog frame.
+  // Fixed size: the outer 5805 x 3690 twips less the classic dialog frame, taller by what
+  // the separator frame grew to hold its buttons at the UI font.
   const double x = d.logicalDpiX() / 1440.0;
   const double y = d.logicalDpiY() / 1440.0;
+  const int grown = d.separatorFrame()->height() - qRound(540 * y);
+  EXPECT_GE(grown, 0);
   const QSize client(qRound((5805 - CsvExportDialog::kFrameWidthTwips) * x),
-                     qRound((3690 - CsvExportDialog::kFrameHeightTwips) * y));
+                     qRound((3690 - CsvExportDialog::kFrameHeightTwips) * y) + grown);
   EXPECT_EQ(d.size(), client);
   EXPECT_EQ(d.minimumSize(), client);
   EXPECT_EQ(d.maximumSize(), client);
@@ -146,6 +149,32 @@ TEST(CsvExportDialogTest, ArrangementTopToBottom) {
   EXPECT_GT(d.saveButton()->geometry().left(), d.fieldList()->geometry().right());
   for (QWidget* w : d.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     EXPECT_TRUE(d.rect().contains(w->geometry())) << w->objectName().toStdString();
+}
+
+// タブ区切り and カンマ区切り lie inside their frame, below its title and border, each as high
+// and as wide as its text needs at the dialog's font, side by side.
+TEST(CsvExportDialogTest, TheSeparatorButtonsSitInsideTheirFrame) {
+  ScriptedPrompt prompt;
+  CsvExportDialog d(prompt);
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QGroupBox* frame = d.separatorFrame();
+  const QRect inner = frame->contentsRect();
+  // The title is drawn above the inner rectangle.
+  const QFontMetrics titleMetrics(frame->font());
+  EXPECT_GE(inner.top(), titleMetrics.height() / 2);
+  for (QRadioButton* button : {d.tabSeparatorButton(), d.commaSeparatorButton()}) {
+    const std::string what = button->text().toStdString();
+    EXPECT_EQ(button->parentWidget(), frame) << what;
+    EXPECT_TRUE(inner.contains(button->geometry()))
+        << what << " at " << button->y() << "+" << button->height() << ", inside from "
+        << inner.top() << " to " << inner.bottom();
+    EXPECT_GE(button->height(), button->sizeHint().height()) << what;
+    EXPECT_GE(button->width(), button->sizeHint().width()) << what;
+    EXPECT_GE(button->height(), QFontMetrics(button->font()).height()) << what;
+  }
+  EXPECT_LT(d.tabSeparatorButton()->geometry().right(), d.commaSeparatorButton()->x());
+  EXPECT_LT(frame->geometry().bottom(), d.headerCheck()->y());
 }
 
 TEST(CsvExportDialogTest, FillAndReadBack) {

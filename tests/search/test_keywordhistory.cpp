@@ -46,7 +46,8 @@ TEST(KeywordHistory, PrefixSearchIgnoresCase) {
   EXPECT_EQ(FindHistoryEntry(h, u"BE"), 1);
   EXPECT_EQ(FindHistoryEntry(h, u"betam"), 2);
   EXPECT_EQ(FindHistoryEntry(h, u"x"), -1);
-  EXPECT_EQ(FindHistoryEntry(h, u""), 0);
+  // An empty prefix completes nothing.
+  EXPECT_EQ(FindHistoryEntry(h, u""), -1);
 }
 
 // A keyword box: SetText raises the change event again, like the window's combo box.
@@ -149,6 +150,27 @@ TEST(KeywordCompletion, NoEntryDropsTheTextAfterTheCaret) {
   EXPECT_EQ(box.SelectedText(), QString());
   // The nested change worked on the remembered caret, not on the reset one.
   EXPECT_EQ(box.nestedChanges_, 1);
+}
+
+// Nothing before the caret: no entry is shown and nothing is dropped, so a box emptied
+// (by the user or by the export's pass) stays empty and a cut back to the start keeps the rest.
+TEST(KeywordCompletion, AnEmptyPrefixCompletesNothing) {
+  KeywordCompleter c;
+  FakeBox box(c, {QStringLiteral("abc"), QStringLiteral("xyz")});
+  box.Type(QStringLiteral("a"));
+  ASSERT_EQ(box.Text(), QStringLiteral("abc"));
+  ASSERT_EQ(c.CurrentEntry(), 0);
+  box.SetText(QString());  // emptied from outside: the change reaches the completion
+  EXPECT_EQ(box.Text(), QString());
+  EXPECT_EQ(c.CurrentEntry(), -1);
+  EXPECT_EQ(box.SelectedText(), QString());
+  // Text left after the caret at the start (the first letters cut away) stays.
+  box.Type(QStringLiteral("qrs"));
+  box.MoveCaret(0);
+  c.TextChanged(box, {QStringLiteral("abc"), QStringLiteral("xyz")});
+  EXPECT_EQ(box.Text(), QStringLiteral("qrs"));
+  EXPECT_EQ(c.CurrentEntry(), -1);
+  EXPECT_EQ(box.nestedChanges_, 1);  // only the emptying above
 }
 
 TEST(KeywordCompletion, TypingInTheMiddleCompletesOnThePrefixUpToTheCaret) {
