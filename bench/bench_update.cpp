@@ -162,7 +162,8 @@ void Goal(const char* what, const Spread& s, const Spread& anchor, double goalPe
 
 struct Rounds {
   std::vector<double> Full, Changed, Unchanged;
-  BuildTally ChangedTally, UnchangedTally;
+  BuildTally ChangedTally, UnchangedTally;  // of the last round
+  QString KeptPerRound;                     // the lines each update kept, round by round
 };
 
 // The interleaved rounds over root: a full build, the update of the changes, the update
@@ -185,6 +186,7 @@ Rounds Interleaved(const QString& root, const QString& before, const QString& af
     Run u = TimedBuild(root, same, false);
     r.Unchanged.push_back(u.Seconds);
     r.UnchangedTally = u.Tally;
+    r.KeptPerRound += QStringLiteral(" %1/%2").arg(c.Tally.Kept).arg(u.Tally.Kept);
   }
   return r;
 }
@@ -210,6 +212,8 @@ void Report(const char* heading, const Rounds& r, const QString& work, double up
                 static_cast<long long>(r.UnchangedTally.Read), static_cast<long long>(r.UnchangedTally.Kept),
                 r.UnchangedTally.Updated ? "" : " (INDEX NOT USED)");
   Print("update of the unchanged tree:", same, note);
+  std::printf("%-38s %s (after the changes / unchanged)\n", "lines kept in each round:",
+              qPrintable(r.KeptPerRound));
   if (updateGoal > 0) Goal("update / full build:", changed, full, updateGoal);
   if (unchangedGoal > 0) Goal("unchanged update / full build:", same, full, unchangedGoal);
   const bool equal = ReadAll(work + QStringLiteral("/changed.txt")) == ReadAll(work + QStringLiteral("/full.txt"));

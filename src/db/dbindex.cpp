@@ -256,14 +256,17 @@ void IndexWriter::Add(const FileStat& stat, bool reusable, std::int64_t lineByte
   if (!file_ || failed_) return;
   const bool fits = lineBytes >= 3 && lineBytes <= 0xFFFFFFFF && pathBytes >= 0 &&
                     pathBytes <= lineBytes - 3;
-  Put<std::uint64_t>(pending_, stat.Volume);
-  Put<std::uint64_t>(pending_, stat.Node);
-  Put<std::int64_t>(pending_, reusable && fits && stat.Known() ? stat.Size : kNotReusable);
-  Put<std::int64_t>(pending_, stat.Modified);
-  Put<std::int64_t>(pending_, stat.Changed);
-  Put<std::uint64_t>(pending_, offset_);
-  Put<std::uint32_t>(pending_, fits ? std::uint32_t(lineBytes) : 0);
-  Put<std::uint32_t>(pending_, fits ? std::uint32_t(pathBytes) : 0);
+  // The entry as it is stored: its fields little-endian, in one append.
+  IndexEntry e;
+  e.Volume = qToLittleEndian(stat.Volume);
+  e.Node = qToLittleEndian(stat.Node);
+  e.Size = qToLittleEndian(reusable && fits && stat.Known() ? stat.Size : kNotReusable);
+  e.Modified = qToLittleEndian(stat.Modified);
+  e.Changed = qToLittleEndian(stat.Changed);
+  e.LineOffset = qToLittleEndian(offset_);
+  e.LineBytes = qToLittleEndian(fits ? std::uint32_t(lineBytes) : std::uint32_t(0));
+  e.PathBytes = qToLittleEndian(fits ? std::uint32_t(pathBytes) : std::uint32_t(0));
+  pending_.append(reinterpret_cast<const char*>(&e), sizeof e);
   if (!fits) failed_ = true;  // a line the index cannot describe: no index this time
   offset_ += std::uint64_t(lineBytes);
   ++count_;

@@ -112,15 +112,24 @@ bool KeptLines::Decide(std::vector<FileEntry>& files, int workers,
 }
 
 bool KeptLines::Take(const IndexEntry& entry, QByteArray& line, LineFacts& facts) {
+  constexpr qint64 kBlock = qint64(64) << 10;
   if (!database_.isOpen()) {
     database_.setFileName(old_.DatabasePath());
-    if (!database_.open(QIODevice::ReadOnly)) return false;
+    if (!database_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
   }
-  if (database_.pos() != qint64(entry.LineOffset) && !database_.seek(qint64(entry.LineOffset)))
-    return false;
-  line.resize(qsizetype(entry.LineBytes));
-  if (database_.read(line.data(), line.size()) != line.size() || !line.endsWith("\r\n"))
-    return false;
+  const qint64 at = qint64(entry.LineOffset);
+  const qint64 bytes = qint64(entry.LineBytes);
+  if (at < blockStart_ || at + bytes > blockStart_ + block_.size()) {
+    // The block from this line on (a longer line alone).
+    block_.resize(std::max(kBlock, bytes));
+    qint64 got = 0;
+    if (database_.seek(at)) got = database_.read(block_.data(), block_.size());
+    block_.resize(std::max<qint64>(got, 0));
+    blockStart_ = at;
+    if (got < bytes) return false;
+  }
+  line = QByteArray(block_.constData() + (at - blockStart_), bytes);
+  if (!line.endsWith("\r\n")) return false;
   facts = LineFacts();
   facts.Stat.Volume = entry.Volume;
   facts.Stat.Node = entry.Node;

@@ -70,7 +70,11 @@ class KeptLines {
  private:
   const OldIndex& old_;
   std::vector<std::uint32_t> kept_;  // per file: 1 + the old entry's number, or 0
-  QFile database_;  // the old database, for the writer
+  // The writer's reader of the old database: one block at a time, the lines copied out
+  // of it (they come mostly in file order).
+  QFile database_;
+  QByteArray block_;
+  qint64 blockStart_ = 0;
 };
 
 }  // namespace norvik

@@ -650,7 +650,11 @@ TEST_F(Update, CancelKeepsTheOldDatabaseAndTheOldIndex) {
 }
 
 TEST_F(Update, AnOldDatabaseThatCannotBeReadBackStopsTheUpdateAndReplacesNothing) {
-  MakeTree(400);  // more lines than the old database's reader holds at once
+  // More lines than the old database's reader holds at once: long paths.
+  const QString folder = QString(200, u'f');
+  QDir(music_.path()).mkpath(folder);
+  for (int i = 0; i < 400; ++i)
+    Write(M(folder + QStringLiteral("/t%1.mp3").arg(i)), TrackBytes(i));
   WaitForTheClockToPass(music_.path());
   Build();
   const QString index = IndexPathFor(db_);
