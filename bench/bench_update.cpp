@@ -321,6 +321,7 @@ int main(int argc, char** argv) {
     else if (args[i] == QLatin1String("--dir")) base = args.value(++i);
     else if (args[i] == QLatin1String("--keep")) keep = true;
     else if (args[i] == QLatin1String("--no-cold")) cold = false;
+    else if (args[i] == QLatin1String("--peak-files")) ++i;  // bench_build's, from scripts/bench
     else if (!args[i].startsWith(QLatin1String("--"))) files = args[i].toInt();
   }
   QTemporaryDir temp(base.isEmpty() ? QDir::tempPath() + QStringLiteral("/norvik-bench-update-XXXXXX")
