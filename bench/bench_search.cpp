@@ -5,7 +5,12 @@
 // inside by a timer; norvik-cli search as a whole process next to ripgrep.
 //
 //   bench_search [--rows-small N] [--rows-large N] [--repeat N] [--write-db FILE]
-//   (--write-db: only write the large database to FILE, for runs by hand)
+//   (--write-db: only write the large database to FILE, for runs by hand; --repeat: at
+//   least 5)
+//
+// Every figure is the median of interleaved runs (each round runs every piece it is
+// compared with once), printed with the fastest and the slowest run: the machine may be
+// shared, and the spread tells how much a figure says.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
@@ -16,6 +21,7 @@
 #include <QEventLoop>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
@@ -24,6 +30,9 @@
 #include <cstring>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "db/cancelflag.h"
@@ -31,6 +40,7 @@
 #include "search/dbtable.h"
 #include "search/resultlistmodel.h"
 #include "search/searchpass.h"
+#include "search/textfold.h"
 #include "support/dbgen.h"
 
 namespace {
@@ -44,21 +54,50 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v) {
+// A figure over interleaved runs: the median, with the fastest and the slowest run.
+struct Spread {
+  double median = 0;
+  double min = 0;
+  double max = 0;
+};
+
+Spread SpreadOf(std::vector<double> v) {
+  Spread s;
+  if (v.empty()) return s;
   std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
+  s.median = v[v.size() / 2];
+  s.min = v.front();
+  s.max = v.back();
+  return s;
 }
 
-// Runs setup (untimed) and body (timed) repeat times; the median in milliseconds.
-double TimeMedian(int repeat, const std::function<void()>& setup, const std::function<void()>& body) {
-  std::vector<double> times;
-  for (int i = 0; i < repeat; ++i) {
-    if (setup) setup();
-    const auto t0 = Clock::now();
-    body();
-    times.push_back(Ms(Clock::now() - t0));
+// "12.34 ms (11.90-13.02)": the median and the range of the runs.
+QByteArray Ms(const Spread& s) {
+  return QByteArray::number(s.median, 'f', 2) + " ms (" + QByteArray::number(s.min, 'f', 2) +
+         "-" + QByteArray::number(s.max, 'f', 2) + ")";
+}
+
+// One timed piece of an interleaved measurement: setup (untimed), then body (timed).
+struct Timed {
+  std::function<void()> setup;
+  std::function<void()> body;
+};
+
+// Runs every piece once per round, repeat rounds, so that a change in the machine's load
+// falls on all of them alike; each piece's spread in milliseconds.
+std::vector<Spread> Interleaved(int repeat, const std::vector<Timed>& pieces) {
+  std::vector<std::vector<double>> times(pieces.size());
+  for (int r = 0; r < repeat; ++r) {
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (pieces[i].setup) pieces[i].setup();
+      const auto t0 = Clock::now();
+      pieces[i].body();
+      times[i].push_back(Ms(Clock::now() - t0));
+    }
   }
-  return Median(times);
+  std::vector<Spread> spreads;
+  for (auto& t : times) spreads.push_back(SpreadOf(std::move(t)));
+  return spreads;
 }
 
 // Resident set size in bytes, where the system tells it (Linux); 0 elsewhere.
@@ -70,30 +109,18 @@ qint64 ResidentBytes() {
   return parts[1].toLongLong() * 4096;
 }
 
-struct GrepRun {
-  double ms = 0;
-  QByteArray count;
-};
-
-GrepRun Grep(const QByteArray& keyword, const QString& file, const QString& locale, int repeat) {
-  std::vector<double> times;
-  GrepRun run;
-  for (int i = 0; i < repeat; ++i) {
-    QProcess p;
-    if (!locale.isEmpty()) {
-      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert(QStringLiteral("LC_ALL"), locale);
-      p.setProcessEnvironment(env);
-    }
-    const auto t0 = Clock::now();
-    p.start(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"),
-                                     QString::fromUtf8(keyword), file});
-    p.waitForFinished(-1);
-    times.push_back(Ms(Clock::now() - t0));
-    run.count = p.readAllStandardOutput().trimmed();
+// grep -c -i -F keyword file, in locale (the inherited one when empty); its count.
+QByteArray Grep(const QByteArray& keyword, const QString& file, const QString& locale) {
+  QProcess p;
+  if (!locale.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    p.setProcessEnvironment(env);
   }
-  run.ms = Median(times);
-  return run;
+  p.start(QStringLiteral("grep"), {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"),
+                                   QString::fromUtf8(keyword), file});
+  p.waitForFinished(-1);
+  return p.readAllStandardOutput().trimmed();
 }
 
 class LaidOutView : public QTreeView {
@@ -191,29 +218,60 @@ FirstSearch RunFirstSearch(const QString& path, const SearchCriteria& criteria, 
   return result;
 }
 
-struct ProcessRun {
-  double ms = 0;
-  QByteArray out;
-};
-
-// Runs a program repeat times with its output going nowhere; the median, and the output of
-// one more run.
-ProcessRun RunProcess(const QString& program, const QStringList& args, int repeat) {
-  std::vector<double> times;
-  for (int i = 0; i < repeat; ++i) {
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    const auto t0 = Clock::now();
-    p.start(program, args);
-    p.waitForFinished(-1);
-    times.push_back(Ms(Clock::now() - t0));
-  }
-  ProcessRun run;
-  run.ms = Median(times);
+// Runs a program with its standard output written to outFile, as a user's redirection
+// would; waits for it.
+void RunToFile(const QString& program, const QStringList& args, const QString& outFile) {
   QProcess p;
+  p.setStandardOutputFile(outFile, QIODevice::Truncate);
   p.start(program, args);
   p.waitForFinished(-1);
-  run.out = p.readAllStandardOutput();
+}
+
+// The anonymous memory a process holds now (RssAnon), where the system tells it (Linux); -1
+// elsewhere.
+qint64 AnonymousBytes(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("RssAnon:"))
+      return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
+  }
+  return -1;
+}
+
+struct BlockedRun {
+  qint64 peakAnonymous = -1;  // the most anonymous memory seen, blocked and while drained
+  qint64 outputBytes = 0;
+};
+
+// Runs the program with its standard output a pipe nobody reads: its anonymous memory is
+// sampled until it has stayed the same for half a second (the program waits on the pipe),
+// then the pipe is drained in small reads, sampling on.
+BlockedRun RunWithOutputBlocked(const QString& program, const QStringList& args) {
+  BlockedRun run;
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForStarted()) return run;
+  const qint64 pid = p.processId();
+  qint64 last = -2;
+  auto stableSince = Clock::now();
+  const auto started = Clock::now();
+  while (p.state() == QProcess::Running && Ms(Clock::now() - stableSince) < 500 &&
+         Ms(Clock::now() - started) < 20000) {
+    const qint64 now = AnonymousBytes(pid);
+    run.peakAnonymous = std::max(run.peakAnonymous, now);
+    if (now != last) {
+      last = now;
+      stableSince = Clock::now();
+    }
+    QThread::msleep(5);
+  }
+  while (p.state() == QProcess::Running) {
+    p.waitForReadyRead(100);
+    run.outputBytes += p.readAllStandardOutput().size();
+    run.peakAnonymous = std::max(run.peakAnonymous, AnonymousBytes(pid));
+  }
+  run.outputBytes += p.readAllStandardOutput().size();
   return run;
 }
 
@@ -233,7 +291,7 @@ int main(int argc, char** argv) {
   for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == QLatin1String("--rows-small")) opt.small = args[i + 1].toULongLong();
     if (args[i] == QLatin1String("--rows-large")) opt.large = args[i + 1].toULongLong();
-    if (args[i] == QLatin1String("--repeat")) opt.repeat = std::max(1, args[i + 1].toInt());
+    if (args[i] == QLatin1String("--repeat")) opt.repeat = std::max(5, args[i + 1].toInt());
     if (args[i] == QLatin1String("--write-db")) {
       norvik::bench::DbGenOptions gen;
       gen.Rows = opt.large;
@@ -297,45 +355,67 @@ int main(int argc, char** argv) {
       std::printf("  goal: cache memory <= 3 x file size: %s\n", ok ? "met" : "NOT met");
     }
 
-    const double cachedMs = TimeMedian(
-        opt.repeat, [&] { model.Clear(); },
-        [&] { norvik::SearchDatabase(SearchMode::NewSearch, rare, context); });
-    const int rareMatches = model.RowCount();
-    std::printf("cached new search '%s': %.2f ms, %d matches\n", qPrintable(rare.Keyword),
-                cachedMs, rareMatches);
-
-    const double narrowMs = TimeMedian(
+    // The cached search, the narrow and grep in both locales, interleaved.
+    int rareMatches = 0;
+    int narrowLeft = 0;
+    const QStringList grepArgs{QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"),
+                               QString::fromUtf8(gen.RareKeyword), path};
+    const auto grepIn = [&](const QString& locale) {
+      return [&, locale] {
+        QProcess p;
+        if (!locale.isEmpty()) {
+          QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+          env.insert(QStringLiteral("LC_ALL"), locale);
+          p.setProcessEnvironment(env);
+        }
+        // (Its count into a pipe: writing to the null device, grep stops at the first match.)
+        p.start(QStringLiteral("grep"), grepArgs);
+        p.waitForFinished(-1);
+        p.readAllStandardOutput();
+      };
+    };
+    const std::vector<Spread> first = Interleaved(
         opt.repeat,
-        [&] {
-          model.Clear();
-          norvik::SearchDatabase(SearchMode::NewSearch, common, context);
-        },
-        [&] { norvik::SearchDatabase(SearchMode::Narrow, rare, context); });
-    std::printf("narrow %d rows of '%s' by '%s': %.2f ms, %d rows left\n",
+        {{[&] { model.Clear(); },
+          [&] {
+            norvik::SearchDatabase(SearchMode::NewSearch, rare, context);
+            rareMatches = model.RowCount();
+          }},
+         {[&] {
+            model.Clear();
+            norvik::SearchDatabase(SearchMode::NewSearch, common, context);
+          },
+          [&] {
+            norvik::SearchDatabase(SearchMode::Narrow, rare, context);
+            narrowLeft = model.RowCount();
+          }},
+         {nullptr, grepIn(QString())},
+         {nullptr, grepIn(QStringLiteral("C.UTF-8"))}});
+    const Spread& cached = first[0];
+    const Spread& narrow = first[1];
+    std::printf("cached new search '%s': %s, %d matches\n", qPrintable(rare.Keyword),
+                Ms(cached).constData(), rareMatches);
+    std::printf("narrow %d rows of '%s' by '%s': %s, %d rows left\n",
                 static_cast<int>(made.CommonRows), qPrintable(common.Keyword),
-                qPrintable(rare.Keyword), narrowMs, model.RowCount());
-
-    const GrepRun grepEnv = Grep(gen.RareKeyword, path, QString(), 3);
-    const GrepRun grepUtf8 = Grep(gen.RareKeyword, path, QStringLiteral("C.UTF-8"), 3);
-    const double grepBest = std::min(grepEnv.ms, grepUtf8.ms);
-    std::printf("grep -c -i -F %s: %.1f ms (inherited locale, count %s), %.1f ms (C.UTF-8, count "
-                "%s)\n",
-                gen.RareKeyword.constData(), grepEnv.ms, grepEnv.count.constData(), grepUtf8.ms,
-                grepUtf8.count.constData());
-    const double speedup = grepBest / cachedMs;
+                qPrintable(rare.Keyword), Ms(narrow).constData(), narrowLeft);
+    std::printf("grep -c -i -F %s: %s (inherited locale, count %s), %s (C.UTF-8, count %s)\n",
+                gen.RareKeyword.constData(), Ms(first[2]).constData(),
+                Grep(gen.RareKeyword, path, QString()).constData(), Ms(first[3]).constData(),
+                Grep(gen.RareKeyword, path, QStringLiteral("C.UTF-8")).constData());
+    const double grepBest = std::min(first[2].median, first[3].median);
+    const double speedup = grepBest / cached.median;
     const bool fastEnough = speedup >= 5.0;
     goalsMet = goalsMet && fastEnough;
     std::printf("  cached new search is %.1f x faster than the faster grep (goal >= 5): %s\n",
                 speedup, fastEnough ? "met" : "NOT met");
-    std::printf("  narrow pass is %.1f x faster than the faster grep\n", grepBest / narrowMs);
+    std::printf("  narrow pass is %.1f x faster than the faster grep\n", grepBest / narrow.median);
 
     if (rows != opt.large) continue;
 
     // 100,000 matches: the bare pass, then the same pass as the window runs it, until an
     // offscreen result view has laid out the rows and painted the visible ones.
-    const double bareMs = TimeMedian(
-        opt.repeat, [&] { model.Clear(); },
-        [&] { norvik::SearchDatabase(SearchMode::NewSearch, common, context); });
+    model.Clear();
+    norvik::SearchDatabase(SearchMode::NewSearch, common, context);
     const int shownRows = model.RowCount();
     ResultListModel listModel;
     context.Results = &listModel;
@@ -359,46 +439,59 @@ int main(int argc, char** argv) {
       if (r.UnselectRows) view.selectionModel()->clear();
       view.show();
     };
-    // Until the view holds the rows and has laid them out (the paint it asks for not run).
-    const double laidOutMs = TimeMedian(
-        opt.repeat, [&] { QCoreApplication::processEvents(); },
-        [&] {
-          runSearch();
-          view.ForceLayout();
-        });
+    // The bare pass; until the view holds the rows and has laid them out (the paint it
+    // asks for not run); until the view has also painted the visible rows, as the event
+    // loop does next. Interleaved.
+    const std::vector<Spread> shown = Interleaved(
+        opt.repeat,
+        {{[&] {
+            context.Results = &model;
+            model.Clear();
+          },
+          [&] { norvik::SearchDatabase(SearchMode::NewSearch, common, context); }},
+         {[&] {
+            context.Results = &listModel;
+            QCoreApplication::processEvents();
+          },
+          [&] {
+            runSearch();
+            view.ForceLayout();
+          }},
+         {[&] {
+            context.Results = &listModel;
+            QCoreApplication::processEvents();
+          },
+          [&] {
+            runSearch();
+            view.LayOut();
+          }}});
     // The layout took place: the scroll range covers every row.
     if (view.verticalScrollBar()->maximum() + view.verticalScrollBar()->pageStep() < shownRows) {
       std::printf("the view did not lay out its rows (scroll range %d)\n",
                   view.verticalScrollBar()->maximum());
       return 1;
     }
-    // Until the view has also painted the visible rows, as the event loop does next.
-    const double paintedMs = TimeMedian(
-        opt.repeat, [&] { QCoreApplication::processEvents(); },
-        [&] {
-          runSearch();
-          view.LayOut();
-        });
+    const double bareMs = shown[0].median;
+    const double laidOutMs = shown[1].median;
+    const double paintedMs = shown[2].median;
     const double laidOutRatio = laidOutMs / bareMs;
     const bool shownOk = laidOutRatio <= 3.0;
     goalsMet = goalsMet && shownOk;
     std::printf("\n%d matches of '%s' in %zu rows (view %dx%d px, %d rows visible):\n"
-                "  bare pass %.2f ms\n"
-                "  RunSearch until the view holds and has laid out the rows %.2f ms = %.2f x "
+                "  bare pass %s\n"
+                "  RunSearch until the view holds and has laid out the rows %s = %.2f x "
                 "(goal <= 3): %s\n"
-                "  RunSearch until the visible rows are also painted %.2f ms = %.2f x\n",
+                "  RunSearch until the visible rows are also painted %s = %.2f x\n",
                 shownRows, qPrintable(common.Keyword), rows, view.width(), view.height(),
-                view.viewport()->height() / std::max(1, view.sizeHintForRow(0)), bareMs,
-                laidOutMs, laidOutRatio, shownOk ? "met" : "NOT met", paintedMs,
-                paintedMs / bareMs);
+                view.viewport()->height() / std::max(1, view.sizeHintForRow(0)),
+                Ms(shown[0]).constData(), Ms(shown[1]).constData(), laidOutRatio,
+                shownOk ? "met" : "NOT met", Ms(shown[2]).constData(), paintedMs / bareMs);
     {
-      const auto t0 = Clock::now();
-      view.viewport()->repaint();
-      const auto t1 = Clock::now();
-      view.doItemsLayout();
-      const auto t2 = Clock::now();
-      std::printf("  of which Qt alone: one paint of the visible rows %.2f ms, one layout of all "
-                  "rows %.2f ms\n", Ms(t1 - t0), Ms(t2 - t1));
+      const std::vector<Spread> qt = Interleaved(
+          opt.repeat, {{nullptr, [&] { view.viewport()->repaint(); }},
+                       {nullptr, [&] { view.doItemsLayout(); }}});
+      std::printf("  of which Qt alone: one paint of the visible rows %s, one layout of all "
+                  "rows %s\n", Ms(qt[0]).constData(), Ms(qt[1]).constData());
     }
     context.Results = &model;
   }
@@ -416,20 +509,24 @@ int main(int argc, char** argv) {
   } ways[] = {{0, "file read in the pass on one thread (as before)"},
               {1, "file read in the pass in parts (when no load was started)"},
               {2, "background load started at start, the pass waits for it"}};
-  double loaderStall = 0;
-  for (const auto& way : ways) {
-    std::vector<double> stalls;
-    std::vector<double> totals;
-    int matches = 0;
-    for (int i = 0; i < std::max(1, opt.repeat / 2); ++i) {
-      const FirstSearch f = RunFirstSearch(largePath, rare, way.how);
-      stalls.push_back(f.maxStallMs);
-      totals.push_back(f.totalMs);
-      matches = f.matches;
+  std::vector<std::vector<double>> stalls(std::size(ways));
+  std::vector<std::vector<double>> totals(std::size(ways));
+  std::vector<int> matches(std::size(ways));
+  for (int r = 0; r < opt.repeat; ++r) {
+    for (std::size_t w = 0; w < std::size(ways); ++w) {
+      const FirstSearch f = RunFirstSearch(largePath, rare, ways[w].how);
+      stalls[w].push_back(f.maxStallMs);
+      totals[w].push_back(f.totalMs);
+      matches[w] = f.matches;
     }
-    std::printf("  %s: event loop blocked at most %.1f ms, results after %.1f ms (%d matches)\n",
-                way.what, Median(stalls), Median(totals), matches);
-    if (way.how == 2) loaderStall = Median(stalls);
+  }
+  double loaderStall = 0;
+  for (std::size_t w = 0; w < std::size(ways); ++w) {
+    const Spread stall = SpreadOf(stalls[w]);
+    std::printf("  %s: event loop blocked at most %s, results after %s (%d matches)\n",
+                ways[w].what, Ms(stall).constData(), Ms(SpreadOf(totals[w])).constData(),
+                matches[w]);
+    if (ways[w].how == 2) loaderStall = stall.median;
   }
   {
     const bool ok = loaderStall <= 100.0;
@@ -438,38 +535,126 @@ int main(int argc, char** argv) {
                 ok ? "met" : "NOT met");
   }
 
-  // norvik-cli search as a whole process, next to ripgrep on the same file and keyword.
+  // norvik-cli search as a whole process, next to ripgrep on the same file and keyword,
+  // both writing their lines to a file.
   const QString cli = QCoreApplication::applicationDirPath() +
                       QStringLiteral("/../bin/norvik-cli") + QStringLiteral(NORVIK_EXE_SUFFIX);
   const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
-  std::printf("\n== norvik-cli search over %zu rows (whole process, output to the null device)\n",
-              opt.large);
-  if (!QFileInfo::exists(cli)) {
-    std::printf("  %s not built: skipped\n", qPrintable(cli));
-  } else {
-    for (const char* keyword : {"love", "sunrise", "東京", "さくら"}) {
+  // ASCII of 3 to 15 letters with matches and without, Japanese, full width, mixed.
+  const char* const keywords[] = {
+      "love", "sunrise", "karaoke", "xylophone", "paradisex", "zqx", "midnight express",
+      "東京", "さくら", "メロディ", "ＬＯＶＥ", "ｶﾗｵｹ", "love 東京", "Ｌove",
+  };
+  const QString smallPath = dir.filePath(QStringLiteral("mp3db_%1.txt").arg(opt.small));
+  const QString mineOut = dir.filePath(QStringLiteral("norvik.out"));
+  const QString theirsOut = dir.filePath(QStringLiteral("rg.out"));
+  for (const auto& [rows, path, limit] :
+       {std::tuple{opt.small, smallPath, 1.5}, std::tuple{opt.large, largePath, 1.3}}) {
+    const QString dbPath = path;  // captured below (clang 14 cannot capture a binding)
+    std::printf("\n== norvik-cli search over %zu rows against rg -i -F, both writing their "
+                "lines to a file (whole processes; %d interleaved rounds)\n",
+                rows, opt.repeat);
+    if (!QFileInfo::exists(cli)) {
+      std::printf("  %s not built: skipped\n", qPrintable(cli));
+      break;
+    }
+    if (rg.isEmpty()) std::printf("  ripgrep (rg) not installed: norvik-cli alone\n");
+    if (rows == opt.small && !rg.isEmpty()) {
+      // What every search costs before it reads a line, next to ripgrep's own start-up: at
+      // this size most of a search is its start-up.
+      const QString empty = dir.filePath(QStringLiteral("empty.txt"));
+      QFile(empty).open(QIODevice::WriteOnly);
+      const std::vector<Spread> t = Interleaved(
+          opt.repeat,
+          {{nullptr, [&] { RunToFile(cli, {QStringLiteral("search"), QStringLiteral("--db"), empty,
+                                           QStringLiteral("love")}, mineOut); }},
+           {nullptr, [&] { RunToFile(rg, {QStringLiteral("--version")}, theirsOut); }}});
+      std::printf("  start-up: norvik-cli search over an empty database %s, rg --version %s\n",
+                  Ms(t[0]).constData(), Ms(t[1]).constData());
+    }
+    const auto lines = [](const QString& file) {
+      QFile f(file);
+      return f.open(QIODevice::ReadOnly) ? f.readAll().count('\n') : -1;
+    };
+    for (const char* keyword : keywords) {
       const QString k = QString::fromUtf8(keyword);
-      const ProcessRun mine = RunProcess(cli, {QStringLiteral("search"), k, QStringLiteral("--db"),
-                                               largePath}, opt.repeat);
-      const int rows = static_cast<int>(mine.out.count('\n'));
+      const QStringList mine{QStringLiteral("search"), QStringLiteral("--db"), dbPath,
+                             QStringLiteral("--"), k};
+      // ripgrep writes the same lines for the keyword, or (where ripgrep does not fold width,
+      // as for ＬＯＶＥ) for the keyword folded: the anchor writes what the search writes.
+      QString theirsKeyword = k;
+      if (!rg.isEmpty()) {
+        RunToFile(cli, mine, mineOut);
+        RunToFile(rg, {QStringLiteral("-i"), QStringLiteral("-F"), QStringLiteral("--"), k, dbPath},
+                  theirsOut);
+        if (lines(theirsOut) != lines(mineOut)) theirsKeyword = norvik::FoldText(k);
+      }
+      std::vector<Timed> pieces{{nullptr, [&] { RunToFile(cli, mine, mineOut); }}};
+      if (!rg.isEmpty()) {
+        pieces.push_back({nullptr, [&] {
+                            RunToFile(rg, {QStringLiteral("-i"), QStringLiteral("-F"),
+                                           QStringLiteral("--"), theirsKeyword, dbPath},
+                                      theirsOut);
+                          }});
+      }
+      const std::vector<Spread> t = Interleaved(opt.repeat, pieces);
       if (rg.isEmpty()) {
-        std::printf("  '%s': %.1f ms, %d rows; ripgrep (rg) not installed: anchor skipped\n",
-                    keyword, mine.ms, rows);
+        std::printf("  '%s': %s, %lld rows\n", keyword, Ms(t[0]).constData(),
+                    static_cast<long long>(lines(mineOut)));
         continue;
       }
-      const ProcessRun theirs = RunProcess(
-          rg, {QStringLiteral("-c"), QStringLiteral("-i"), QStringLiteral("-F"), k, largePath},
-          opt.repeat);
-      const double ratio = mine.ms / theirs.ms;
-      // The goal is set for one ASCII and one Japanese keyword; the others are shown.
-      const bool goal = std::strcmp(keyword, "love") == 0 || std::strcmp(keyword, "東京") == 0;
-      const bool ok = ratio <= 2.0;
-      if (goal) goalsMet = goalsMet && ok;
-      std::printf("  '%s': norvik-cli %.1f ms (%d rows), rg -c -i -F %.1f ms (count %s) = %.2f x%s\n",
-                  keyword, mine.ms, rows, theirs.ms, theirs.out.trimmed().constData(), ratio,
-                  goal ? (ok ? " (goal <= 2: met)" : " (goal <= 2: NOT met)") : "");
+      const double ratio = t[0].median / t[1].median;
+      const bool ok = ratio <= limit;
+      goalsMet = goalsMet && ok;
+      const QByteArray given =
+          theirsKeyword == k ? QByteArray() : " for '" + theirsKeyword.toUtf8() + "'";
+      std::printf("  '%s': norvik-cli %s, %lld rows; rg%s %s, %lld lines; %.2f x "
+                  "(goal <= %.1f: %s)\n",
+                  keyword, Ms(t[0]).constData(), static_cast<long long>(lines(mineOut)),
+                  given.constData(), Ms(t[1]).constData(),
+                  static_cast<long long>(lines(theirsOut)), ratio, limit, ok ? "met" : "NOT met");
     }
   }
+  std::printf("  (norvik-cli finds more rows where folding makes other forms equal: width, "
+              "kana)\n");
+
+  // A search whose every row matches, its output pipe unread: the rows wait in the pipe and
+  // the parts ahead of it, whatever the file's size.
+  std::printf("\n== norvik-cli search with its output blocked (every row matches; anonymous "
+              "memory, the file's pages not counted)\n");
+  if (QFileInfo::exists(cli)) {
+    const QString hugePath = dir.filePath(QStringLiteral("mp3db_huge.txt"));
+    norvik::bench::DbGenOptions gen;
+    gen.Rows = opt.large * 3;
+    const bool haveHuge = norvik::bench::GenerateDb(hugePath, gen).Ok;
+    for (const auto& [rows, dbPath] :
+         {std::pair{opt.small, smallPath}, std::pair{opt.large, largePath},
+          std::pair{opt.large * 3, haveHuge ? hugePath : QString()}}) {
+      if (dbPath.isEmpty()) continue;
+      std::vector<double> peaks;
+      qint64 bytes = 0;
+      for (int r = 0; r < 5; ++r) {
+        const BlockedRun run = RunWithOutputBlocked(
+            cli, {QStringLiteral("search"), QStringLiteral("--db"), dbPath, QString()});
+        peaks.push_back(double(run.peakAnonymous) / 1e6);
+        bytes = run.outputBytes;
+      }
+      const Spread peak = SpreadOf(peaks);
+      if (peak.max < 0) {
+        std::printf("  %zu rows: the system does not tell a process's anonymous memory\n", rows);
+        continue;
+      }
+      const bool ok = peak.max <= 32.0;
+      goalsMet = goalsMet && ok;
+      std::printf("  %zu rows (%.0f MB of output): at most %.1f MB anonymous memory (median of "
+                  "5 runs; %.1f-%.1f) (goal <= 32 MB in every run: %s)\n",
+                  rows, double(bytes) / 1e6, peak.median, peak.min, peak.max,
+                  ok ? "met" : "NOT met");
+    }
+    QFile::remove(hugePath);
+  }
+  std::printf("\nThe machine may be shared with other work: the ranges show how far a figure "
+              "moved between rounds.\n");
 
   // The verdict is printed, not returned: scripts/bench goes on with the other benchmarks.
   std::printf("\nall goals %s\n", goalsMet ? "met" : "NOT met");

@@ -965,6 +965,7 @@ void MainWindow::RunPass(SearchMode mode) {
   context.Results = results_;
   // A failure leaves the cache as it is (an export then writes what it holds).
   const SearchPassResult result = SearchDatabase(mode, Criteria(), context);
+  if (result.Status == SearchPassStatus::Changed) prompt_->ShowMessage(DatabaseChangedMessage());
   if (result.UnselectRows) {
     resultView_->selectionModel()->clearSelection();
     resultView_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);

@@ -7,9 +7,9 @@
 #include <csignal>
 #include <cstdio>
 
-
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/filekind.h"
 #include "cli/stderrprompt.h"
 #include "db/build.h"
 #include "db/cancelflag.h"
@@ -101,6 +101,10 @@ QString ReasonText(UnusableReason reason) {
     case UnusableReason::NotUtf8: return QStringLiteral("name is not valid UTF-8");
     case UnusableReason::NotInCodePage: return QStringLiteral("name is not in the ANSI code page");
     case UnusableReason::PathTooLong: return QStringLiteral("path too long");
+    case UnusableReason::LineBreakOrTab:
+      return QStringLiteral("name holds a line break or TAB, which the database cannot store");
+    case UnusableReason::Unreadable:
+      return QStringLiteral("vanished or could not be opened or read after it was listed");
     case UnusableReason::None: break;
   }
   return QStringLiteral("unusable name");
@@ -108,19 +112,48 @@ QString ReasonText(UnusableReason reason) {
 
 int Usage(const QString& problem) { return UsageError(QStringLiteral("build"), problem); }
 
+// Why the database cannot be written there, for the line after the open-failure message.
+QString PlaceProblemText(const QString& database) {
+  const QString folder = QDir::toNativeSeparators(QFileInfo(database).absolutePath());
+  switch (CheckDatabasePlace(database)) {
+    case DatabasePlaceProblem::FolderMissing:
+      return QStringLiteral("the database's folder does not exist: ") + folder;
+    case DatabasePlaceProblem::NotAFolder:
+      return QStringLiteral("the database's folder is a file: ") + folder;
+    case DatabasePlaceProblem::FolderNotWritable:
+      return QStringLiteral("the database's folder is not writable: ") + folder;
+    case DatabasePlaceProblem::FileNotWritable:
+      return QStringLiteral("the database is not writable: ") + database;
+    case DatabasePlaceProblem::NotARegularFile: {
+      const QString kind = NonRegularFileKind(database);
+      return QStringLiteral("the database path is %1, not a file: %2")
+          .arg(kind.isEmpty() ? QStringLiteral("not a regular file") : kind, database);
+    }
+    case DatabasePlaceProblem::None: break;
+  }
+  return QStringLiteral("cannot write the database: ") + database;
+}
+
 }  // namespace
 
 int RunBuild(const QStringList& args) {
+  // From the start: a Ctrl+C at any moment asks for Cancel, and the build never clears it.
+  // Kept to the end of the run, so a Ctrl+C just after the build cannot kill the process
+  // while it reports.
+  std::signal(SIGINT, OnInterrupt);
   QString folder;
   QString database;
   bool subFolders = true;
   bool full = false;
+  bool keepGoing = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& a = args.at(i);
     if (a == QLatin1String("--no-subfolders")) {
       subFolders = false;
     } else if (a == QLatin1String("--full")) {
       full = true;
+    } else if (a == QLatin1String("--keep-going")) {
+      keepGoing = true;
     } else if (a == QLatin1String("--db")) {
       if (i + 1 >= args.size()) return Usage(QStringLiteral("--db needs a file"));
       database = args.at(++i);
@@ -134,9 +167,19 @@ int RunBuild(const QStringList& args) {
   }
   if (folder.isEmpty()) return Usage(QStringLiteral("no folder given"));
   const QFileInfo folderInfo(folder);
-  if (!folderInfo.isDir()) {
+  if (!folderInfo.exists()) {
     Err(QStringLiteral("norvik-cli build: no such folder: ") + folder + QLatin1Char('\n'));
-    return 2;
+    return kExitUsage;
+  }
+  if (!folderInfo.isDir()) {
+    Err(QStringLiteral("norvik-cli build: not a folder: ") + folder + QLatin1Char('\n'));
+    return kExitUsage;
+  }
+  if (folder.contains(u'\n') || folder.contains(u'\r') || folder.contains(u'\t')) {
+    // Every path below it would be stored as another path (the walk would keep nothing).
+    Err(QStringLiteral("norvik-cli build: the folder's path holds a line break or TAB, which "
+                       "the database cannot store\n"));
+    return kExitUsage;
   }
 
   StderrPrompt prompt;
@@ -151,21 +194,37 @@ int RunBuild(const QStringList& args) {
   settings.DatabasePath = database.isEmpty() ? DatabasePath() : database;
   settings.View = StderrIsTerminal() ? static_cast<ProgressView*>(&terminal) : &silent;
   settings.Prompt = &prompt;
-  // No one can answer Retry or Cancel here: report the error and go on.
-  settings.OnWalkError = [](const WalkError& error) {
-    Err(QStringLiteral("norvik-cli: ") + error.Folder + error.Name + QStringLiteral(": ") +
-        error.Description + QStringLiteral(" (") + QString::number(error.Number) +
-        QStringLiteral(")\n"));
-    return WalkErrorAnswer::Skip;
+  settings.ClearCancelFlag = false;
+  // No one can answer Retry or Cancel here. A folder that cannot be listed stops the build
+  // (a database without it would lose its rows), unless --keep-going: then it is left out.
+  qint64 unlistedFolders = 0;
+  qint64 unreadEntries = 0;
+  settings.OnWalkError = [&](const WalkError& error) {
+    const QString cause = error.Description + QStringLiteral(" (") + QString::number(error.Number) +
+                          QLatin1Char(')');
+    QString line = QStringLiteral("norvik-cli build: ");
+    if (error.Name.isEmpty()) {
+      line += QStringLiteral("cannot list folder ") + error.Folder + QStringLiteral(": ") + cause;
+      if (keepGoing) line += QStringLiteral("; left out");
+      ++unlistedFolders;
+    } else {
+      line += QStringLiteral("cannot tell whether ") + error.Folder + error.Name +
+              QStringLiteral(" is a file or a folder: ") + cause;
+      if (keepGoing) line += QStringLiteral("; taken as a file");
+      ++unreadEntries;
+    }
+    settings.View->Hide();  // on a terminal: the progress line goes first, and comes back
+    Err(line + QLatin1Char('\n'));
+    return keepGoing ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
   };
+  settings.Terminate = [] {};  // the build returns Terminated, and the lock goes with it
 
-  // Each name the build had to leave out, then how many.
+  // Each file or folder the build had to leave out, then how many.
   settings.OnSkippedNames = [](const std::vector<SkippedName>& skipped) {
     for (const SkippedName& name : skipped)
       Err(QStringLiteral("norvik-cli: skipped (") + ReasonText(name.Reason) + QStringLiteral("): ") +
           name.Path + QLatin1Char('\n'));
-    Err(QStringLiteral("norvik-cli: %1 file(s) or folder(s) not indexed because of their names")
-            .arg(skipped.size()) +
+    Err(QStringLiteral("norvik-cli: %1 file(s) or folder(s) not indexed").arg(skipped.size()) +
         QLatin1Char('\n'));
   };
 
@@ -173,9 +232,6 @@ int RunBuild(const QStringList& args) {
   qint64 lines = 0;
   settings.OnBytesWritten = [&lines](QByteArrayView bytes) { lines += bytes.count('\n'); };
 
-  // Kept to the end of the run: a Ctrl+C just after the build must not kill the process
-  // while it reports.
-  std::signal(SIGINT, OnInterrupt);
   QElapsedTimer took;
   took.start();
   const BuildOutcome outcome = BuildDatabase(settings);
@@ -184,6 +240,14 @@ int RunBuild(const QStringList& args) {
   constexpr int kInterrupted = 128 + SIGINT;
   switch (outcome) {
     case BuildOutcome::Completed:
+      if (unlistedFolders > 0) {
+        Err(QStringLiteral("norvik-cli build: %1 folder(s) could not be listed\n").arg(unlistedFolders));
+      }
+      if (unreadEntries > 0) {
+        Err(QStringLiteral("norvik-cli build: %1 entr%2 could not be told file or folder\n")
+                .arg(unreadEntries)
+                .arg(unreadEntries == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
+      }
       Err(BuildSummary(lines, took.elapsed(), tally.Read, tally.Kept));
       return 0;
     case BuildOutcome::CancelledInWalk:
@@ -191,10 +255,16 @@ int RunBuild(const QStringList& args) {
       Err(QStringLiteral("norvik-cli: build cancelled; the database was not changed\n"));
       return kInterrupted;
     case BuildOutcome::Locked: return 4;  // the prompt has printed the one line
+    case BuildOutcome::Terminated:
+      Err(QStringLiteral("norvik-cli build: stopped; the database was not changed "
+                         "(--keep-going builds from what can be read)\n"));
+      return 1;
     case BuildOutcome::OpenFailed:
+      Err(QStringLiteral("norvik-cli build: ") + PlaceProblemText(settings.DatabasePath) +
+          QLatin1Char('\n'));
+      return 1;
     case BuildOutcome::WriteFailed:
-    case BuildOutcome::AlreadyRunning:
-    case BuildOutcome::Terminated: break;
+    case BuildOutcome::AlreadyRunning: break;
   }
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "cli/commands.h"
+#include "db/dbfile.h"
 #include "db/filecontrol.h"
 #include "export/csvwriter.h"
 #include "search/dbtable.h"
@@ -90,8 +91,13 @@ int RunExport(const QStringList& args) {
 
   if (dbPath.isEmpty()) dbPath = DatabasePath();
   QFile db(dbPath);
-  if (!QFileInfo(dbPath).isFile() || !db.open(QIODevice::ReadOnly)) {
+  if (!QFileInfo(dbPath).isFile()) {
     Err(QStringLiteral("norvik-cli export: database not found: %1\n").arg(dbPath));
+    return 2;
+  }
+  if (!db.open(QIODevice::ReadOnly)) {
+    // There, but refused (permissions, the disk): the system's cause.
+    Err(QStringLiteral("norvik-cli export: cannot read %1: %2\n").arg(dbPath, db.errorString()));
     return 2;
   }
 
@@ -101,8 +107,15 @@ int RunExport(const QStringList& args) {
     return 1;
   }
 
+  qint64 longLines = 0;
   const std::shared_ptr<const DbTable> table =
-      ReadDbTable(db, static_cast<std::size_t>(db.size()));
+      ReadDbTable(db, static_cast<std::size_t>(db.size()), &longLines);
+  if (longLines > 0) {
+    Err(QStringLiteral("norvik-cli export: %1 line(s) of %2 longer than %3 MiB left out\n")
+            .arg(longLines)
+            .arg(dbPath)
+            .arg(kMaxDbLineBytes >> 20));
+  }
   const CsvWriteResult result = WriteCsvFile(target, settings, header, table.get());
   if (!result.Ok()) {
     Err(QStringLiteral("norvik-cli export: cannot write %1: %2; nothing was replaced\n")

@@ -1,6 +1,7 @@
 // norvik-cli search: one new search over the database, the matching rows on stdout as they
 // are found. The file is searched as it lies (streamsearch.h), without building a table; the
 // rows are the ones the window's search lists.
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -55,6 +56,7 @@ bool ParseFields(const QString& list, std::array<bool, kDbFieldCount>& fields) {
 int RunSearch(const QStringList& args) {
   SearchCriteria criteria;
   QString dbPath;
+  QString keywordsPath;
   bool haveKeyword = false;
   bool optionsEnded = false;
   for (qsizetype i = 0; i < args.size(); ++i) {
@@ -78,7 +80,7 @@ int RunSearch(const QStringList& args) {
         continue;
       }
       if (name != QLatin1String("--mode") && name != QLatin1String("--fields") &&
-          name != QLatin1String("--db")) {
+          name != QLatin1String("--db") && name != QLatin1String("--keywords")) {
         return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
       }
       if (!hasValue) {
@@ -93,6 +95,8 @@ int RunSearch(const QStringList& args) {
         if (!ParseFields(value, criteria.Fields)) {
           return UsageError(QStringLiteral("bad field list '%1'").arg(value));
         }
+      } else if (name == QLatin1String("--keywords")) {
+        keywordsPath = value;
       } else {
         dbPath = value;
       }
@@ -102,7 +106,30 @@ int RunSearch(const QStringList& args) {
     criteria.Keyword = arg;
     haveKeyword = true;
   }
-  if (!haveKeyword) return UsageError(QStringLiteral("no keyword given"));
+  if (haveKeyword && !keywordsPath.isEmpty())
+    return UsageError(QStringLiteral("a keyword and --keywords together"));
+  if (!haveKeyword && keywordsPath.isEmpty()) return UsageError(QStringLiteral("no keyword given"));
+  QStringList keywords{criteria.Keyword};
+  if (!keywordsPath.isEmpty()) {
+    // One keyword per line, UTF-8 on every platform (a keyword file is typed, not made by
+    // the program); a CR before the LF and a byte-order mark at the start are not part of it.
+    QFile file(keywordsPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+      Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n")
+              .arg(keywordsPath, file.errorString()));
+      return 2;
+    }
+    QByteArray text = file.readAll();
+    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+    if (text.endsWith('\n')) text.chop(1);
+    keywords.clear();
+    if (!text.isEmpty()) {
+      for (QByteArray line : text.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        keywords << QString::fromUtf8(line);
+      }
+    }
+  }
 
   if (dbPath.isEmpty()) dbPath = DatabasePath();
   // Only a regular file is read: a folder cannot be, and a FIFO would block.
@@ -115,15 +142,43 @@ int RunSearch(const QStringList& args) {
     Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
     return 2;
   }
+  if (QFile probe(dbPath); !probe.open(QIODevice::ReadOnly)) {
+    // There, but refused (permissions, the disk): the system's cause.
+    Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(dbPath, probe.errorString()));
+    return 2;
+  }
 
   // Every output line is one row: the fields as the database holds them (a TAB inside a
-  // field after a backslash), so it splits back into the same five fields.
-  const bool ok = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
-    std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
-  });
-  if (!ok) {
-    Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
-    return 2;
+  // field after a backslash), so it splits back into the same five fields. With a keyword
+  // file, each keyword's rows end with an empty line (a row is never empty).
+  std::atomic<qint64> longLines{0};
+  StreamSearchOptions options;
+  options.LongLines = &longLines;
+  for (const QString& keyword : keywords) {
+    criteria.Keyword = keyword;
+    const StreamSearchResult result = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
+      std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
+    }, options);
+    if (result == StreamSearchResult::NotRead) {
+      Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
+      return 2;
+    }
+    if (result == StreamSearchResult::Changed) {
+      std::fflush(stdout);
+      Err(QStringLiteral("norvik-cli search: %1 shrank or was written to while it was read; "
+                         "the rows printed are whole lines read before that\n")
+              .arg(dbPath));
+      return 1;
+    }
+    if (!keywordsPath.isEmpty()) std::fputc('\n', stdout);
+    options.LongLines = nullptr;  // the file's long lines are counted once, not per keyword
+  }
+  if (longLines > 0) {
+    std::fflush(stdout);
+    Err(QStringLiteral("norvik-cli search: %1 line(s) of %2 longer than %3 MiB left out\n")
+            .arg(longLines.load())
+            .arg(dbPath)
+            .arg(kMaxDbLineBytes >> 20));
   }
   return 0;
 }

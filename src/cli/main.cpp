@@ -33,13 +33,16 @@ struct Command {
 // Every command, in the order the help lists them. A new command adds its line here.
 const Command kCommands[] = {
     {"scan", RunScan, "scan FILE...", "print the database line of each file (CR LF ended)"},
-    {"build", RunBuild, "build DIR [--no-subfolders] [--db FILE] [--full]",
-     "build the database from a folder tree, reading only the files changed since the last "
-     "build (--full: every file); a summary line (files, seconds, read, kept) at the end"},
+    {"build", RunBuild, "build DIR [--no-subfolders] [--keep-going] [--db FILE] [--full]",
+     "build the database from a folder tree, reading only the files changed since the last\n"
+     "build (--full: every file); a summary line (files, seconds, read, kept) at the end;\n"
+     "a folder that cannot be listed stops it (status 1, database unchanged)\n"
+     "unless --keep-going, which leaves such folders out and counts them"},
     {"search", RunSearch,
-     "search KEYWORD [--mode exact|prefix|suffix|partial]\n"
+     "search KEYWORD|--keywords FILE [--mode exact|prefix|suffix|partial]\n"
      "       [--fields title,artist,album,comment,file] [--exact-compare] [--db FILE]",
-     "search the database and print the matching rows"},
+     "search the database and print the matching rows (--keywords: for each line\n"
+     "of FILE, UTF-8, its rows and an empty line); exit 1 if the database changes meanwhile"},
     {"export", RunExport,
      "export FILE [--comma] [--no-quote] [--no-header]\n"
      "       [--fields filename,title,artist,album,comment,path] [--force] [--db FILE]",

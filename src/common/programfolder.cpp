@@ -46,6 +46,8 @@ QString ExecutableBaseName() {
 
 void SetProgramFolderForTesting(const QString& folder) { TestingFolder() = folder; }
 
+bool IsWritableFolder(const QString& folder) { return FolderIsWritable(folder); }
+
 QChar PathSeparator() {
 #ifdef Q_OS_WIN
   return QLatin1Char('\\');

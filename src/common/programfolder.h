@@ -17,6 +17,10 @@ QString ExecutableBaseName();
 // Tests point the program folder at a temporary folder; an empty path restores the rule.
 void SetProgramFolderForTesting(const QString& folder);
 
+// Whether a new file can be made in folder, found by making one (permission bits alone
+// miss read-only mounts and ACLs, and on Windows a folder's read-only flag means nothing).
+bool IsWritableFolder(const QString& folder);
+
 // The platform's path separator as the program writes it ("\" on Windows, "/" elsewhere).
 QChar PathSeparator();
 

@@ -1,6 +1,7 @@
 // The database build and its menu command.
 #include "db/build.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/programfolder.h"
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
 #include "db/dbindex.h"
@@ -99,6 +101,36 @@ class IndexLoading {
   std::thread thread_;  // last: it starts once the others are made
 };
 
+// Whether name is one QSaveFile gives the temporary file of database: the database's name,
+// a dot and six ASCII letters.
+bool IsTemporaryName(const QString& name, const QString& database) {
+  constexpr qsizetype kRandom = 6;
+  if (name.size() != database.size() + 1 + kRandom || !name.startsWith(database) ||
+      name.at(database.size()) != u'.')
+    return false;
+  for (qsizetype i = name.size() - kRandom; i < name.size(); ++i) {
+    const char16_t c = name.at(i).unicode();
+    if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
+  }
+  return true;
+}
+
+// A build that was killed where the system has no unnamed temporary files (FAT and exFAT,
+// network shares, always on Windows) leaves its temporary file beside the database, where
+// no one would remove it. Called with the lock held, so no other build is writing one.
+void RemoveLeftoverTemporaries(const QString& databasePath) {
+  const QFileInfo database(databasePath);
+  const QString name = database.fileName();
+  const QDir folder = database.absoluteDir();
+  // Every name is tested, not a wildcard pattern: the database's own name may hold "[" or "*".
+  const QFileInfoList candidates =
+      folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  for (const QFileInfo& candidate : candidates) {
+    if (candidate.isFile() && !candidate.isSymLink() && IsTemporaryName(candidate.fileName(), name))
+      QFile::remove(candidate.absoluteFilePath());
+  }
+}
+
 [[noreturn]] void EndProgramNow() {
   std::fflush(nullptr);
   std::_Exit(EXIT_FAILURE);
@@ -138,20 +170,52 @@ QString BuildLockedMessage() {
 }
 QString SkippedNamesMessage(const std::vector<SkippedName>& skipped) {
   const QString lineEnd = QStringLiteral("\r\n");
-  // 次の N 件は名前を扱えないため、データベースに入っていません:
-  QString text = QStringLiteral("\u6B21\u306E ") + QString::number(skipped.size()) +
-                 QStringLiteral(" \u4EF6\u306F\u540D\u524D\u3092\u6271\u3048\u306A\u3044"
-                                "\u305F\u3081\u3001\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9"
-                                "\u306B\u5165\u3063\u3066\u3044\u307E\u305B\u3093:") +
-                 lineEnd;
-  constexpr std::size_t kShown = 10;
-  for (std::size_t i = 0; i < skipped.size() && i < kShown; ++i) text += skipped[i].Path + lineEnd;
-  if (skipped.size() > kShown) {
-    // ほか N 件
-    text += QStringLiteral("\u307B\u304B ") + QString::number(skipped.size() - kShown) +
-            QStringLiteral(" \u4EF6") + lineEnd;
+  std::vector<const SkippedName*> names, unreadable;
+  bool lineBreaks = false;
+  for (const SkippedName& s : skipped) {
+    (s.Reason == UnusableReason::Unreadable ? unreadable : names).push_back(&s);
+    lineBreaks = lineBreaks || s.Reason == UnusableReason::LineBreakOrTab;
   }
-  return text + lineEnd + UnusableNameHint();
+  // The count, the first ten paths, and how many more.
+  const auto list = [&lineEnd](const QString& heading, const std::vector<const SkippedName*>& group) {
+    QString part = QStringLiteral("\u6B21\u306E ") + QString::number(group.size()) + heading + lineEnd;
+    constexpr std::size_t kShown = 10;
+    for (std::size_t i = 0; i < group.size() && i < kShown; ++i) part += group[i]->Path + lineEnd;
+    if (group.size() > kShown) {
+      // ほか N 件
+      part += QStringLiteral("\u307B\u304B ") + QString::number(group.size() - kShown) +
+              QStringLiteral(" \u4EF6") + lineEnd;
+    }
+    return part;
+  };
+  QString text;
+  if (!names.empty()) {
+    // 次の N 件は名前を扱えないため、データベースに入っていません:
+    text += list(QStringLiteral(" \u4EF6\u306F\u540D\u524D\u3092\u6271\u3048\u306A\u3044"
+                                "\u305F\u3081\u3001\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9"
+                                "\u306B\u5165\u3063\u3066\u3044\u307E\u305B\u3093:"),
+                 names);
+  }
+  if (!unreadable.empty()) {
+    if (!text.isEmpty()) text += lineEnd;
+    // 次の N 件は開けないか読み込めなかったため、データベースに入っていません:
+    text += list(QStringLiteral(" \u4EF6\u306F\u958B\u3051\u306A\u3044\u304B\u8AAD\u307F"
+                                "\u8FBC\u3081\u306A\u304B\u3063\u305F\u305F\u3081\u3001"
+                                "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u306B\u5165\u3063"
+                                "\u3066\u3044\u307E\u305B\u3093:"),
+                 unreadable);
+  }
+  if (!names.empty()) {
+    text += lineEnd + UnusableNameHint();
+    if (lineBreaks) {
+      // 改行やタブを含む名前は、名前を変えると読み込めます。
+      text += lineEnd + QStringLiteral("\u6539\u884C\u3084\u30BF\u30D6\u3092\u542B\u3080"
+                                       "\u540D\u524D\u306F\u3001\u540D\u524D\u3092\u5909"
+                                       "\u3048\u308B\u3068\u8AAD\u307F\u8FBC\u3081\u307E"
+                                       "\u3059\u3002");
+    }
+  }
+  return text;
 }
 QString BuildCommandTitle() {
   return QStringLiteral("\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u4F5C\u6210");
@@ -178,6 +242,17 @@ QString RebuildCommandQuestion() {
       "\u304B?");
 }
 
+DatabasePlaceProblem CheckDatabasePlace(const QString& databasePath) {
+  const QFileInfo database(databasePath);
+  if (database.exists() && !database.isFile()) return DatabasePlaceProblem::NotARegularFile;
+  const QFileInfo folder(database.absolutePath());
+  if (!folder.exists()) return DatabasePlaceProblem::FolderMissing;
+  if (!folder.isDir()) return DatabasePlaceProblem::NotAFolder;
+  if (!IsWritableFolder(folder.absoluteFilePath())) return DatabasePlaceProblem::FolderNotWritable;
+  if (database.exists() && !database.isWritable()) return DatabasePlaceProblem::FileNotWritable;
+  return DatabasePlaceProblem::None;
+}
+
 BuildActivity& BuildActivity::Instance() {
   static BuildActivity activity;
   return activity;
@@ -190,12 +265,20 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   NoPrompt noPrompt;
   UserPrompt& prompt = settings.Prompt != nullptr ? *settings.Prompt : noPrompt;
 
-  // Held to the end of the build. A lock that cannot be made for another reason (a folder
-  // without write permission) is not kept: then the database cannot be written either, and
-  // the open failure says so after the walk.
+  // A database that cannot be written is said at once, not after a walk of the whole tree.
+  if (CheckDatabasePlace(settings.DatabasePath) != DatabasePlaceProblem::None) {
+    prompt.ShowMessage(OpenFailedMessage());
+    if (settings.DiscardCache) settings.DiscardCache();
+    return BuildOutcome::OpenFailed;
+  }
+  // Held to the end of the build. A lock that cannot be made for another reason is not
+  // kept: where the database cannot be written either, the open failure says so.
   QLockFile lock(settings.DatabasePath + QStringLiteral(".lock"));
   lock.setStaleLockTime(0);  // only a dead owner makes a lock stale, never its age
-  if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+  if (lock.tryLock(0)) {
+    RemoveLeftoverTemporaries(settings.DatabasePath);
+    RemoveLeftoverTemporaries(IndexPathFor(settings.DatabasePath));
+  } else if (lock.error() == QLockFile::LockFailedError) {
     prompt.ShowMessage(BuildLockedMessage());
     return BuildOutcome::Locked;
   }
@@ -219,7 +302,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return outcome;
   };
 
-  SetCancelFlag(false);
+  if (settings.ClearCancelFlag) SetCancelFlag(false);
   std::vector<FileEntry> files;
   const QStringList extensions{TrackExtension()};
 
@@ -264,10 +347,10 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   // The new database goes to a temporary file beside the old one, which it replaces only
   // when complete. Anything but a regular file there (a folder, a device, a FIFO) is never
   // replaced.
-  const QFileInfo existing(settings.DatabasePath);
   QSaveFile database(settings.DatabasePath);
   database.setDirectWriteFallback(false);
-  if ((existing.exists() && !existing.isFile()) || !database.open(QIODevice::WriteOnly)) {
+  if (CheckDatabasePlace(settings.DatabasePath) != DatabasePlaceProblem::None ||
+      !database.open(QIODevice::WriteOnly)) {
     files = {};
     view.Hide();
     prompt.ShowMessage(OpenFailedMessage());
@@ -324,6 +407,8 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     }
     return true;
   };
+  // What had to be left out: the walk's names, then the files that could not be read.
+  std::vector<SkippedName>& left = walk.Skipped;
   EventPacer pacer(settings.EventIntervalMs);
   for (qint64 j = 0; j < count; ++j) {
     FileEntry& entry = files[static_cast<std::size_t>(j)];
@@ -346,9 +431,14 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
       ++tally.Read;
       reading = entry.Path;
     }
-    if (indexing && !line.isEmpty()) index.Add(facts.Stat, facts.Reusable, line.size(), facts.PathBytes);
+    if (line.isEmpty()) {
+      // It vanished or could not be read since the walk: no row of empty fields for it.
+      left.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
+    } else {
+      if (indexing) index.Add(facts.Stat, facts.Reusable, line.size(), facts.PathBytes);
+      ++filled;
+    }
     entry = FileEntry();  // its line is made; the list keeps nothing of it
-    ++filled;
     if (pacer.Due()) {
       // The label names the file last read (in a full build, every file); the bar counts
       // copied lines too.
@@ -383,9 +473,9 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   if (indexing) index.Commit(settings.DatabasePath);
   if (settings.Tally != nullptr) *settings.Tally = tally;
   const BuildOutcome outcome = finish(BuildOutcome::Completed);
-  if (!walk.Skipped.empty()) {
-    if (settings.OnSkippedNames) settings.OnSkippedNames(walk.Skipped);
-    else prompt.ShowMessage(SkippedNamesMessage(walk.Skipped), QString(), PromptButtons::Ok,
+  if (!left.empty()) {
+    if (settings.OnSkippedNames) settings.OnSkippedNames(left);
+    else prompt.ShowMessage(SkippedNamesMessage(left), QString(), PromptButtons::Ok,
                             PromptIcon::Warning);
   }
   return outcome;

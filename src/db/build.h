@@ -30,13 +30,17 @@
 // file beside it (QSaveFile), which is flushed, synced and renamed over mp3db.txt at the
 // end, and the index after it the same way. A cancelled or failed build removes its
 // temporary files and leaves mp3db.txt and its index as they were, or absent when they
-// were absent. A database path that exists but is no regular file
-// (a folder, a device, a FIFO) is refused with the open-failure box and never replaced.
+// were absent. A database path that exists but is no regular file (a folder, a device, a
+// FIFO), and a database whose folder is missing or not writable, are refused with the
+// open-failure box before the walk begins (CheckDatabasePlace); such a file is never
+// replaced.
 //
 // For the whole build a lock file beside the database (mp3db.txt.lock, QLockFile) is held,
 // so a second process (the window and norvik-cli on one program folder, or two norvik-cli
 // runs) is refused at once with BuildLockedMessage(); a lock left by a process that died is
-// taken over.
+// taken over. Once it holds the lock, a build removes the temporary files that killed
+// builds left beside the database (its name, a dot and six letters: mp3db.txt.XXXXXX),
+// which file systems without unnamed temporary files keep.
 //
 // While a build runs, pending events are processed once per folder, and in the tag phase
 // for the first file and then at most every EventIntervalMs (the label and the bar are set
@@ -77,8 +81,9 @@ QString BuildLockedMessage();  // the box when another build writes the same dat
 // The box when an update cannot read back a line of the old database that it checked
 // moments before (a failing disk): nothing is replaced; a full rebuild reads every file.
 QString OldDatabaseUnreadableMessage();
-// The one box after a build that had to leave names out: the count, the first ten paths,
-// and what can be done about them.
+// The one box after a build that had to leave files out: for the names it could not keep
+// and for the files it could not read, each the count and the first ten paths; then what
+// can be done about the names.
 QString SkippedNamesMessage(const std::vector<SkippedName>& skipped);
 QString BuildCommandTitle();   // "データベース作成"
 QString BuildCommandQuestion();
@@ -86,6 +91,19 @@ QString BuildCommandQuestion();
 // whose files changed in a way their times do not show.
 QString RebuildCommandTitle();     // "データベース再作成(全ファイル読み直し)"
 QString RebuildCommandQuestion();
+
+// What keeps a build from writing the database at a path, as far as it can be seen before
+// the walk.
+enum class DatabasePlaceProblem {
+  None,
+  FolderMissing,      // its folder does not exist
+  NotAFolder,         // what should be its folder is a file
+  FolderNotWritable,  // the system refuses new files in its folder
+  NotARegularFile,    // the path names a folder, a device, a FIFO, ...
+  FileNotWritable,    // the database exists and the system refuses to write it (QSaveFile
+                      // would not replace it)
+};
+DatabasePlaceProblem CheckDatabasePlace(const QString& databasePath);
 
 // The extension the build looks for.
 inline QString TrackExtension() { return QStringLiteral(".mp3"); }
@@ -139,12 +157,17 @@ struct BuildSettings {
   // Filled by a completed build (left as it was otherwise).
   BuildTally* Tally = nullptr;
   // Called once after a completed build that had to leave files or folders out because of
-  // their names (not UTF-8, not in the code page, a path too long); null: one box through
-  // Prompt (SkippedNamesMessage).
+  // their names (not UTF-8, not in the code page, a path too long, a line break or TAB) or
+  // because a file could not be opened or read when its tags were (Unreadable, after the
+  // names); null: one box through Prompt (SkippedNamesMessage).
   std::function<void(const std::vector<SkippedName>& skipped)> OnSkippedNames;
+  // Whether the build clears CancelFlag when it starts (the window: a Cancel pressed before
+  // belongs to an earlier operation). norvik-cli sets it false: its Ctrl+C handler is in
+  // place from the command's start, and a request made since must not be lost.
+  bool ClearCancelFlag = true;
 };
 
-// Rebuilds the database as described at the top. Clears CancelFlag first.
+// Rebuilds the database as described at the top. Clears CancelFlag first (ClearCancelFlag).
 BuildOutcome BuildDatabase(const BuildSettings& settings);
 
 // The menu command "データベース作成": setBusy(true), asks "データベースを作成更新します。

@@ -21,10 +21,13 @@ namespace {
 
 constexpr qsizetype kReadBlock = qsizetype(1) << 20;
 
-// The line format has no escape for line breaks: written raw they would split the record.
-QString CleanCopy(const QString& text) {
+// A field as a line can hold it: a line break would end the record and a TAB the field, so
+// each becomes a space. (A TAB escaped by a backslash could not be told from a field that
+// ends in a backslash before the next field.)
+QString StoredField(const QString& text) {
   QString copy = ReplaceLineBreaks(text);
-  return CleanField(copy);
+  if (copy.contains(u'\t')) copy.replace(u'\t', u' ');
+  return copy;
 }
 
 bool ReportWriteError(QIODevice& out, UserPrompt& prompt, int systemError) {
@@ -180,9 +183,9 @@ QString CleanField(QString& field) {
 QString FormatDbLine(const TrackRecord& record) {
   if (record.Path.isEmpty()) return QString();
   const QChar tab = u'\t';
-  return CleanCopy(record.Title) + tab + CleanCopy(record.Artist) + tab +
-         CleanCopy(record.Album) + tab + CleanCopy(record.Comment) + tab +
-         CleanCopy(record.Path);
+  return StoredField(record.Title) + tab + StoredField(record.Artist) + tab +
+         StoredField(record.Album) + tab + StoredField(record.Comment) + tab +
+         StoredField(record.Path);
 }
 
 QByteArray DbLineBytes(const TrackRecord& record) {
@@ -193,7 +196,7 @@ QByteArray DbLineBytes(const TrackRecord& record) {
   return bytes;
 }
 
-QByteArray DbPathFieldBytes(const QString& path) { return ToFileText(CleanCopy(path)); }
+QByteArray DbPathFieldBytes(const QString& path) { return ToFileText(StoredField(path)); }
 
 bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt) {
   int systemError = 0;

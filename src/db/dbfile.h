@@ -1,7 +1,9 @@
 // mp3db.txt: one line per track, five TAB-separated fields (Title, Artist, Album, Comment,
-// Path), CR LF line ends, in the program's code page. A TAB inside a field is written as a
-// backslash followed by the TAB; CR and LF inside a field are written as one space. The
-// reader also takes a LF or a CR alone as a line end and skips a UTF-8 byte-order mark.
+// Path), CR LF line ends, in the program's code page. A TAB, a CR, a LF or a CR LF pair
+// inside a field is written as one space, so every line written has exactly five fields
+// and reads back as written. Files written before that hold a TAB inside a field as a
+// backslash followed by the TAB; the reader still takes those (SplitDbFields). The reader
+// also takes a LF or a CR alone as a line end and skips a UTF-8 byte-order mark.
 //
 // Opening, truncating and closing the file belong to the callers.
 #pragma once
@@ -29,12 +31,13 @@ using DbFieldsUtf8 = std::array<QByteArray, kDbFieldCount>;
 QString ReplaceLineBreaks(const QString& text);
 
 // Precedes every TAB of field with a backslash; field is rewritten to the result, which is
-// also returned.
+// also returned. The form in which older files hold a TAB inside a field (the writer no
+// longer makes it): for output that gives rows as such a file holds them.
 QString CleanField(QString& field);
 
 // The line WriteDbBatch writes for record (without the CR LF): in every field a CR LF pair,
-// a lone CR and a lone LF each become one space, then every field is cleaned, and the
-// fields are joined by TAB. Empty when the record's Path is empty.
+// a lone CR, a lone LF and a TAB each become one space, and the fields are joined by TAB.
+// Empty when the record's Path is empty.
 QString FormatDbLine(const TrackRecord& record);
 
 // The number shown with device.errorString() after a failed operation: systemError (errno

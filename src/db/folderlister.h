@@ -29,7 +29,7 @@ struct ListerError {
   bool PathTooLong = false;  // the path is longer than the system takes (also UnusableName)
 };
 
-// Why a name the listing gave cannot go into the database.
+// Why a file or folder the listing gave cannot go into the database.
 enum class UnusableReason {
   None,
   NotUtf8,        // POSIX: the name's bytes are not valid UTF-8, so its text cannot be
@@ -37,6 +37,10 @@ enum class UnusableReason {
   NotInCodePage,  // Windows: the ANSI code page cannot represent the name, and the volume
                   // gives no short (8.3) name that it can
   PathTooLong,    // the full path is longer than the system takes
+  LineBreakOrTab,  // the name holds a line break or a TAB, which a database line cannot
+                   // hold (it would be stored as another name)
+  Unreadable,     // a file found by the walk that could not be opened or read when its
+                  // tags were (it vanished, or its permissions or the disk refused it)
 };
 
 // The identity of a folder on its volume (st_dev/st_ino; volume serial/file index), so a
@@ -62,6 +66,8 @@ enum class EntryKind {
 struct ListedEntry {
   QString Name;  // for an unusable name, its readable form (POSIX: bytes that are not
                  // UTF-8 as \xNN)
+  QString OrderName;  // when not empty, the name the entry is ordered by (Windows: the
+                      // long name of an entry listed by its short one)
   EntryKind Kind = EntryKind::File;
   ListerError AttributeError;  // set when Kind is Unknown
   UnusableReason Unusable = UnusableReason::None;  // set: the walk reports it, never uses it
@@ -75,8 +81,8 @@ class FolderLister {
 
   // Opens folder (its path ends with the separator) and gives its identity.
   virtual bool Open(const QString& folder, FolderIdentity& identity, ListerError& error) = 0;
-  // The next visible entry in the order the file system lists them; "." and ".." are not
-  // returned. False at the end (error.Number 0) or when the listing failed (error set).
+  // The next visible entry in the order the file system lists them (the walk puts them in
+  // its own order); "." and ".." are not returned. False at the end (error.Number 0) or when the listing failed (error set).
   virtual bool Next(ListedEntry& entry, ListerError& error) = 0;
   // The last-modified time of the entry last returned.
   virtual bool ReadModified(QDateTime& modified, ListerError& error) = 0;

@@ -103,6 +103,7 @@ class Win32Lister final : public FolderLister {
           (d.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
       entry.Unusable = UnusableReason::None;
       entry.Name = QString::fromStdWString(name_);
+      entry.OrderName.clear();
       entry.Stat = FileStat();
       // A link's own entry says nothing of the file it leads to: such files are read.
       if (entry.Kind == EntryKind::File && !(d.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -119,6 +120,7 @@ class Win32Lister final : public FolderLister {
         // code page represents, names the same file.
         const std::wstring shortName = ShortName(name);
         if (!shortName.empty() && InCodePage(shortName.c_str())) {
+          entry.OrderName = entry.Name;
           entry.Name = QString::fromStdWString(shortName);
         } else {
           entry.Unusable = UnusableReason::NotInCodePage;

@@ -57,6 +57,31 @@ WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error) {
   return answer == PromptAnswer::Retry ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
 }
 
+QString NtfsOrderKey(QStringView name) {
+  QString key(name.size(), Qt::Uninitialized);
+  QChar* out = key.data();
+  for (const QChar c : name) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) *out++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u);
+    else *out++ = c.isSurrogate() ? c : c.toUpper();
+  }
+  return key;
+}
+
+namespace {
+
+// NtfsNameLess of a and b, given their keys (the walk makes each name's key once).
+bool NtfsKeyedLess(QStringView keyA, QStringView a, QStringView keyB, QStringView b) {
+  if (const int c = keyA.compare(keyB); c != 0) return c < 0;
+  return a.compare(b) < 0;
+}
+
+}  // namespace
+
+bool NtfsNameLess(QStringView a, QStringView b) {
+  return NtfsKeyedLess(NtfsOrderKey(a), a, NtfsOrderKey(b), b);
+}
+
 namespace {
 
 enum class FolderResult { Listed, Stopped, Terminated };
@@ -86,27 +111,75 @@ QString FolderPath(const QString& folder) {
   return folder.endsWith(separator) ? folder : folder + separator;
 }
 
+// A name with a line break or a TAB cannot be stored: the database would hold another name.
+bool BreaksTheLine(QStringView name) {
+  for (const QChar c : name)
+    if (c == u'\n' || c == u'\r' || c == u'\t') return true;
+  return false;
+}
+
+// The name with each line break and TAB shown as \xNN, for a report on one line.
+QString ShownOnOneLine(const QString& name) {
+  QString out;
+  out.reserve(name.size() + 8);
+  for (const QChar c : name) {
+    if (c == u'\n') out += QStringLiteral("\\x0A");
+    else if (c == u'\r') out += QStringLiteral("\\x0D");
+    else if (c == u'\t') out += QStringLiteral("\\x09");
+    else out += c;
+  }
+  return out;
+}
+
+// One entry as the listing gave it, kept until the folder's entries are put in order.
+struct CollectedEntry {
+  ListedEntry Entry;
+  QString Key;  // NtfsOrderKey of OrderedName()
+  QDateTime Modified;
+  ListerError TimeError;  // set when the time was asked for and could not be read
+  const QString& OrderedName() const {
+    return Entry.OrderName.isEmpty() ? Entry.Name : Entry.OrderName;
+  }
+};
+
 // Lists one folder (path with its final separator): its matching files, the names it had
-// to leave out, and its sub-folders.
+// to leave out, and its sub-folders, each in NTFS name order.
 FolderListing ListFolder(FolderLister& lister, const QString& path, const QStringList& extensions,
                          int subFolders, bool readModified) {
   FolderListing listing;
   if (!lister.Open(path, listing.Identity, listing.OpenError)) return listing;
   listing.Opened = true;
+  // The whole listing first: the order comes from every name. A file's time is read while
+  // the listing stands on it.
+  std::vector<CollectedEntry> collected;
+  ListerError listingError;
+  for (;;) {
+    CollectedEntry item;
+    if (!lister.Next(item.Entry, listingError)) break;
+    ListedEntry& entry = item.Entry;
+    if (BreaksTheLine(entry.Name)) {
+      if (entry.Unusable == UnusableReason::None) entry.Unusable = UnusableReason::LineBreakOrTab;
+      entry.Name = ShownOnOneLine(entry.Name);  // it is only reported now
+    }
+    if (readModified && entry.Kind != EntryKind::Folder && entry.Unusable == UnusableReason::None &&
+        MatchCount(entry.Name, extensions) > 0 &&
+        !lister.ReadModified(item.Modified, item.TimeError)) {
+      item.Modified = QDateTime();
+    }
+    item.Key = NtfsOrderKey(item.OrderedName());
+    collected.push_back(std::move(item));
+  }
+  lister.Close();
+  std::sort(collected.begin(), collected.end(), [](const CollectedEntry& a, const CollectedEntry& b) {
+    return NtfsKeyedLess(a.Key, a.OrderedName(), b.Key, b.OrderedName());
+  });
+
   const auto fault = [&listing](const ListerError& error, const QString& name) {
     listing.Faults.push_back(
         FolderListing::Fault{error, name, listing.Files.size(), listing.Skipped.size()});
   };
-  QString lastName;
-  ListedEntry entry;
-  for (;;) {
-    ListerError nextError;
-    if (!lister.Next(entry, nextError)) {
-      // A listing that fails part way ends this folder's listing; what was found stays.
-      if (nextError.Number != 0 && !nextError.UnusableName) fault(nextError, lastName);
-      break;
-    }
-    lastName = entry.Name;
+  for (CollectedEntry& item : collected) {
+    const ListedEntry& entry = item.Entry;
     if (entry.Unusable != UnusableReason::None) {
       // Said, never silently dropped: a folder that would have been entered, or a file
       // that would have been taken.
@@ -131,15 +204,14 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
       listing.Skipped.push_back(SkippedName{found.Path, UnusableReason::PathTooLong});
       continue;
     }
-    ListerError timeError;
-    if (readModified && !lister.ReadModified(found.Modified, timeError)) {
-      found.Modified = QDateTime();
-      if (timeError.Number != 0 && !timeError.UnusableName) fault(timeError, entry.Name);
-    }
+    found.Modified = item.Modified;
+    if (item.TimeError.Number != 0 && !item.TimeError.UnusableName) fault(item.TimeError, entry.Name);
     for (int k = 1; k < matches; ++k) listing.Files.push_back(found);
     listing.Files.push_back(std::move(found));
   }
-  lister.Close();
+  // A listing that fails part way ends this folder's listing; what was found stays. The
+  // error is the folder's, not that of the name listed last.
+  if (listingError.Number != 0 && !listingError.UnusableName) fault(listingError, QString());
   return listing;
 }
 
@@ -281,6 +353,11 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
     QString Path;  // with its final separator
     std::shared_ptr<ListingAhead::Ticket> Ticket;
   };
+  if (BreaksTheLine(folder)) {
+    // Every path below it would be stored as another path.
+    context.Skipped.push_back(SkippedName{ShownOnOneLine(FolderPath(folder)), UnusableReason::LineBreakOrTab});
+    return 0;
+  }
   std::vector<Pending> pending{Pending{FolderPath(folder), nullptr}};
   std::vector<QString> found;
   bool first = true;

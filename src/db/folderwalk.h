@@ -4,11 +4,13 @@
 // The walk keeps its pending folders on a stack of its own, so the depth of a tree costs
 // no call stack.
 //
-// Order: a folder's own matching files in the order the file system lists them (no
-// sorting), then each of its sub-folders, depth first, in the order they were found. Each
-// folder is named in the progress view and followed by one event pass, after which the
-// cancel request is read. A folder reached a second time through links or junctions is not
-// entered again.
+// Order: a folder's own matching files in NTFS name order (NtfsNameLess), then each of its
+// sub-folders, depth first, in the same order. NTFS lists a folder in that order itself;
+// other file systems (FAT, ext4's hash order) are put in it, so an album comes out the same
+// everywhere. Each folder is named in the progress view and followed by one event pass,
+// after which the cancel request is read. A folder reached a second time through links or
+// junctions is not entered again. A file or folder whose name holds a line break or a TAB
+// is left out and reported (Skipped): a database line cannot hold it.
 #pragma once
 
 #include <QString>
@@ -36,7 +38,9 @@ struct WalkError {
   int Number = 0;
   QString Description;
   QString Folder;  // the folder being listed, with its final separator
-  QString Name;    // the entry last returned by the listing; empty when there is none
+  QString Name;    // the entry the error concerns; empty when the folder itself could not
+                   // be opened or listed (also part way: then the folder is named, not the
+                   // entry listed last)
 };
 
 enum class WalkErrorAnswer {
@@ -54,6 +58,13 @@ WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error);
 // The box's text and title.
 QString WalkErrorText(const WalkError& error);
 inline QString WalkErrorTitle() { return QStringLiteral("Err_GetFileList"); }
+
+// The order NTFS keeps a folder's names in: each UTF-16 code unit mapped through its simple
+// upper-case mapping (QChar::toUpper, one unit to one unit, surrogates unchanged) and the
+// results compared unit by unit; names equal so are ordered by their own code units.
+bool NtfsNameLess(QStringView a, QStringView b);
+// The mapped form NtfsNameLess compares first.
+QString NtfsOrderKey(QStringView name);
 
 // A file or folder the walk had to leave out, with its full path as far as it can be shown.
 struct SkippedName {

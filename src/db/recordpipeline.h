@@ -38,8 +38,9 @@ class RecordPipeline {
   RecordPipeline(const RecordPipeline&) = delete;
   RecordPipeline& operator=(const RecordPipeline&) = delete;
 
-  // The database line of files[index] (DbLineBytes of its record with the entry's Path),
-  // waiting for it when it is not made yet. Indexes are taken in order: 0, 1, 2, ...
+  // The database line of files[index] (DbLineBytes of its record with the entry's Path;
+  // empty for a file that could not be opened or read), waiting for it when it is not made
+  // yet. Indexes are taken in order: 0, 1, 2, ...
   // (entries may be passed over). facts, when given, receives the keeper's facts of the line.
   QByteArray Take(std::size_t index, LineFacts* facts = nullptr);
 

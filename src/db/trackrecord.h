@@ -21,6 +21,10 @@ struct TrackRecord {
   QString Track;
   QString Year;
   QString Comment;
+  // Set by MakeTrackRecord when the file could not be opened or its tags not read (it
+  // vanished or changed after the walk found it, or the system refused it): the build
+  // leaves such a file out and reports it. Never written.
+  bool Unreadable = false;
 };
 
 // The build writes records in batches of ten.

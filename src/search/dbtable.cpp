@@ -2,6 +2,7 @@
 // parallel, for a large file).
 #include "search/dbtable.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QStringDecoder>
 
@@ -65,21 +66,31 @@ std::vector<qint64> PartBounds(qint64 size, int threads, qint64 partBytes) {
 }
 
 // Reads the lines that start in [begin, end) into table; the reader stands one byte before
-// begin (or at 0). False when cancelled.
-bool ReadPart(DbLineReader& reader, qint64 begin, qint64 end, DbTable& table,
-              const std::atomic<bool>* cancel) {
+// begin (or at 0). False when cancelled, or (with *shrank set) when the input ends before
+// size, the size it had when the load began.
+bool ReadPart(DbLineReader& reader, qint64 begin, qint64 end, qint64 size, DbTable& table,
+              const std::atomic<bool>* cancel, std::atomic<bool>* shrank) {
   QByteArrayView line;
   int untilPoll = kCancelPollLines;
+  bool ended = true;
   while (reader.NextLineView(line)) {
     // The first line of a part that starts inside the file belongs to the part before it,
     // unless it is the line the reader came to after skipping an over-long one.
     if (reader.LineStart() < begin) continue;
-    if (reader.LineStart() >= end) break;
+    if (reader.LineStart() >= end) {
+      ended = false;
+      break;
+    }
     AppendDbLine(table, line);
     if (--untilPoll == 0) {
       if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
       untilPoll = kCancelPollLines;
     }
+  }
+  // At the end of the input: where it ended tells whether the last line was whole.
+  if (ended && reader.Position() < std::min(end, size)) {
+    shrank->store(true);
+    return false;
   }
   return cancel == nullptr || !cancel->load(std::memory_order_relaxed);
 }
@@ -124,7 +135,7 @@ std::shared_ptr<DbTable> ReadParts(const std::vector<qint64>& bounds, int thread
 // reader standing at from and returns read(reader), or false when it cannot make one.
 template <typename WithReader>
 std::shared_ptr<DbTable> LoadParts(qint64 size, const DbLoadOptions& options,
-                                   const WithReader& withReader) {
+                                   std::atomic<bool>& shrank, const WithReader& withReader) {
   const int threads = options.Threads > 0 ? options.Threads : DefaultPartThreads();
   const std::vector<qint64> bounds = PartBounds(size, threads, options.PartBytes);
   return ReadParts(bounds, threads, [&](std::size_t i, DbTable& table) {
@@ -133,10 +144,27 @@ std::shared_ptr<DbTable> LoadParts(qint64 size, const DbLoadOptions& options,
     const qint64 from = bounds[i] > 0 ? bounds[i] - 1 : 0;
     const qint64 end = i + 2 == bounds.size() ? std::numeric_limits<qint64>::max() : bounds[i + 1];
     return withReader(from, [&](DbLineReader& reader) {
-      return ReadPart(reader, bounds[i], end, table, options.Cancel);
+      return ReadPart(reader, bounds[i], end, size, table, options.Cancel, &shrank);
     });
   });
 }
+
+// A file whose reads can be watched (DbLoadOptions::AfterBlock).
+class WatchedFile final : public QFile {
+ public:
+  WatchedFile(const QString& path, const std::function<void()>& afterRead)
+      : QFile(path), afterRead_(afterRead) {}
+
+ protected:
+  qint64 readData(char* data, qint64 maxSize) override {
+    const qint64 got = QFile::readData(data, maxSize);
+    if (got > 0 && afterRead_) afterRead_();
+    return got;
+  }
+
+ private:
+  const std::function<void()>& afterRead_;
+};
 
 }  // namespace
 
@@ -340,32 +368,60 @@ bool AppendDbLine(DbTable& table, QByteArrayView rawLine) {
   return table.AppendRow(views);
 }
 
-std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint) {
+std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint,
+                                     qint64* longLines) {
   auto table = std::make_shared<DbTable>();
   if (textBytesHint > 0) table->Reserve(textBytesHint / 100, textBytesHint);
   DbLineReader reader(in);
   QByteArrayView line;
   while (reader.NextLineView(line)) AppendDbLine(*table, line);
   table->Squeeze();
+  if (longLines != nullptr) *longLines = reader.SkippedLongLines();
   return table;
 }
 
-std::shared_ptr<DbTable> LoadDbTable(const QString& path, const DbLoadOptions& options) {
+std::shared_ptr<DbTable> LoadDbTable(const QString& path, const DbLoadOptions& options,
+                                     DbLoadStatus* status) {
+  const auto report = [&](DbLoadStatus s) {
+    if (status != nullptr) *status = s;
+  };
+  // The file as it is now; open the whole time, so its size and time can be asked again.
   QFile probe(path);
-  if (!probe.open(QIODevice::ReadOnly)) return nullptr;
+  if (!probe.open(QIODevice::ReadOnly)) {
+    report(DbLoadStatus::NotRead);
+    return nullptr;
+  }
   const qint64 size = probe.size();
-  probe.close();
-  return LoadParts(size, options, [&](qint64 from, const auto& read) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    if (from > 0 && !file.seek(from)) return false;
+  const QDateTime modified = probe.fileTime(QFileDevice::FileModificationTime);
+  std::atomic<bool> shrank{false};
+  std::atomic<bool> unopened{false};
+  auto table = LoadParts(size, options, shrank, [&](qint64 from, const auto& read) {
+    WatchedFile file(path, options.AfterBlock);
+    if (!file.open(QIODevice::ReadOnly) || (from > 0 && !file.seek(from))) {
+      unopened = true;
+      return false;
+    }
     DbLineReader reader(file, from);
     return read(reader);
   });
+  // A file that shrank or was written meanwhile gives no table: its rows could be cut or
+  // from two versions of it.
+  if (shrank || probe.size() < size ||
+      probe.fileTime(QFileDevice::FileModificationTime) != modified) {
+    report(DbLoadStatus::Changed);
+    return nullptr;
+  }
+  if (!table) {
+    report(unopened ? DbLoadStatus::NotRead : DbLoadStatus::Cancelled);
+    return nullptr;
+  }
+  report(DbLoadStatus::Loaded);
+  return table;
 }
 
 std::shared_ptr<DbTable> LoadDbTableFromBytes(QByteArrayView bytes, const DbLoadOptions& options) {
-  return LoadParts(bytes.size(), options, [&](qint64 from, const auto& read) {
+  std::atomic<bool> shrank{false};
+  return LoadParts(bytes.size(), options, shrank, [&](qint64 from, const auto& read) {
     DbLineReader reader(bytes.sliced(from), from);
     return read(reader);
   });

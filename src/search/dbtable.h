@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -205,8 +206,10 @@ class DbTable {
 
 // Reads every well-formed line of an open mp3db.txt into a new table, in file order, on
 // the calling thread. A malformed line is skipped and reading goes on. textBytesHint
-// (usually the file's size) lets the buffers be sized once.
-std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint = 0);
+// (usually the file's size) lets the buffers be sized once. longLines, where given, is set
+// to the number of lines skipped for being longer than kMaxDbLineBytes.
+std::shared_ptr<DbTable> ReadDbTable(QIODevice& in, std::size_t textBytesHint = 0,
+                                     qint64* longLines = nullptr);
 
 // What LoadDbTable and LoadDbTableFromBytes read, and how.
 struct DbLoadOptions {
@@ -217,12 +220,25 @@ struct DbLoadOptions {
   const std::atomic<bool>* Cancel = nullptr;
   // The size of the parts the input is cut into; 0: chosen by the input's size and Threads.
   qint64 PartBytes = 0;
+  // Called on the reading thread after every block read from a file (tests change the
+  // file there).
+  std::function<void()> AfterBlock;
+};
+
+enum class DbLoadStatus {
+  Loaded,
+  NotRead,    // the file could not be opened
+  Cancelled,
+  Changed,    // the file shrank or was written to while it was read
 };
 
 // The table of the database file at path, read in parts over several threads; each part
-// begins at a line start, so the rows are those ReadDbTable gives, in file order. Null
-// when the file cannot be opened or the load was cancelled.
-std::shared_ptr<DbTable> LoadDbTable(const QString& path, const DbLoadOptions& options = {});
+// begins at a line start, so the rows are those ReadDbTable gives, in file order. The parts
+// are cut by the size the file has when the load begins. Null when the file cannot be
+// opened, the load was cancelled, or the file shrank or was written to meanwhile (which
+// status, where given, tells).
+std::shared_ptr<DbTable> LoadDbTable(const QString& path, const DbLoadOptions& options = {},
+                                     DbLoadStatus* status = nullptr);
 
 // The same for the bytes of a database file held in memory (what a build wrote).
 std::shared_ptr<DbTable> LoadDbTableFromBytes(QByteArrayView bytes,

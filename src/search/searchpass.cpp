@@ -58,7 +58,18 @@ SearchPassResult SearchDatabase(SearchMode mode, const SearchCriteria& criteria,
     if (context.Cache != nullptr && !context.Cache->IsEmpty()) table = context.Cache->Table();
     if (!table) {
       if (context.Loader != nullptr) table = context.Loader->TakeTable(context.DatabasePath);
-      if (!table) table = LoadDbTable(context.DatabasePath);
+      DbLoadStatus status = DbLoadStatus::Loaded;
+      if (!table) {
+        DbLoadOptions options;
+        options.AfterBlock = context.AfterReadBlock;
+        table = LoadDbTable(context.DatabasePath, options, &status);
+      }
+      if (status == DbLoadStatus::Changed) {
+        // Neither a cut row nor rows of two versions of the file are listed; the cache
+        // stays empty, so the next search reads the file again.
+        result.Status = SearchPassStatus::Changed;
+        return result;
+      }
       if (!table) {
         table = ReadDbTable(file, static_cast<std::size_t>(std::max<qint64>(0, file.size())));
       }

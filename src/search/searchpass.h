@@ -39,6 +39,8 @@ struct SearchContext {
   // that finds DbCache empty takes its table (waiting for it) before reading the file.
   DbCacheLoader* Loader = nullptr;
   ResultListModel* Results = nullptr;
+  // Called after every block a new search reads from the file (tests change the file there).
+  std::function<void()> AfterReadBlock;
 };
 
 enum class SearchPassStatus {
@@ -46,7 +48,14 @@ enum class SearchPassStatus {
   BuildCancelled, // the user cancelled the build the pass started: nothing was searched
   NotOpened,      // the database file could not be opened (or is no regular file): the
                   // pass ended there
+  Changed,        // the database file shrank or was written to while it was read: no
+                  // rows were added (DatabaseChangedMessage() tells the user)
 };
+
+// What the window says when a search found the database file changing under it.
+inline QString DatabaseChangedMessage() {
+  return QStringLiteral("検索中にデータベースファイルが変更されました。もう一度検索してください。");
+}
 
 struct SearchPassResult {
   SearchPassStatus Status = SearchPassStatus::Done;

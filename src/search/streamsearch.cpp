@@ -1,6 +1,7 @@
 // The search over the raw database file: prefilter, line test, parts over threads.
 #include "search/streamsearch.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
@@ -11,7 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <set>
+#include <tuple>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -27,10 +28,11 @@
 namespace norvik {
 namespace {
 
-// The prefilter gives up on keywords that would need more probes than this.
-constexpr std::size_t kMaxProbes = 16;
-constexpr qint64 kDefaultPartBytes = qint64(8) << 20;
-constexpr qint64 kReadBlock = qint64(1) << 20;
+// The most probes one search looks for at once (a window of one or two characters of a
+// keyword needs far fewer: a letter has at most four forms besides itself).
+constexpr std::size_t kMaxProbes = 24;
+constexpr qint64 kDefaultPartBytes = qint64(1) << 20;
+constexpr qint64 kReadBlock = qint64(256) << 10;
 
 std::string Utf8Of(char32_t cp) {
   std::string out;
@@ -60,20 +62,22 @@ bool Decode(std::string_view utf8, std::vector<char32_t>& out) {
 
 bool IsLowerAscii(char32_t c) { return c >= 'a' && c <= 'z'; }
 
-KeywordPrefilter::Probe PlainProbe(std::string_view utf8) {
-  KeywordPrefilter::Probe probe;
-  probe.Bytes = QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  probe.CaseMask = QByteArray(probe.Bytes.size(), '\0');
-  for (qsizetype i = 0; i < probe.Bytes.size(); ++i) {
-    if (IsLowerAscii(static_cast<unsigned char>(probe.Bytes[i]))) probe.CaseMask[i] = 0x20;
+// Appends the bytes a field's text is stored as in a line: a TAB after a backslash. mask
+// gets 0x20 for a letter that may stand in either case.
+void AppendStored(std::string_view utf8, bool eitherCase, QByteArray& bytes, QByteArray& mask) {
+  for (const char c : utf8) {
+    if (c == '\t') {
+      bytes.append('\\');
+      mask.append('\0');
+    }
+    bytes.append(c);
+    mask.append(eitherCase && IsLowerAscii(static_cast<unsigned char>(c)) ? '\x20' : '\0');
   }
-  return probe;
 }
 
-KeywordPrefilter::Probe ExactProbe(std::string_view utf8) {
+KeywordPrefilter::Probe StoredProbe(std::string_view utf8, bool eitherCase) {
   KeywordPrefilter::Probe probe;
-  probe.Bytes = QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  probe.CaseMask = QByteArray(probe.Bytes.size(), '\0');
+  AppendStored(utf8, eitherCase, probe.Bytes, probe.CaseMask);
   return probe;
 }
 
@@ -85,25 +89,54 @@ bool ProbeAt(const KeywordPrefilter::Probe& probe, const char* at) {
   return true;
 }
 
-// A rough rank of how rare a byte is in collection text (higher: rarer): spaces, the lead
-// bytes of kana and common ideographs and the second bytes of kana are everywhere; letters
-// are frequent; the other bytes of multi-byte characters are spread over many values.
-int Rarity(unsigned char b, char caseMask) {
-  if (b == ' ') return 0;
-  if ((b >= 0xE3 && b <= 0xE9) || (b >= 0x80 && b <= 0x83)) return 2;
-  if (caseMask != 0 || (b >= 'a' && b <= 'z')) return 4;
-  return 6;
+// A rough share of the places in collection text that hold byte b (a letter in either case
+// where caseMask is set): spaces and TABs, the lead bytes of kana and common ideographs and
+// the second bytes of kana are everywhere; letters as often as in English text (and the
+// m, p and 3 of every ".mp3"); the other bytes of multi-byte characters are spread over
+// many values.
+double ByteShare(unsigned char b, char caseMask) {
+  static constexpr double kLetters[26] = {
+      0.049, 0.009, 0.017, 0.026, 0.076, 0.013, 0.012, 0.037, 0.042, 0.0009, 0.0046, 0.024,
+      0.040, 0.040, 0.045, 0.030, 0.0006, 0.036, 0.038, 0.055, 0.017, 0.0059, 0.014, 0.0009,
+      0.012, 0.0004};
+  if (b >= 'a' && b <= 'z') return kLetters[b - 'a'] * (caseMask != 0 ? 1.0 : 0.8);
+  if (b >= 'A' && b <= 'Z') return kLetters[b - 'A'] * 0.2;
+  if (b == ' ') return 0.12;
+  if (b == '\t' || b == '/' || b == '\\') return 0.03;
+  if (b == '3') return 0.015;
+  if (b >= '0' && b <= '9') return 0.006;
+  if (b == '.') return 0.012;
+  if (b < 0x80) return 0.002;
+  if (b == 0xE3) return 0.10;
+  if (b >= 0xE4 && b <= 0xE9) return 0.03;
+  if (b >= 0x80 && b <= 0x83) return 0.06;
+  if (b <= 0xBF) return 0.008;
+  if (b == 0xEF) return 0.006;
+  return 0.002;
+}
+
+double ShareAt(const KeywordPrefilter::Probe& probe, qsizetype i) {
+  return ByteShare(static_cast<unsigned char>(probe.Bytes[i]), probe.CaseMask[i]);
 }
 
 // The place of the rarest byte of a probe (the first of equals).
 qsizetype RarestAt(const KeywordPrefilter::Probe& probe) {
   qsizetype a = 0;
   for (qsizetype i = 1; i < probe.Bytes.size(); ++i) {
-    if (Rarity(static_cast<unsigned char>(probe.Bytes[i]), probe.CaseMask[i]) >
-        Rarity(static_cast<unsigned char>(probe.Bytes[a]), probe.CaseMask[a]))
-      a = i;
+    if (ShareAt(probe, i) < ShareAt(probe, a)) a = i;
   }
   return a;
+}
+
+// The place of the rarest byte but the one at a (the last of equals); a for one byte.
+qsizetype SecondRarestAt(const KeywordPrefilter::Probe& probe, qsizetype a) {
+  const qsizetype m = probe.Bytes.size();
+  if (m == 1) return 0;
+  qsizetype b = a == m - 1 ? 0 : m - 1;
+  for (qsizetype i = m - 1; i >= 0; --i) {
+    if (i != a && ShareAt(probe, i) < ShareAt(probe, b)) b = i;
+  }
+  return b;
 }
 
 bool LineHolds(QByteArrayView line, const KeywordPrefilter::Probe& probe) {
@@ -131,45 +164,94 @@ bool LineHolds(QByteArrayView line, const KeywordPrefilter::Probe& probe) {
   return false;
 }
 
-int ProbeCost(const std::vector<KeywordPrefilter::Probe>& probes) {
-  int cost = 0;
-  for (const auto& p : probes) cost += p.Bytes.size() == 1 ? 20 : 1;
-  return cost;
+// The ways of writing one character of the folded keyword in a line.
+struct CharForms {
+  // Besides the character itself and, for a letter, its capital: every character that
+  // folds to it, and every character that folds to a katakana letter which a sound mark
+  // behind it turns into the character (only that first character: "ｶ" of "ｶﾞ" for ガ).
+  std::vector<std::string> Others;
+  // The same with the sound mark kept ("ｶﾞ"): what stands in a line for the character.
+  std::vector<std::string> Whole;
+};
+
+// Every character that folding changes, or that a sound mark behind it turns into another:
+// (what it stands for, the character, the mark or 0), sorted by the first. Made once for
+// the Basic Multilingual Plane and once, when a keyword needs it, for the planes beyond
+// (folding keeps their characters there).
+struct FoldSource {
+  char32_t Target;
+  char32_t From;
+  char32_t Mark;
+  bool operator<(const FoldSource& o) const { return Target < o.Target; }
+};
+
+std::vector<FoldSource> FoldSourcesIn(char32_t first, char32_t last) {
+  std::vector<FoldSource> list;
+  for (char32_t cp = first; cp <= last; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const char32_t folded = FoldCodePoint(cp);
+    if (folded != cp) list.push_back({folded, cp, 0});
+    for (const char32_t mark : {char32_t(0xFF9E), char32_t(0xFF9F)}) {
+      const char32_t composed = WithSoundMark(folded, mark);
+      if (composed != 0) list.push_back({composed, cp, mark});
+    }
+  }
+  std::stable_sort(list.begin(), list.end());
+  return list;
 }
 
-// Every character of the Basic Multilingual Plane that folding changes, under each character
-// of its folded form, sorted by the latter; and each half-width letter under the letter it
-// composes to with a following sound mark. Made once (folding all 63,000 characters takes a
-// few milliseconds). Characters beyond the plane are not folded into it.
-const std::vector<std::pair<char32_t, std::string>>& FoldSources() {
-  static const std::vector<std::pair<char32_t, std::string>> sources = [] {
-    std::vector<std::pair<char32_t, std::string>> list;
-    std::string out;
-    std::vector<char32_t> decoded;
-    const auto note = [&](const std::string& from) {
-      if (!Decode(out, decoded)) return;
-      for (const char32_t t : decoded) list.emplace_back(t, from);
-    };
-    for (char32_t cp = 0; cp < 0x10000; ++cp) {
-      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-      const std::string u = Utf8Of(cp);
-      out.clear();
-      AppendFoldedUtf8(QByteArrayView(u.data(), static_cast<qsizetype>(u.size())), out);
-      if (out != u) note(u);
+// The list that holds target's sources.
+const std::vector<FoldSource>& SourcesOf(char32_t target) {
+  static const std::vector<FoldSource> plane = FoldSourcesIn(0, 0xFFFF);
+  if (target < 0x10000) return plane;
+  static const std::vector<FoldSource> beyond = FoldSourcesIn(0x10000, 0x10FFFF);
+  return beyond;
+}
+
+// The forms of each target character.
+std::vector<CharForms> OtherForms(const std::vector<char32_t>& targets) {
+  std::vector<CharForms> forms(targets.size());
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    const char32_t target = targets[t];
+    const std::vector<FoldSource>& list = SourcesOf(target);
+    const auto range = std::equal_range(list.begin(), list.end(), FoldSource{target, 0, 0});
+    CharForms& f = forms[t];
+    for (auto it = range.first; it != range.second; ++it) {
+      if (IsLowerAscii(target) && it->From == target - 0x20) continue;  // the capital: a case mask
+      const std::string u = Utf8Of(it->From);
+      if (std::find(f.Others.begin(), f.Others.end(), u) == f.Others.end()) f.Others.push_back(u);
+      f.Whole.push_back(it->Mark == 0 ? u : u + Utf8Of(it->Mark));
     }
-    for (char32_t letter = 0xFF61; letter <= 0xFF9F; ++letter) {
-      for (const char32_t mark : {char32_t(0xFF9E), char32_t(0xFF9F)}) {
-        const std::string u = Utf8Of(letter) + Utf8Of(mark);
-        out.clear();
-        AppendFoldedUtf8(QByteArrayView(u.data(), static_cast<qsizetype>(u.size())), out);
-        note(Utf8Of(letter));
-      }
-    }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const auto& x, const auto& y) { return x.first < y.first; });
-    return list;
-  }();
-  return sources;
+  }
+  return forms;
+}
+
+// A rough share of the characters of collection text that are c (a letter in either case):
+// for the choice of what to look for.
+double CharShare(char32_t c) {
+  if (c < 0x80) return ByteShare(static_cast<unsigned char>(c), IsLowerAscii(c) ? 0x20 : 0);
+  if (c >= 0x3040 && c <= 0x30FF) return 0.01;   // kana
+  if (c >= 0x4E00 && c <= 0x9FFF) return 0.001;  // ideographs
+  if (c >= 0xFF01 && c <= 0xFF9F) return 0.00005;  // full width, half-width katakana
+  return 0.0003;
+}
+
+// The forms of a character at least this common are paired with the next character's.
+constexpr double kCommonShare = 0.001;
+
+// The bytes of the first character of utf8 (a rare form alone, its sound mark left out).
+std::size_t FirstCharBytes(std::string_view utf8) {
+  std::size_t n = 1;
+  while (n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) ++n;
+  return n;
+}
+
+double ShareOf(std::string_view utf8) {
+  std::vector<char32_t> chars;
+  Decode(utf8, chars);
+  double share = 1;
+  for (const char32_t c : chars) share *= CharShare(c);
+  return share;
 }
 
 }  // namespace
@@ -178,72 +260,147 @@ const std::vector<std::pair<char32_t, std::string>>& FoldSources() {
 
 KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
   if (!kFileTextIsUtf8 || criteria.Keyword.isEmpty()) return;
-  const QByteArray keyword = criteria.Keyword.toUtf8();
-  // A lone surrogate does not survive the way to the file; U+FFFD also stands for bytes
-  // that are not UTF-8, which no probe can name.
-  if (ToFileText(criteria.Keyword) != keyword || criteria.Keyword.contains(QChar(0xFFFD))) return;
+  // The keyword as the row test compares it.
+  const QByteArray needle = RowMatcher(criteria).Needle();
+  std::vector<char32_t> chars;
+  if (!Decode(std::string_view(needle.constData(), static_cast<std::size_t>(needle.size())),
+              chars) ||
+      chars.empty())
+    return;
+  // U+FFFD also stands for bytes that are not UTF-8, which no probe can name: the probes
+  // come from the other characters.
+  const auto known = [&](char32_t c) {
+    return c != 0xFFFD && (!criteria.TextCompare || FoldCodePoint(c) == c);
+  };
+
   if (!criteria.TextCompare) {
-    probes_.push_back(ExactProbe(std::string_view(keyword.constData(), keyword.size())));
+    // The longest run of the keyword without U+FFFD, as the line stores it.
+    std::size_t bestFrom = 0, bestLength = 0;
+    for (std::size_t i = 0; i < chars.size();) {
+      std::size_t j = i;
+      while (j < chars.size() && known(chars[j])) ++j;
+      if (j - i > bestLength) {
+        bestFrom = i;
+        bestLength = j - i;
+      }
+      i = j + 1;
+    }
+    if (bestLength == 0) return;
+    std::string run;
+    for (std::size_t i = bestFrom; i < bestFrom + bestLength; ++i) AppendUtf8(chars[i], run);
+    probes_.push_back(StoredProbe(run, false));
     MakeGroups();
     return;
   }
 
-  std::string folded;
-  AppendFoldedUtf8(keyword, folded);
-  std::vector<char32_t> chars;
-  if (!Decode(folded, chars) || chars.empty()) return;
-  std::set<char32_t> targets;
-  std::string out;
+  // Every character of the folded keyword with its ways of being written: itself (a letter
+  // in either case) first.
+  std::vector<char32_t> targets;
   for (const char32_t c : chars) {
-    if (c >= 0x10000 || c == 0xFFFD) return;
-    const std::string u = Utf8Of(c);
-    out.clear();
-    AppendFoldedUtf8(QByteArrayView(u.data(), static_cast<qsizetype>(u.size())), out);
-    if (out != u) return;  // folding would change it again: no plain form to look for
-    targets.insert(c);
+    if (known(c) && std::find(targets.begin(), targets.end(), c) == targets.end())
+      targets.push_back(c);
   }
-
-  // Every character that folds to a character of the keyword, other than the character
-  // itself and (for a letter) its capital: its other forms.
-  std::vector<std::vector<std::string>> others(targets.size());
-  const auto& sources = FoldSources();
-  std::size_t at = 0;
-  for (const char32_t t : targets) {
-    const auto range = std::equal_range(
-        sources.begin(), sources.end(), std::make_pair(t, std::string()),
-        [](const auto& x, const auto& y) { return x.first < y.first; });
-    for (auto it = range.first; it != range.second; ++it) {
-      std::vector<char32_t> from;
-      if (IsLowerAscii(t) && Decode(it->second, from) && from.size() == 1 && from[0] == t - 0x20)
-        continue;
-      std::vector<std::string>& list = others[at];
-      if (std::find(list.begin(), list.end(), it->second) == list.end()) list.push_back(it->second);
-    }
-    ++at;
-  }
-
-  // The ways of writing each character of the keyword.
-  std::size_t i = 0;
-  for (const char32_t t : targets) {
-    std::vector<Probe> forms{PlainProbe(Utf8Of(t))};
-    for (const std::string& o : others[i]) forms.push_back(ExactProbe(o));
+  if (targets.empty()) return;
+  const std::vector<CharForms> others = OtherForms(targets);
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    std::vector<Probe> forms{StoredProbe(Utf8Of(targets[t]), true)};
+    for (const std::string& o : others[t].Others) forms.push_back(StoredProbe(o, false));
     forms_.push_back(std::move(forms));
-    ++i;
   }
+  const auto indexOf = [&](char32_t c) {
+    return static_cast<std::size_t>(std::find(targets.begin(), targets.end(), c) - targets.begin());
+  };
 
-  // Either the whole keyword as it is (capitals allowed) or one of the other forms of one
-  // of its characters; or every form of one character. The cheaper set is searched.
-  std::vector<Probe> whole{PlainProbe(folded)};
-  for (const auto& forms : forms_) whole.insert(whole.end(), forms.begin() + 1, forms.end());
-  std::vector<Probe> best = std::move(whole);
-  for (const auto& forms : forms_) {
-    if (ProbeCost(forms) < ProbeCost(best)) best = forms;
+  // A line that holds the keyword holds each of its characters side by side in one of its
+  // forms. The probes are taken from one character; or from two or more side by side as
+  // they are (capitals allowed) and every other form of each alone; or from two side by
+  // side, every pairing of their common forms and their rare forms alone (a line holds the
+  // pair in two common forms, or one of them in a rare one). Of all these sets the one that costs least
+  // to look for is taken: each probe group is a few instructions per sixteen bytes, each
+  // place a probe's two tested bytes meet is a candidate to compare, each place it stands
+  // whole a line to test.
+  double bestCost = 0;
+  const auto consider = [&](std::vector<std::pair<std::string, bool>> texts) {
+    // texts: a probe's text and whether a letter of it may stand in either case.
+    std::vector<Probe> set;
+    double hits = 0;
+    for (const auto& [text, eitherCase] : texts) {
+      Probe probe = StoredProbe(text, eitherCase);
+      if (std::any_of(set.begin(), set.end(),
+                      [&](const Probe& p) { return p.Bytes == probe.Bytes; }))
+        continue;
+      hits += ShareOf(text);
+      set.push_back(std::move(probe));
+    }
+    if (set.empty() || set.size() > kMaxProbes) return;
+    std::vector<std::tuple<qsizetype, char, char, qsizetype>> keys;  // as MakeGroups groups them
+    double candidates = 0;
+    for (const Probe& probe : set) {
+      const qsizetype a = RarestAt(probe);
+      const qsizetype b = SecondRarestAt(probe, a);
+      const auto key = std::make_tuple(a, probe.Bytes[a], probe.CaseMask[a], b);
+      if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+      candidates += ShareAt(probe, a) * (a == b ? 1.0 : ShareAt(probe, b));
+    }
+    // (The bytes of one character come together: they meet at least as often as it stands.)
+    candidates = std::max(candidates, hits);
+    const double cost = double(keys.size()) + 16.0 * (20.0 * candidates + 200.0 * hits);
+    if (probes_.empty() || cost < bestCost) {
+      bestCost = cost;
+      probes_ = std::move(set);
+    }
+  };
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (!known(chars[i])) continue;
+    const CharForms& first = others[indexOf(chars[i])];
+    const std::string one = Utf8Of(chars[i]);
+    std::vector<std::pair<std::string, bool>> single{{one, true}};
+    for (const std::string& o : first.Others) single.emplace_back(o, false);
+    consider(single);
+    if (i + 1 >= chars.size() || !known(chars[i + 1])) continue;
+    const CharForms& second = others[indexOf(chars[i + 1])];
+    const std::string two = Utf8Of(chars[i + 1]);
+    // The characters from i on as they are, and every other form of each alone: two of
+    // them, or more (the two rarest bytes are the ones tested; the rest only compared).
+    std::vector<std::pair<std::string, bool>> side{{one, true}};
+    for (const std::string& o : first.Others) side.emplace_back(o, false);
+    for (std::size_t j = i + 1; j < chars.size() && known(chars[j]); ++j) {
+      side[0].first += Utf8Of(chars[j]);
+      for (const std::string& o : others[indexOf(chars[j])].Others) side.emplace_back(o, false);
+      if (side.size() > kMaxProbes) break;
+      consider(side);
+    }
+    // Every pairing of the two characters' common forms, and their rare forms alone.
+    std::vector<std::pair<std::string, bool>> pairs;
+    std::vector<std::pair<std::string, bool>> firstForms{{one, true}};
+    std::vector<std::pair<std::string, bool>> secondForms{{two, true}};
+    for (const auto& [forms, into] :
+         {std::pair{&first, &firstForms}, std::pair{&second, &secondForms}}) {
+      for (std::size_t k = 0; k < forms->Whole.size(); ++k) {
+        if (ShareOf(forms->Whole[k]) >= kCommonShare) {
+          into->emplace_back(forms->Whole[k], false);
+        } else {
+          pairs.emplace_back(forms->Whole[k].substr(0, FirstCharBytes(forms->Whole[k])), false);
+        }
+      }
+    }
+    if (firstForms.size() * secondForms.size() * 3 + pairs.size() > kMaxProbes) continue;
+    for (const auto& [x, xCase] : firstForms) {
+      for (const auto& [y, yCase] : secondForms) {
+        if (xCase && yCase) {
+          pairs.emplace_back(x + y, true);  // a case mask over both
+          continue;
+        }
+        // StoredProbe masks all letters or none: a letter as it is is paired in both cases.
+        pairs.emplace_back(x + y, false);
+        if (xCase && IsLowerAscii(static_cast<unsigned char>(x[0])))
+          pairs.emplace_back(std::string(1, static_cast<char>(x[0] - 0x20)) + y, false);
+        if (yCase && IsLowerAscii(static_cast<unsigned char>(y[0])))
+          pairs.emplace_back(x + std::string(1, static_cast<char>(y[0] - 0x20)), false);
+      }
+    }
+    consider(pairs);
   }
-  if (best.size() > kMaxProbes) {
-    forms_.clear();
-    return;
-  }
-  probes_ = std::move(best);
   MakeGroups();
 }
 
@@ -257,15 +414,8 @@ void KeywordPrefilter::MakeGroups() {
   for (const Probe& probe : probes_) longest_ = std::max(longest_, probe.Bytes.size());
   for (const Probe& probe : probes_) {
     // The two rarest bytes of the probe are the ones tested sixteen positions at a time.
-    const qsizetype m = probe.Bytes.size();
     const qsizetype a = probe.Rarest;
-    qsizetype b = a == m - 1 ? 0 : m - 1;
-    for (qsizetype i = m - 1; i >= 0; --i) {
-      if (i != a && Rarity(static_cast<unsigned char>(probe.Bytes[i]), probe.CaseMask[i]) >
-                        Rarity(static_cast<unsigned char>(probe.Bytes[b]), probe.CaseMask[b]))
-        b = i;
-    }
-    if (m == 1) b = 0;
+    const qsizetype b = SecondRarestAt(probe, a);
     ProbeGroup* group = nullptr;
     for (ProbeGroup& g : groups_) {
       if (g.FirstAt == a && g.First == probe.Bytes[a] && g.FirstMask == probe.CaseMask[a] &&
@@ -273,7 +423,9 @@ void KeywordPrefilter::MakeGroups() {
         group = &g;
     }
     if (group == nullptr) {
-      groups_.push_back(ProbeGroup{a, probe.Bytes[a], probe.CaseMask[a], b, {}, {}});
+      // In one block of sixteen bytes out of six or more.
+      const bool often = 16 * ShareAt(probe, a) > 0.15;
+      groups_.push_back(ProbeGroup{a, probe.Bytes[a], probe.CaseMask[a], b, often, {}, {}});
       group = &groups_.back();
     }
     group->Lasts.push_back(probe.Bytes[b]);
@@ -293,6 +445,7 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
     __m128i firstMask;
     qsizetype lastAt;
     int count;
+    bool often;  // the first byte is in most blocks: tested without a branch
     __m128i last[kMaxProbes];
     __m128i lastMask[kMaxProbes];
   };
@@ -306,6 +459,7 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
     g.firstMask = _mm_set1_epi8(source.FirstMask);
     g.lastAt = source.LastAt;
     g.count = static_cast<int>(source.Lasts.size());
+    g.often = source.Often;
     for (int j = 0; j < g.count; ++j) {
       g.last[j] = _mm_set1_epi8(source.Lasts[static_cast<std::size_t>(j)]);
       g.lastMask[j] = _mm_set1_epi8(source.LastMasks[static_cast<std::size_t>(j)]);
@@ -317,7 +471,8 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
       const Group& g = groups[i];
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.firstAt));
       const __m128i firstHit = _mm_cmpeq_epi8(_mm_or_si128(a, g.firstMask), g.first);
-      if (_mm_movemask_epi8(firstHit) == 0) continue;
+      // A branch taken half the time costs more than the test it saves.
+      if (!g.often && _mm_movemask_epi8(firstHit) == 0) continue;
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.lastAt));
       __m128i lastHit = _mm_setzero_si128();
       for (int j = 0; j < g.count; ++j) {
@@ -360,6 +515,25 @@ bool KeywordPrefilter::MayMatch(QByteArrayView line) const {
 
 // ---- line test ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether a text that holds the folded keyword as it is holds it after folding too: every
+// character of it is left as it is by folding, and its last one is no katakana letter that
+// a sound mark behind it would turn into another (カ of カﾞ); nothing else folds together
+// with its neighbours.
+bool FoundAsItIsWhenFolded(const QByteArray& folded) {
+  std::vector<char32_t> chars;
+  if (folded.isEmpty() ||
+      !Decode(std::string_view(folded.constData(), static_cast<std::size_t>(folded.size())), chars))
+    return false;
+  for (const char32_t c : chars) {
+    if (FoldCodePoint(c) != c) return false;
+  }
+  return WithSoundMark(chars.back(), 0xFF9E) == 0 && WithSoundMark(chars.back(), 0xFF9F) == 0;
+}
+
+}  // namespace
+
 LineSearch::LineSearch(const SearchCriteria& criteria)
     : LineSearch(criteria, std::make_shared<const KeywordPrefilter>(criteria)) {}
 
@@ -367,10 +541,9 @@ LineSearch::LineSearch(const SearchCriteria& criteria,
                        std::shared_ptr<const KeywordPrefilter> prefilter)
     : matcher_(criteria),
       prefilter_(std::move(prefilter)),
-      // Only where the prefilter has made sure that the folded keyword is a fixed point of
-      // folding, and for the partial mode, where any occurrence is a match.
+      // For the partial mode, where any occurrence is a match.
       literalFirst_(criteria.TextCompare && criteria.MatchMode == kMatchPartial &&
-                    prefilter_->Active() && !matcher_.Needle().isEmpty()),
+                    FoundAsItIsWhenFolded(matcher_.Needle())),
       fields_(criteria.Fields),
       // Without a match mode only empty fields match, and only an empty keyword.
       nothing_((!criteria.Keyword.isEmpty() &&
@@ -431,13 +604,13 @@ qint64 LineStartAtOrAfter(QFile& file, qint64 pos, qint64 size) {
   if (pos <= 0) return 0;
   if (pos >= size) return size;
   if (!file.seek(pos - 1)) return size;
-  QByteArray block(64 << 10, Qt::Uninitialized);
+  char block[4096];  // lines are short: one read finds the next line start, as a rule
   qint64 at = pos - 1;
   bool firstByte = true;
   for (;;) {
-    const qint64 got = file.read(block.data(), block.size());
+    const qint64 got = file.read(block, sizeof block);
     if (got <= 0) return size;
-    const char* b = block.constData();
+    const char* b = block;
     qsizetype i = 0;
     if (firstByte) {
       if (b[0] == '\r' || b[0] == '\n') return pos;
@@ -450,8 +623,36 @@ qint64 LineStartAtOrAfter(QFile& file, qint64 pos, qint64 size) {
   }
 }
 
+// How many of the whole lines of [data, data + n) (each ended by a CR or LF, or by the end)
+// are longer than kMaxDbLineBytes. It looks for a line break at one place per half the
+// limit: a longer line holds such a place with no break in the half limit behind it, and
+// only there is the line measured. So it costs nothing next to the search, which skips
+// the lines the prefilter rules out without looking at their ends.
+qint64 CountLongLines(const char* data, qsizetype n) {
+  constexpr qsizetype kHalf = kMaxDbLineBytes / 2;
+  qint64 count = 0;
+  qsizetype x = 0;
+  while (x < n) {
+    const char* stop = data + std::min(n, x + kHalf);
+    if (FindLineBreak(data + x, stop) != stop) {
+      x += kHalf;
+      continue;
+    }
+    qsizetype begin = x;
+    while (begin > 0 && data[begin - 1] != '\r' && data[begin - 1] != '\n') --begin;
+    const qsizetype end = FindLineBreak(stop, data + n) - data;
+    if (end - begin > kMaxDbLineBytes) ++count;
+    x = end + 1;
+  }
+  return count;
+}
+
 // Tests the complete lines of [data, data + n) (each line ends at a CR or LF, or at the end).
-void SearchLines(const char* data, qsizetype n, LineSearch& search, QByteArray& out) {
+void SearchLines(const char* data, qsizetype n, LineSearch& search, QByteArray& out,
+                 std::atomic<qint64>* longLines) {
+  if (longLines != nullptr) {
+    if (const qint64 found = CountLongLines(data, n); found > 0) longLines->fetch_add(found);
+  }
   const char* p = data;
   const char* end = data + n;
   const KeywordPrefilter& prefilter = search.Prefilter();
@@ -474,28 +675,67 @@ void SearchLines(const char* data, qsizetype n, LineSearch& search, QByteArray& 
   }
 }
 
-// Reads the lines that start in [begin, end) of the file in blocks and tests them; a line
-// over the length limit is dropped as it is read.
-bool SearchPart(QFile& file, qint64 begin, qint64 end, LineSearch& search, QByteArray& out) {
-  if (!file.seek(begin)) return false;
-  QByteArray buffer;
-  buffer.reserve(kMaxDbLineBytes + kReadBlock + 1);
-  qint64 pos = begin;
+// What reading one part found.
+struct PartRead {
+  bool Ok = true;        // false: a read failed
+  bool Changed = false;  // the file is no longer what it was where the part lies
+};
+
+// Reads the lines that start in [begin, end) of the file in blocks and tests them; begin
+// and end are line starts found before. A line over the length limit is dropped as it is
+// read. last: end is the size the file had when the search began, and a line cut there is
+// read on to its end (lines behind it are not searched). A file that ends before end, or
+// whose byte before begin no longer ends a line, has changed: only the whole lines read
+// before are tested, and no cut line.
+// buffer: the thread's own, kept from part to part (a new one would cost its pages again).
+PartRead SearchPart(QFile& file, qint64 begin, qint64 end, bool last, LineSearch& search,
+                    QByteArray& buffer, QByteArray& out, const std::function<void()>& afterBlock,
+                    std::atomic<qint64>* longLines) {
+  PartRead result;
+  if (begin >= end) return result;
+  const qint64 from = begin > 0 ? begin - 1 : 0;
+  if (!file.seek(from)) {
+    result.Ok = false;
+    return result;
+  }
+  buffer.resize(0);
+  qint64 pos = from;
+  // Appends up to want bytes to the buffer: how many came, -1 on a read error.
+  const auto readBlock = [&](qint64 want) {
+    const qsizetype old = buffer.size();
+    buffer.resize(old + want);
+    const qint64 got = file.read(buffer.data() + old, want);
+    buffer.resize(old + std::max<qint64>(got, 0));
+    if (got > 0) {
+      pos += got;
+      if (afterBlock) afterBlock();
+    }
+    return got;
+  };
+  bool checkStart = begin > 0;
   bool checkMark = begin == 0;
   bool skipping = false;
-  for (;;) {
-    const qint64 want = std::min<qint64>(kReadBlock, end - pos);
-    qint64 got = 0;
-    if (want > 0) {
-      const qsizetype old = buffer.size();
-      buffer.resize(old + want);
-      got = file.read(buffer.data() + old, want);
-      if (got < 0) return false;
-      buffer.resize(old + got);
-      pos += got;
+  while (pos < end) {
+    const qint64 got = readBlock(std::min<qint64>(kReadBlock, end - pos));
+    if (got < 0) {
+      result.Ok = false;
+      return result;
     }
-    const bool final = got <= 0;
-    if (checkMark && (buffer.size() >= 3 || final)) {
+    if (got == 0) {  // the file is shorter than it was
+      result.Changed = true;
+      return result;
+    }
+    if (checkStart) {
+      checkStart = false;
+      const char before = buffer[0];
+      buffer.remove(0, 1);
+      if (before != '\r' && before != '\n') {
+        result.Changed = true;  // begin is inside a line now
+        return result;
+      }
+    }
+    if (checkMark) {
+      if (buffer.size() < 3 && pos < end) continue;
       if (buffer.startsWith("\xEF\xBB\xBF")) buffer.remove(0, 3);
       checkMark = false;
     }
@@ -503,93 +743,106 @@ bool SearchPart(QFile& file, qint64 begin, qint64 end, LineSearch& search, QByte
       const char* hit = FindLineBreak(buffer.constData(), buffer.constData() + buffer.size());
       if (hit == buffer.constData() + buffer.size()) {
         buffer.resize(0);
-        if (final) return true;
         continue;
       }
       buffer.remove(0, hit - buffer.constData() + 1);
       skipping = false;
     }
-    if (final) {
-      if (!checkMark) SearchLines(buffer.constData(), buffer.size(), search, out);
-      return true;
-    }
-    if (checkMark) continue;  // fewer than three bytes so far
     // Complete lines up to the last line break; the rest waits for the next block.
-    qsizetype last = buffer.size() - 1;
-    while (last >= 0 && buffer[last] != '\r' && buffer[last] != '\n') --last;
-    if (last < 0) {
+    qsizetype lastBreak = buffer.size() - 1;
+    while (lastBreak >= 0 && buffer[lastBreak] != '\r' && buffer[lastBreak] != '\n') --lastBreak;
+    if (lastBreak < 0) {
       if (buffer.size() > kMaxDbLineBytes) {
         buffer.resize(0);
         skipping = true;
+        if (longLines != nullptr) longLines->fetch_add(1);
       }
       continue;
     }
-    SearchLines(buffer.constData(), last + 1, search, out);
-    buffer.remove(0, last + 1);
+    SearchLines(buffer.constData(), lastBreak + 1, search, out, longLines);
+    buffer.remove(0, lastBreak + 1);
   }
-}
-
-// The first line start at or after pos in mapped bytes (the rule of LineStartAtOrAfter).
-qint64 MappedLineStartAtOrAfter(const char* data, qint64 pos, qint64 size) {
-  if (pos <= 0) return 0;
-  if (pos >= size) return size;
-  if (data[pos - 1] == '\r' || data[pos - 1] == '\n') return pos;
-  const char* hit = FindLineBreak(data + pos, data + size);
-  return hit == data + size ? size : (hit - data) + 1;
+  if (checkMark && buffer.startsWith("\xEF\xBB\xBF")) buffer.remove(0, 3);
+  if (skipping || buffer.isEmpty()) return result;
+  if (!last) {
+    result.Changed = true;  // end was a line start
+    return result;
+  }
+  // The line the file's size cut: on to its end, or to the end of the file.
+  for (;;) {
+    const qsizetype old = buffer.size();
+    const qint64 got = readBlock(kReadBlock);
+    if (got < 0) {
+      result.Ok = false;
+      return result;
+    }
+    if (got == 0) break;  // the last line of the file, without a line end
+    const char* hit = FindLineBreak(buffer.constData() + old, buffer.constData() + buffer.size());
+    if (hit != buffer.constData() + buffer.size()) {
+      buffer.truncate(hit - buffer.constData());
+      break;
+    }
+    if (buffer.size() > kMaxDbLineBytes) {
+      if (longLines != nullptr) longLines->fetch_add(1);
+      return result;
+    }
+  }
+  SearchLines(buffer.constData(), buffer.size(), search, out, longLines);
+  return result;
 }
 
 }  // namespace
 
-bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
-                      const std::function<void(QByteArrayView lines)>& output,
-                      const StreamSearchOptions& options) {
+StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& criteria,
+                                    const std::function<void(QByteArrayView lines)>& output,
+                                    const StreamSearchOptions& options) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  if (!file.open(QIODevice::ReadOnly)) return StreamSearchResult::NotRead;
+  // The file as it is now: the lines that begin within this size are searched.
   const qint64 size = file.size();
+  const QDateTime modified = file.fileTime(QFileDevice::FileModificationTime);
   const auto prefilter = std::make_shared<const KeywordPrefilter>(criteria);
-  if (LineSearch(criteria, prefilter).MatchesNothing()) return true;
+  if (LineSearch(criteria, prefilter).MatchesNothing()) return StreamSearchResult::Done;
 
-  // Mapped, the file is searched where it lies; otherwise each part is read in blocks.
-  const char* mapped =
-      options.Map && size > 0 ? reinterpret_cast<const char*>(file.map(0, size)) : nullptr;
   const qint64 partBytes = options.PartBytes > 0 ? options.PartBytes : kDefaultPartBytes;
-  // Read from a handle, the last part runs on to the end of the file, however long it has
-  // grown meanwhile (searchPart).
   const std::vector<qint64> bounds = FixedPartBounds(size, partBytes);
   const std::size_t parts = bounds.size() - 1;
-  const int threads = std::min<int>(static_cast<int>(parts),
-                                    options.Threads > 0 ? options.Threads : DefaultPartThreads());
+  // A thread costs more to start than a part takes to search: a small file takes fewer.
+  const int threads =
+      options.Threads > 0 ? std::min<int>(static_cast<int>(parts), options.Threads)
+                          : std::min<int>(static_cast<int>((parts + 2) / 3), DefaultPartThreads());
 
-  // One part: its lines into out. file is the thread's own handle when not mapped.
-  const auto searchPart = [&](QFile& own, std::size_t i, LineSearch& search, QByteArray& out) {
-    if (mapped != nullptr) {
-      qint64 from = MappedLineStartAtOrAfter(mapped, bounds[i], size);
-      const qint64 to = i + 1 == parts ? size : MappedLineStartAtOrAfter(mapped, bounds[i + 1], size);
-      if (from == 0 && size >= 3 && std::memcmp(mapped, "\xEF\xBB\xBF", 3) == 0) from = 3;
-      if (to > from) SearchLines(mapped + from, to - from, search, out);
-      return true;
-    }
+  // One part, read through the thread's own handle: its lines into out.
+  const auto searchPart = [&](QFile& own, std::size_t i, LineSearch& search, QByteArray& buffer,
+                              QByteArray& out) {
     const qint64 from = LineStartAtOrAfter(own, bounds[i], size);
-    const qint64 to = i + 1 == parts ? std::numeric_limits<qint64>::max()
-                                     : LineStartAtOrAfter(own, bounds[i + 1], size);
-    return SearchPart(own, from, to, search, out);
+    const qint64 to = i + 1 == parts ? size : LineStartAtOrAfter(own, bounds[i + 1], size);
+    return SearchPart(own, from, to, to >= size, search, buffer, out, options.AfterBlock,
+                      options.LongLines);
+  };
+  const auto unchanged = [&] {
+    return file.size() >= size && file.fileTime(QFileDevice::FileModificationTime) == modified;
   };
 
   if (threads <= 1) {
     // One part after the other on this thread.
     LineSearch search(criteria, prefilter);
+    QByteArray buffer;
+    QByteArray out;
     for (std::size_t i = 0; i < parts; ++i) {
-      QByteArray out;
-      if (!searchPart(file, i, search, out)) return false;
+      out.resize(0);  // the memory stays for the next part
+      const PartRead read = searchPart(file, i, search, buffer, out);
+      if (!read.Ok) return StreamSearchResult::NotRead;
       if (!out.isEmpty()) output(out);
+      if (read.Changed) return StreamSearchResult::Changed;
     }
-    return true;
+    return unchanged() ? StreamSearchResult::Done : StreamSearchResult::Changed;
   }
 
   struct Slot {
     QByteArray Out;
     bool Done = false;
-    bool Ok = true;
+    PartRead Read;
   };
   std::vector<Slot> results(parts);
   QMutex mutex;
@@ -597,13 +850,19 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
   std::size_t printed = 0;
   std::size_t next = 0;
   bool stop = false;
-  // Parts more than this far ahead of the output wait, so memory stays bounded.
-  const std::size_t window = 2 * static_cast<std::size_t>(threads);
+  // Output buffers written out, for later parts: memory once taken is used again instead of
+  // allocated anew by every thread (which the allocator would keep, part after part).
+  std::vector<QByteArray> spare;
+  // Parts more than this far ahead of the output wait: however many rows match and however
+  // slowly they are taken, the parts' output held at once stays within a few megabytes.
+  const std::size_t window = static_cast<std::size_t>(threads) + 2;
 
   const auto work = [&] {
     QFile own(path);
-    const bool opened = mapped != nullptr || own.open(QIODevice::ReadOnly);
+    const bool opened = own.open(QIODevice::ReadOnly);
     LineSearch search(criteria, prefilter);
+    QByteArray buffer;
+    QByteArray out;
     for (;;) {
       std::size_t i = 0;
       {
@@ -611,13 +870,19 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
         while (!(stop || next >= parts || next < printed + window)) changed.wait(&mutex);
         if (stop || next >= parts) return;
         i = next++;
+        if (!spare.empty()) {
+          out = std::move(spare.back());
+          spare.pop_back();
+        }
       }
-      QByteArray out;
-      const bool ok = opened && searchPart(own, i, search, out);
+      out.resize(0);
+      PartRead read;
+      read.Ok = false;
+      if (opened) read = searchPart(own, i, search, buffer, out);
       {
         const QMutexLocker lock(&mutex);
         results[i].Out = std::move(out);
-        results[i].Ok = ok;
+        results[i].Read = read;
         results[i].Done = true;
       }
       changed.wakeAll();
@@ -626,23 +891,30 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
 
   std::vector<std::unique_ptr<WorkerThread>> workers;
   for (int t = 0; t < threads; ++t) workers.push_back(WorkerThread::Start(work));
-  bool ok = true;
+  StreamSearchResult result = StreamSearchResult::Done;
   for (std::size_t i = 0; i < parts; ++i) {
     QByteArray out;
+    PartRead read;
     {
       const QMutexLocker lock(&mutex);
       while (!results[i].Done) changed.wait(&mutex);
       out = std::move(results[i].Out);
-      ok = ok && results[i].Ok;
+      read = results[i].Read;
     }
-    if (ok && !out.isEmpty()) output(out);
+    if (!read.Ok) {
+      result = StreamSearchResult::NotRead;
+    } else {
+      if (!out.isEmpty()) output(out);
+      if (read.Changed) result = StreamSearchResult::Changed;
+    }
     {
       const QMutexLocker lock(&mutex);
+      spare.push_back(std::move(out));
       printed = i + 1;
-      if (!ok) stop = true;
+      if (result != StreamSearchResult::Done) stop = true;
     }
     changed.wakeAll();
-    if (!ok) break;
+    if (result != StreamSearchResult::Done) break;
   }
   {
     const QMutexLocker lock(&mutex);
@@ -650,7 +922,8 @@ bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
   }
   changed.wakeAll();
   for (const auto& t : workers) t->wait();
-  return ok;
+  if (result == StreamSearchResult::Done && !unchanged()) result = StreamSearchResult::Changed;
+  return result;
 }
 
 }  // namespace norvik

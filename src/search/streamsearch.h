@@ -1,19 +1,21 @@
 // A new search straight over the database file, without a table: what norvik-cli search
 // runs. The same rows as SearchDatabase gives from the same file, in file order.
 //
-// The file is mapped into memory (or, where it cannot be, read in blocks) and searched in
-// parts over several threads. A prefilter looks
-// for the keyword in the raw bytes (SSE2 where the processor has it): every way the keyword
-// can be written so that it folds to the folded keyword (other case, full width, half-width
-// katakana, hiragana) is searched for, so only lines that can match are split, decoded and
-// folded, and only their chosen fields. Matching rows are handed on part by part, in order,
-// as the parts are done.
+// The file is read in blocks (never mapped, so a file cut short meanwhile is an end of
+// file, not a signal) and searched in parts of a megabyte over several threads. A
+// prefilter looks for one or two characters of the keyword in the raw bytes (SSE2 where
+// the processor has it), in every way they can be written so that they fold to the folded
+// keyword (other case, full width, half-width katakana, hiragana), so only lines that can
+// match are split, decoded and folded, and only their chosen fields. Matching rows are
+// handed on part by part, in order, as the parts are done; parts wait while the output is
+// more than a few parts behind, so memory does not grow with the rows found.
 #pragma once
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,13 +27,20 @@
 namespace norvik {
 
 // Finds the places in raw database bytes where a line may hold the keyword. Every line
-// that matches holds one of its probes; a line that holds none cannot match.
+// that matches holds one of its probes; a line that holds none cannot match. The probes
+// come from the one character, or the two side by side, of the folded keyword that are
+// cheapest to look for: every form of one character; or the two as they are (a letter in
+// either case) and every other form of each alone; or the pairings of their common forms
+// and their rare forms alone. The exact comparison looks for the keyword as a line stores
+// it (a TAB after a backslash). Whatever its length or alphabet, a keyword has probes
+// unless it holds nothing but U+FFFD.
 class KeywordPrefilter {
  public:
   explicit KeywordPrefilter(const SearchCriteria& criteria);
 
-  // False when every line must be tested (an empty keyword, a keyword the prefilter cannot
-  // cover, or files in a code page other than UTF-8).
+  // False when every line must be tested (an empty keyword, a keyword of nothing but
+  // U+FFFD, which stands for any byte that is not UTF-8, or files in a code page other
+  // than UTF-8).
   bool Active() const { return !probes_.empty(); }
   // The first place in [p, end) where a probe begins; end when none.
   const char* Find(const char* p, const char* end) const;
@@ -55,6 +64,7 @@ class KeywordPrefilter {
     char First;
     char FirstMask;
     qsizetype LastAt;
+    bool Often;  // the first byte is a common one
     std::vector<char> Lasts;
     std::vector<char> LastMasks;
   };
@@ -96,15 +106,26 @@ class LineSearch {
 
 struct StreamSearchOptions {
   int Threads = 0;       // 0: as many as the machine has cores (at most eight)
-  qint64 PartBytes = 0;  // 0: parts of a few megabytes
-  bool Map = true;       // false: read in blocks even where the file could be mapped
+  qint64 PartBytes = 0;  // 0: parts of a megabyte
+  // Called on the reading thread after every block read from the file (tests change the
+  // file there).
+  std::function<void()> AfterBlock;
+  // Where given, counts the lines left out for being longer than kMaxDbLineBytes.
+  std::atomic<qint64>* LongLines = nullptr;
 };
 
-// Searches the database file at path. output receives the output lines of the matching
-// rows, part by part in file order, from the calling thread. False when the file cannot be
-// opened or read.
-bool StreamSearchFile(const QString& path, const SearchCriteria& criteria,
-                      const std::function<void(QByteArrayView lines)>& output,
-                      const StreamSearchOptions& options = {});
+enum class StreamSearchResult {
+  Done,     // every line was searched
+  NotRead,  // the file could not be opened or read
+  Changed,  // the file shrank or was written while it was read: the rows handed on are
+            // whole lines read before the change was seen, and the search stopped there
+};
+
+// Searches the database file at path: the lines that begin within the size it has when the
+// search begins. output receives the output lines of the matching rows, part by part in
+// file order, from the calling thread.
+StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& criteria,
+                                    const std::function<void(QByteArrayView lines)>& output,
+                                    const StreamSearchOptions& options = {});
 
 }  // namespace norvik

@@ -84,6 +84,26 @@ char32_t FoldCaseAndKana(char32_t cp) {
 
 }  // namespace
 
+char32_t FoldCodePoint(char32_t cp) {
+  if (cp < 0x80) return cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp;
+  if (IsUnchangedByFolding(cp)) return cp;
+  if (cp >= 0xFF01 && cp <= 0xFF5E) {
+    cp -= 0xFEE0;
+  } else if (cp == 0x3000) {
+    cp = 0x20;
+  } else if (cp >= 0xFF61 && cp <= 0xFF9F) {
+    cp = kHalfWidthKana[cp - 0xFF61];
+  }
+  return FoldCaseAndKana(cp);
+}
+
+char32_t WithSoundMark(char32_t letter, char32_t mark) {
+  if (!IsKatakanaLetter(letter)) return 0;
+  if (mark == kHalfVoiced) return Voiced(letter);
+  if (mark == kHalfSemiVoiced) return SemiVoiced(letter);
+  return 0;
+}
+
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -142,14 +162,7 @@ void AppendFoldedUtf8(QByteArrayView utf8, std::string& out) {
       continue;
     }
     i += len;
-    if (cp >= 0xFF01 && cp <= 0xFF5E) {
-      cp -= 0xFEE0;
-    } else if (cp == 0x3000) {
-      cp = 0x20;
-    } else if (cp >= 0xFF61 && cp <= 0xFF9F) {
-      cp = kHalfWidthKana[cp - 0xFF61];
-    }
-    cp = FoldCaseAndKana(cp);
+    cp = FoldCodePoint(cp);
     // A katakana letter, half-width (ｶﾞ), full-width (カﾞ) or from hiragana (かﾞ), takes a
     // half-width sound mark behind it.
     if (IsKatakanaLetter(cp)) cp = TakeHalfWidthMark(cp, p, n, i);

@@ -30,6 +30,14 @@ QByteArray FoldUtf8(QByteArrayView utf8);
 // The folded form of text (through UTF-8).
 QString FoldText(QStringView text);
 
+// The folded form of one character standing alone (width, case, kana), before any
+// composition with a sound mark behind it.
+char32_t FoldCodePoint(char32_t cp);
+
+// The katakana letter that folding makes of the folded letter followed by the half-width
+// voiced (U+FF9E) or semi-voiced (U+FF9F) mark; 0 when the two stay apart.
+char32_t WithSoundMark(char32_t letter, char32_t mark);
+
 // Appends the UTF-8 bytes of one code point.
 void AppendUtf8(char32_t cp, std::string& out);
 

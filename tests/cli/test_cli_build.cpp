@@ -134,6 +134,14 @@ TEST_F(CliBuild, AMissingFolderIsOneLineAndStatusTwo) {
   EXPECT_EQ(Lines(db_), (QList<QByteArray>{"kept"}));
 }
 
+TEST_F(CliBuild, AFileGivenAsTheFolderIsSaidToBeNoFolder) {
+  Write(db_, "kept\r\n");
+  const CliRun r = RunCli({M(QStringLiteral("one.mp3")), QStringLiteral("--db"), db_});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err, "norvik-cli build: not a folder: " + M(QStringLiteral("one.mp3")).toUtf8() + '\n');
+  EXPECT_EQ(Lines(db_), (QList<QByteArray>{"kept"}));
+}
+
 TEST_F(CliBuild, BadArgumentsAreStatusTwo) {
   for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--bogus"), music_.path()},
                                   QStringList{music_.path(), QStringLiteral("--db")},
@@ -150,6 +158,16 @@ TEST_F(CliBuild, ADatabaseThatCannotBeOpenedIsReported) {
   // Messages come in the program's code page (the ANSI code page on Windows).
   EXPECT_TRUE(FromFileText(r.err).contains(QStringLiteral("データーベースファイルをオープンできません")))
       << r.err.constData();
+  // And why: the folder is checked before the tree is walked.
+  EXPECT_TRUE(FromFileText(r.err).endsWith(QStringLiteral("norvik-cli build: the database's folder does not exist: ") +
+                                           QDir::toNativeSeparators(out_.filePath(QStringLiteral("no"))) +
+                                           QLatin1Char('\n')))
+      << r.err.constData();
+  EXPECT_EQ(r.err.count('\n'), 2) << r.err.constData();
+  const CliRun folder = RunCli({music_.path(), QStringLiteral("--db"), out_.path()});
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_TRUE(folder.err.contains("the database path is a directory, not a file")) << folder.err.constData();
+  EXPECT_FALSE(QFileInfo::exists(out_.filePath(QStringLiteral("no"))));
 }
 
 TEST_F(CliBuild, DefaultDatabaseIsBesideTheProgram) {
@@ -162,6 +180,11 @@ TEST_F(CliBuild, DefaultDatabaseIsBesideTheProgram) {
 }
 
 #ifdef Q_OS_LINUX
+QByteArray ReadAllBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 TEST_F(CliBuild, NamesThatAreNotUtf8AreListedOnStandardErrorAndTheRestIsIndexed) {
   const QByteArray root = QFile::encodeName(music_.path());
   // A Shift-JIS folder with a track in it, and a Latin-1 track name.
@@ -291,9 +314,170 @@ TEST_F(CliBuild, ALockLeftByAKilledBuildIsTakenOver) {
   ASSERT_TRUE(killed.waitForFinished(60000));
   ASSERT_TRUE(QFileInfo::exists(db_ + QStringLiteral(".lock")));
   EXPECT_FALSE(QFileInfo::exists(db_));
+  // Where the system has no unnamed temporary files the killed build leaves its own too,
+  // of the database and of its index.
+  Write(db_ + QStringLiteral(".kLmNoP"), "x\t\t\t\t/half/written.mp3\r\n");
+  Write(out_.filePath(QStringLiteral("mp3db.idx.QrStUv")), "NRVKIDX1");
   const CliRun r = RunCli({music_.path(), QStringLiteral("--no-subfolders"), QStringLiteral("--db"), db_});
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(Lines(db_).size(), 1);
+  EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+            (QStringList{QStringLiteral("mp3db.idx"), QStringLiteral("mp3db.txt")}))
+      << "the lock and the leftovers are gone; the database and its index stay";
+}
+
+TEST_F(CliBuild, CtrlCAsSoonAsTheLockIsTakenIsNotLost) {
+  // The build clears no request made after the command started: a Ctrl+C the moment the
+  // lock file appears cancels it.
+  MakeBigTree(music_);
+  const QByteArray before = "Old\t\t\t\t/old/0.mp3\r\n";
+  Write(db_, before);
+  QProcess p;
+  p.start(CliPath(), {QStringLiteral("build"), music_.filePath(QStringLiteral("big")),
+                      QStringLiteral("--db"), db_});
+  ASSERT_TRUE(p.waitForStarted());
+  const QString lock = db_ + QStringLiteral(".lock");
+  while (!QFileInfo::exists(lock) && p.state() == QProcess::Running) QThread::yieldCurrentThread();
+  if (p.state() != QProcess::Running) GTEST_SKIP() << "the build ended before its lock was seen";
+  ::kill(pid_t(p.processId()), SIGINT);
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 130) << p.readAllStandardError().constData();
+  QFile f(db_);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), before);
+}
+
+TEST_F(CliBuild, AFileThatCannotBeOpenedIsLeftOutAndReported) {
+  // A link whose file is gone: listed, but nothing to read. No row of empty fields.
+  ASSERT_TRUE(QFile::link(music_.filePath(QStringLiteral("gone.mp3")), music_.filePath(QStringLiteral("dangling.mp3"))));
+  // A name with a line break would be stored as another name ("a b.mp3").
+  Write(music_.filePath(QStringLiteral("a\nb.mp3")), Track("Lost"));
+  const CliRun r = RunCli({music_.path(), QStringLiteral("--db"), db_});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(Lines(db_), (QList<QByteArray>{"One\t\t\t\t" + M(QStringLiteral("one.mp3")).toUtf8(),
+                                           "Two\t\t\t\t" + M(QStringLiteral("sub/two.MP3")).toUtf8()}));
+  const QList<QByteArray> err = r.err.trimmed().split('\n');
+  ASSERT_EQ(err.size(), 4) << r.err.constData();
+  EXPECT_EQ(err[0], "norvik-cli: skipped (name holds a line break or TAB, which the database cannot store): " +
+                        M(QStringLiteral("a")).toUtf8() + "\\x0Ab.mp3");
+  EXPECT_EQ(err[1], "norvik-cli: skipped (vanished or could not be opened or read after it was listed): " +
+                        M(QStringLiteral("dangling.mp3")).toUtf8());
+  EXPECT_EQ(err[2], "norvik-cli: 2 file(s) or folder(s) not indexed");
+  EXPECT_TRUE(err[3].startsWith("norvik-cli build: 2 files in ")) << r.err.constData();
+  // A start folder with a line break: refused, the database kept.
+  ASSERT_TRUE(QDir(music_.path()).mkdir(QStringLiteral("x\ny")));
+  const QByteArray before = ReadAllBytes(db_);
+  const CliRun refused = RunCli({music_.filePath(QStringLiteral("x\ny")), QStringLiteral("--db"), db_});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_TRUE(refused.err.contains("holds a line break or TAB")) << refused.err.constData();
+  EXPECT_EQ(ReadAllBytes(db_), before);
+}
+
+// Permission faults: as root the permission bits stop nothing, so the build runs as
+// nobody through setpriv.
+constexpr uid_t kNobody = 65534;
+
+class CliBuildAsNobody : public CliBuild {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the build as another user (setpriv)";
+    CliBuild::SetUp();
+    // Nobody may read the tree and write beside the database.
+    for (const QString& path : {music_.path(), music_.filePath(QStringLiteral("sub")), out_.path()})
+      ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), path == out_.path() ? 0777 : 0755), 0);
+    for (const QString& file : {music_.filePath(QStringLiteral("one.mp3")), music_.filePath(QStringLiteral("sub/two.MP3"))})
+      ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    QDir(music_.path()).mkpath(QStringLiteral("closed/inner"));
+    Write(music_.filePath(QStringLiteral("closed/inner/three.mp3")), Track("Three"));
+    Write(music_.filePath(QStringLiteral("closed/four.mp3")), Track("Four"));
+    closed_ = music_.filePath(QStringLiteral("closed"));
+    ASSERT_EQ(::chmod(QFile::encodeName(closed_).constData(), 0), 0);
+    for (int i = 0; i < 40; ++i) before_ += "Good " + QByteArray::number(i) + "\t\t\t\t/m/" + QByteArray::number(i) + ".mp3\r\n";
+    Write(db_, before_);
+    ASSERT_EQ(::chmod(QFile::encodeName(db_).constData(), 0666), 0);
+  }
+  void TearDown() override {
+    if (!closed_.isEmpty()) ::chmod(QFile::encodeName(closed_).constData(), 0755);
+  }
+  static CliRun RunAsNobody(const QStringList& args) {
+    return testing::RunCli(QStringList{QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                                       QStringLiteral("--clear-groups"), QStringLiteral("--"), CliPath(),
+                                       QStringLiteral("build")} + args,
+                           QString(), QStringLiteral("setpriv"));
+  }
+  QByteArray DatabaseBytes() const { return ReadAllBytes(db_); }
+  QStringList BesideTheDatabase() const {
+    return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  }
+  QString closed_;
+  QByteArray before_;
+};
+
+TEST_F(CliBuildAsNobody, AFolderThatCannotBeListedStopsTheBuildAndKeepsTheDatabase) {
+  const QByteArray cause = qt_error_string(EACCES).toUtf8() + " (" + QByteArray::number(EACCES) + ")";
+  // A sub-folder, and the start folder itself.
+  struct Case { QString start; QByteArray failed; };
+  const Case cases[] = {{music_.path(), M(QStringLiteral("closed")).toUtf8() + '/'},
+                        {closed_, QDir::toNativeSeparators(closed_).toUtf8() + '/'}};
+  for (const Case& c : cases) {
+    const CliRun r = RunAsNobody({c.start, QStringLiteral("--db"), db_});
+    EXPECT_EQ(r.exitCode, 1) << r.err.constData();
+    EXPECT_EQ(DatabaseBytes(), before_) << "byte for byte";
+    EXPECT_EQ(r.err, "norvik-cli build: cannot list folder " + c.failed + ": " + cause + "\n" +
+                         "norvik-cli build: stopped; the database was not changed (--keep-going builds "
+                         "from what can be read)\n");
+    EXPECT_EQ(BesideTheDatabase(), QStringList{QStringLiteral("mp3db.txt")}) << "no temporary file or lock";
+  }
+}
+
+TEST_F(CliBuildAsNobody, KeepGoingBuildsFromWhatCouldBeReadAndCountsTheFolders) {
+  const CliRun r = RunAsNobody({music_.path(), QStringLiteral("--keep-going"), QStringLiteral("--db"), db_});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(Lines(db_), (QList<QByteArray>{"One\t\t\t\t" + M(QStringLiteral("one.mp3")).toUtf8(),
+                                           "Two\t\t\t\t" + M(QStringLiteral("sub/two.MP3")).toUtf8()}));
+  const QList<QByteArray> err = r.err.trimmed().split('\n');
+  ASSERT_EQ(err.size(), 3) << r.err.constData();
+  EXPECT_EQ(err[0], "norvik-cli build: cannot list folder " + M(QStringLiteral("closed")).toUtf8() + "/: " +
+                        qt_error_string(EACCES).toUtf8() + " (" + QByteArray::number(EACCES) + "); left out");
+  EXPECT_EQ(err[1], "norvik-cli build: 1 folder(s) could not be listed");
+  EXPECT_TRUE(err[2].startsWith("norvik-cli build: 2 files in ")) << r.err.constData();
+}
+
+TEST_F(CliBuildAsNobody, AFileThatCannotBeReadIsLeftOutAndReported) {
+  ::chmod(QFile::encodeName(closed_).constData(), 0755);
+  closed_.clear();
+  ASSERT_TRUE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_.filePath(QStringLiteral("closed"))}) == 0);
+  const QString locked = music_.filePath(QStringLiteral("sub/locked.mp3"));
+  Write(locked, Track("Locked"));
+  ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+  const CliRun r = RunAsNobody({music_.path(), QStringLiteral("--db"), db_});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_EQ(Lines(db_).size(), 2);
+  EXPECT_TRUE(r.err.startsWith(QByteArray("norvik-cli: skipped (vanished or could not be opened or read after it was listed): " +
+                                          QDir::toNativeSeparators(locked).toUtf8() + '\n')))
+      << r.err.constData();
+}
+
+TEST_F(CliBuildAsNobody, ADatabaseFolderThatIsNotWritableIsSaidBeforeTheWalk) {
+  // The unlistable folder would stop a walk with its own message: none comes.
+  ASSERT_EQ(::chmod(QFile::encodeName(out_.path()).constData(), 0755), 0);
+  const CliRun r = RunAsNobody({music_.path(), QStringLiteral("--db"), db_});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(r.err.contains("cannot list")) << r.err.constData();
+  EXPECT_TRUE(r.err.endsWith(QByteArray("norvik-cli build: the database's folder is not writable: " +
+                                        QDir::toNativeSeparators(out_.path()).toUtf8() + '\n')))
+      << r.err.constData();
+  EXPECT_EQ(DatabaseBytes(), before_);
+  // A database the user may not write, in a folder they may write.
+  ASSERT_EQ(::chmod(QFile::encodeName(out_.path()).constData(), 0777), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(db_).constData(), 0644), 0);
+  const CliRun file = RunAsNobody({music_.path(), QStringLiteral("--db"), db_});
+  EXPECT_EQ(file.exitCode, 1);
+  EXPECT_FALSE(file.err.contains("cannot list")) << file.err.constData();
+  EXPECT_TRUE(file.err.endsWith(QByteArray("norvik-cli build: the database is not writable: " + db_.toUtf8() + '\n')))
+      << file.err.constData();
+  EXPECT_EQ(DatabaseBytes(), before_);
 }
 #endif
 

@@ -46,10 +46,10 @@ TEST_F(CliScanTest, PrintsTheDatabaseLineOfEachFileInOrder) {
   const CliRun run = RunCli({u"scan"_s, untagged_, tagged_});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_TRUE(run.err.isEmpty()) << run.err.constData();
-  // A TAB inside a field is escaped; the comment's CR LF became one space.
+  // A TAB inside a field and the comment's CR LF each became one space.
   const QByteArray expected = "v1 title\tv1 artist\t\t\t" +
                               untagged_.toUtf8() + "\r\n" +
-                              "Ti\\\ttle\tArtist\tAlbum\tline one line two\t" + tagged_.toUtf8() +
+                              "Ti tle\tArtist\tAlbum\tline one line two\t" + tagged_.toUtf8() +
                               "\r\n";
   EXPECT_EQ(run.out, expected);
 }
@@ -72,7 +72,7 @@ TEST_F(CliScanTest, ThePathIsTheArgumentAsGiven) {
   EXPECT_EQ(run.exitCode, 0);
   const QList<QByteArray> lines = run.out.split('\n');
   ASSERT_GE(lines.size(), 2);
-  EXPECT_TRUE(lines[0].startsWith("Ti\\\ttle\t"));
+  EXPECT_TRUE(lines[0].startsWith("Ti tle\t"));
   EXPECT_TRUE(lines[0].endsWith("\ttagged.mp3\r"));
   EXPECT_TRUE(lines[1].endsWith("\t./v1.mp3\r"));
 }

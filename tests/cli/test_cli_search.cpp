@@ -176,10 +176,27 @@ TEST_F(CliSearchTest, BadArgumentsExitWithTwo) {
 }
 
 // norvik-cli lists the rows the window's search lists, over the fixture databases, for
-// keywords in every form folding makes equal, every mode, comparison and field choice.
+// keywords in every form folding makes equal, every mode, comparison and field choice: one
+// process per database, mode and choice, every keyword from a keyword file.
 TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
   const QString folding = dir_.filePath(QStringLiteral("folding.txt"));
   ASSERT_TRUE(testing::WriteDb(folding, {testing::FoldingDatabase()}));
+  const QString escapes = dir_.filePath(QStringLiteral("escapes.txt"));
+  ASSERT_TRUE(testing::WriteDb(escapes, {testing::EscapesDatabase()}));
+  // A keyword file holds one keyword a line (UTF-8): a keyword with a line break in it is
+  // searched on its own.
+  const QString keywordFile = dir_.filePath(QStringLiteral("keywords.txt"));
+  QStringList inFile;
+  QStringList alone;
+  for (const char* keyword : testing::kFoldingKeywords) {
+    const QString k = QString::fromUtf8(keyword);
+    (k.contains(u'\n') || k.contains(u'\r') ? alone : inFile) << k;
+  }
+  {
+    QFile f(keywordFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(inFile.join(u'\n').toUtf8() + '\n');
+  }
   struct Choice {
     const char* option;
     std::array<bool, 5> fields;
@@ -192,34 +209,130 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
   } modes[] = {{"exact", kMatchExact}, {"prefix", kMatchPrefix}, {"suffix", kMatchSuffix},
                {"partial", kMatchPartial}};
   int withRows = 0;
-  for (const QString& db : {db_, folding}) {
-    for (const char* keyword : testing::kFoldingKeywords) {
-      for (const auto& m : modes) {
-        for (const Choice& choice : choices) {
-          for (const bool exact : {false, true}) {
-            if (exact && (m.mode == kMatchPrefix || m.mode == kMatchSuffix)) continue;
-            SearchCriteria c;
-            c.Keyword = QString::fromUtf8(keyword);
-            c.MatchMode = m.mode;
-            c.Fields = choice.fields;
-            c.TextCompare = !exact;
-            QStringList args{QStringLiteral("--mode"), QString::fromLatin1(m.name),
-                             QStringLiteral("--db"), db};
-            if (choice.option != nullptr)
-              args << QStringLiteral("--fields") << QString::fromLatin1(choice.option);
-            if (exact) args << QStringLiteral("--exact-compare");
-            args << QStringLiteral("--") << c.Keyword;
-            const QByteArray expected = testing::WindowSearch(db, c);
-            const CliRun r = Cli(args);
-            ASSERT_EQ(r.exitCode, 0) << r.err.constData();
-            ASSERT_EQ(r.out, expected) << keyword << " " << m.name << " " << exact;
-            if (!expected.isEmpty()) ++withRows;
+  int processes = 0;
+  for (const QString& db : {db_, folding, escapes}) {
+    DbCache cache;  // the window reads the file once, as it does
+    for (const auto& m : modes) {
+      for (const Choice& choice : choices) {
+        for (const bool exact : {false, true}) {
+          if (exact && (m.mode == kMatchPrefix || m.mode == kMatchSuffix)) continue;
+          SearchCriteria c;
+          c.MatchMode = m.mode;
+          c.Fields = choice.fields;
+          c.TextCompare = !exact;
+          QStringList args{QStringLiteral("--mode"), QString::fromLatin1(m.name),
+                           QStringLiteral("--db"), db};
+          if (choice.option != nullptr)
+            args << QStringLiteral("--fields") << QString::fromLatin1(choice.option);
+          if (exact) args << QStringLiteral("--exact-compare");
+          // Each keyword's rows, then an empty line.
+          QByteArray expected;
+          for (const QString& k : inFile) {
+            c.Keyword = k;
+            const QByteArray rows = testing::WindowSearch(db, c, &cache);
+            if (!rows.isEmpty()) ++withRows;
+            expected += rows + '\n';
+          }
+          const CliRun r = Cli(QStringList(args) << QStringLiteral("--keywords") << keywordFile);
+          ++processes;
+          ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+          // Compared keyword by keyword, to name the one that differs.
+          const QList<QByteArray> got = r.out.split('\n');
+          const QList<QByteArray> want = expected.split('\n');
+          ASSERT_EQ(r.out.count('\n'), expected.count('\n')) << m.name << " " << exact;
+          if (r.out != expected) {
+            qsizetype line = 0;
+            for (const QString& k : inFile) {
+              c.Keyword = k;
+              const qsizetype n = testing::WindowSearch(db, c, &cache).count('\n') + 1;
+              QByteArray a, b;
+              for (qsizetype i = 0; i < n && line + i < got.size(); ++i) a += got[line + i] + '\n';
+              for (qsizetype i = 0; i < n; ++i) b += want[line + i] + '\n';
+              ASSERT_EQ(a, b) << k.toStdString() << " " << m.name << " " << exact;
+              line += n;
+            }
+          }
+          // (one mode is enough for them: they find nothing)
+          const bool once = m.mode == kMatchPartial && choice.option == nullptr;
+          for (const QString& k : once ? alone : QStringList()) {
+            c.Keyword = k;
+            const CliRun one = Cli(QStringList(args) << QStringLiteral("--") << k);
+            ++processes;
+            ASSERT_EQ(one.exitCode, 0) << one.err.constData();
+            ASSERT_EQ(one.out, testing::WindowSearch(db, c, &cache)) << m.name << " " << exact;
           }
         }
       }
     }
   }
-  EXPECT_GT(withRows, 100);
+  EXPECT_GT(withRows, 150);
+  EXPECT_LE(processes, 50);
+}
+
+TEST_F(CliSearchTest, AKeywordFileAndAKeywordAreNotTakenTogether) {
+  const QString keywordFile = dir_.filePath(QStringLiteral("keywords.txt"));
+  QFile f(keywordFile);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("\xEF\xBB\xBF" "blue\r\nnothing here\r\n");
+  f.close();
+  CliRun r = Cli(WithDb({QStringLiteral("--keywords"), keywordFile}));
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  // The mark and the CR are no part of a keyword.
+  EXPECT_EQ(r.out, FileText(u"Blue Sky\tAlpha\tFirst\t\t"_s + P("/music/alpha/Blue Sky.mp3") +
+                            u"\nRed\\\tRain\tBeta\tSecond\tblue note\t"_s +
+                            P("/music/beta/red.mp3") + u"\n\n\n"_s));
+  r = Cli(WithDb({QStringLiteral("blue"), QStringLiteral("--keywords"), keywordFile}));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.out.isEmpty());
+  r = Cli(WithDb({QStringLiteral("--keywords"), dir_.filePath(QStringLiteral("none.txt"))}));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.err.contains("none.txt")) << r.err.constData();
+}
+
+// The database cut short while the search has its output pipe full: the rows printed are
+// whole, the search says what happened and fails. The search reads at most a few parts
+// ahead of what it has printed, so once the pipe is full the cut is ahead of it.
+TEST_F(CliSearchTest, ADatabaseCutShortWhileSearchedGivesWholeRowsAndExitsOne) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "QProcess empties a Windows pipe in the background, so it never fills";
+#else
+  QByteArray db;
+  qint64 cut = 0;
+  for (int i = 0; i < 300000; ++i) {
+    db += "love " + QByteArray::number(i) + "\tartist\talbum\t\t/music/" +
+          QByteArray::number(i) + "/a rather long file name.mp3\r\n";
+    if (cut == 0 && db.size() > (qint64(16) << 20)) cut = db.size() - 10;  // in a path
+  }
+  ASSERT_TRUE(testing::WriteDb(db_, {db}));
+  const CliRun whole = Cli(WithDb({QStringLiteral("love")}));
+  ASSERT_EQ(whole.exitCode, 0);
+  ASSERT_EQ(whole.out.count('\n'), 300000);
+
+  QProcess p;
+  p.start(testing::CliPath(), WithDb({QStringLiteral("search"), QStringLiteral("love")}));
+  ASSERT_TRUE(p.waitForStarted());
+  // The first rows have come: the pipe (64 KB) is full well before the first part's
+  // megabyte of rows is out, and the search stops a few parts ahead of the rows printed.
+  ASSERT_TRUE(p.waitForReadyRead(30000));
+  {
+    QFile f(db_);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(cut));
+  }
+  QByteArray out;
+  while (p.state() != QProcess::NotRunning) {
+    p.waitForReadyRead(1000);
+    out += p.readAllStandardOutput();
+  }
+  out += p.readAllStandardOutput();
+  const QByteArray err = p.readAllStandardError();
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(err.contains("shrank")) << err.constData();
+  EXPECT_TRUE(out.endsWith('\n'));
+  EXPECT_TRUE(whole.out.startsWith(out));  // whole rows, in order, no cut one
+  EXPECT_GT(out.count('\n'), 1000);
+#endif
 }
 
 }  // namespace

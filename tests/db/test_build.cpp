@@ -465,11 +465,14 @@ TEST_F(Build, CancelInTheTagPhaseKeepsTheOldDatabaseThenABuildRunsNormally) {
   EXPECT_EQ(discards_, 3);
 }
 
-TEST_F(Build, ADatabaseThatCannotBeOpenedIsReportedAfterTheWindowIsHidden) {
+TEST_F(Build, ADatabaseThatCannotBeWrittenIsReportedBeforeTheWalk) {
   MakeTree(4);
   const QString inMissingFolder = QDir::toNativeSeparators(program_.filePath(QStringLiteral("no/mp3db.txt")));
   const QString aFolder = QDir::toNativeSeparators(program_.path());
-  QStringList paths{inMissingFolder, aFolder};
+  // A file where the database's folder should be.
+  Write(program_.filePath(QStringLiteral("plain")), "x");
+  const QString underAFile = QDir::toNativeSeparators(program_.filePath(QStringLiteral("plain/mp3db.txt")));
+  QStringList paths{inMissingFolder, aFolder, underAFile};
 #ifndef Q_OS_WIN
   // A FIFO, and a link to one, are refused, never replaced by a plain file.
   const QString fifo = program_.filePath(QStringLiteral("fifo"));
@@ -490,9 +493,9 @@ TEST_F(Build, ADatabaseThatCannotBeOpenedIsReportedAfterTheWindowIsHidden) {
                              "フォルダが書込み禁止になっていないか確認してください"));
     EXPECT_EQ(prompt_.inner.messages[0].buttons, PromptButtons::Ok);
     EXPECT_TRUE(prompt_.inner.messages[0].title.isEmpty());  // the application's title
-    ASSERT_GE(log_.events.size(), 2);
-    EXPECT_EQ(log_.events.mid(log_.events.size() - 2),
-              (QStringList{QStringLiteral("hide"), QStringLiteral("message ")}));
+    // Said at once: no progress window, no folder walked.
+    EXPECT_EQ(log_.events, QStringList{QStringLiteral("message ")});
+    EXPECT_TRUE(log_.labels.isEmpty());
     EXPECT_FALSE(log_.visible);
   }
   EXPECT_FALSE(QFileInfo::exists(inMissingFolder));
@@ -503,7 +506,7 @@ TEST_F(Build, ADatabaseThatCannotBeOpenedIsReportedAfterTheWindowIsHidden) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_TRUE(QFileInfo(linkToFifo).isSymLink());
   EXPECT_EQ(QDir(program_.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
-            (QStringList{QStringLiteral("fifo"), QStringLiteral("link")}))
+            (QStringList{QStringLiteral("fifo"), QStringLiteral("link"), QStringLiteral("plain")}))
       << "no temporary file or lock is left";
 #endif
   EXPECT_EQ(discards_, int(paths.size()));
@@ -774,6 +777,157 @@ TEST_F(Build, ALockLeftByADeadProcessIsTakenOver) {
   EXPECT_FALSE(QFileInfo::exists(lockPath));
 }
 #endif
+
+TEST_F(Build, LeftoverTemporaryFilesAreRemovedOnceTheLockIsHeld) {
+  MakeTree(3);
+  // What killed builds leave where the system has no unnamed temporary files: the
+  // database's name, a dot and six letters. Everything else beside it stays.
+  const QStringList leftovers{QStringLiteral("mp3db.txt.AbCdEf"), QStringLiteral("mp3db.txt.qwerty"),
+                              QStringLiteral("mp3db.txt.ZZZZZZ")};
+  QStringList kept{QStringLiteral("mp3db.txt.Ab1dEf"), QStringLiteral("mp3db.txt.AbCdE"),
+                   QStringLiteral("mp3db.txt.AbCdEfG"), QStringLiteral("other.txt.AbCdEf"),
+                   QStringLiteral("mp3db.txt.backup1"), QStringLiteral("mp3db.txtxAbCdEf"),
+                   QStringLiteral("xmp3db.txt.AbCdEf"), QStringLiteral("mp3db.txt.\u00C4bCdEf")};
+  for (const QString& name : leftovers + kept) Write(program_.filePath(name), "partial\r\n");
+  ASSERT_TRUE(QDir(program_.path()).mkdir(QStringLiteral("mp3db.txt.Folder")));
+#ifndef Q_OS_WIN
+  // A link of that name is no temporary file: neither it nor its target goes.
+  Write(music_.filePath(QStringLiteral("target")), "t");
+  ASSERT_TRUE(QFile::link(music_.filePath(QStringLiteral("target")), program_.filePath(QStringLiteral("mp3db.txt.Linked"))));
+  kept << QStringLiteral("mp3db.txt.Linked");
+#endif
+  kept.sort();
+  {
+    // While another build holds the lock nothing is removed: it may be writing one of them.
+    QLockFile other(db_ + QStringLiteral(".lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Locked);
+    for (const QString& name : leftovers) EXPECT_TRUE(QFileInfo::exists(program_.filePath(name))) << name.toStdString();
+  }
+  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  EXPECT_EQ(Lines(db_).size(), 3);
+  QStringList beside = Beside();
+  beside.sort();
+  EXPECT_EQ(beside, kept);
+  EXPECT_TRUE(QFileInfo(program_.filePath(QStringLiteral("mp3db.txt.Folder"))).isDir());
+  // A database whose name reads as a wildcard pattern has its own leftovers removed, and
+  // only those.
+  const QString odd = QDir::toNativeSeparators(program_.filePath(QStringLiteral("db[1].txt")));
+  Write(odd + QStringLiteral(".QwErTy"), "partial\r\n");
+  Write(program_.filePath(QStringLiteral("db1.txt.QwErTy")), "kept\r\n");
+  BuildSettings s = Settings();
+  s.DatabasePath = odd;
+  EXPECT_EQ(BuildDatabase(s), BuildOutcome::Completed);
+  EXPECT_FALSE(QFileInfo::exists(odd + QStringLiteral(".QwErTy")));
+  EXPECT_TRUE(QFileInfo::exists(program_.filePath(QStringLiteral("db1.txt.QwErTy"))));
+#ifndef Q_OS_WIN
+  EXPECT_TRUE(QFileInfo::exists(music_.filePath(QStringLiteral("target"))));
+#endif
+}
+
+TEST_F(Build, WithoutClearingTheFlagACancelRequestMadeBeforeTheBuildCancelsIt) {
+  // norvik-cli's Ctrl+C handler may set the flag before the build starts; that request
+  // stands. The fixture leaves the flag set, as a Cancel pressed earlier would.
+  MakeTree(5);
+  const QByteArray before = "before\r\n";
+  Write(db_, before);
+  BuildSettings s = Settings();
+  s.ClearCancelFlag = false;
+  EXPECT_EQ(BuildDatabase(s), BuildOutcome::CancelledInWalk);
+  EXPECT_EQ(ReadAll(db_), before);
+  EXPECT_EQ(Announced(), 0);
+  EXPECT_TRUE(CancelFlag());
+  // The window's way: an earlier request is cleared, and the build runs.
+  EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  EXPECT_EQ(Lines(db_).size(), 5);
+}
+
+// Removes files when the tag phase begins: after the walk found them, before they are read.
+class RemovesFilesAtTheTagPhase final : public ProgressView {
+ public:
+  QStringList paths;
+  void Show() override {}
+  void Hide() override {}
+  void SetCaption(const QString& caption) override {
+    if (caption != TagCaption()) return;
+    for (const QString& p : paths) EXPECT_TRUE(QFile::remove(p)) << p.toStdString();
+  }
+  void SetLabel(const QString&) override {}
+  void SetProgress(qint64, qint64) override {}
+};
+
+TEST_F(Build, FilesThatVanishAfterTheWalkAreLeftOutAndReported) {
+  MakeTree(25);
+  const QStringList order = WalkOrder();
+  ASSERT_EQ(order.size(), 25);
+  // The first, one in the middle of a batch, and the last.
+  const QStringList gone{order[0], order[13], order[24]};
+  for (const int workers : {1, 4}) {
+    RemovesFilesAtTheTagPhase view;
+    view.paths = gone;
+    for (const QString& p : gone) Write(p, TrackBytes("back"));
+    std::vector<SkippedName> reported;
+    qint64 written = 0;
+    BuildSettings s = Settings();
+    s.View = &view;
+    s.Workers = workers;
+    s.OnSkippedNames = [&](const std::vector<SkippedName>& skipped) { reported = skipped; };
+    s.OnBytesWritten = [&](QByteArrayView bytes) { written += bytes.count("\r\n"); };
+    ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed) << workers;
+    // No row of empty fields for them; the rest in walk order.
+    const QList<QByteArray> lines = Lines(db_);
+    QStringList paths;
+    for (const QByteArray& l : lines) {
+      const QList<QByteArray> fields = l.split('\t');
+      ASSERT_EQ(fields.size(), 5);
+      EXPECT_FALSE(fields[0].isEmpty()) << l.constData();
+      paths << QString::fromUtf8(fields[4]);
+    }
+    QStringList expected = order;
+    for (const QString& p : gone) expected.removeAll(p);
+    EXPECT_EQ(paths, expected) << workers;
+    EXPECT_EQ(written, 22);
+    ASSERT_EQ(reported.size(), 3u) << workers;
+    for (std::size_t i = 0; i < reported.size(); ++i) {
+      EXPECT_EQ(reported[i].Path, gone[qsizetype(i)]);
+      EXPECT_EQ(reported[i].Reason, UnusableReason::Unreadable);
+    }
+  }
+  // The window's box says so, under a heading of its own.
+  RemovesFilesAtTheTagPhase view;
+  view.paths = {order[5]};
+  BuildSettings s = Settings();
+  s.View = &view;
+  ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
+  ASSERT_EQ(prompt_.inner.messages.size(), 1u);
+  EXPECT_EQ(prompt_.inner.messages[0].text,
+            QStringLiteral("次の 1 件は開けないか読み込めなかったため、データベースに入っていません:\r\n") +
+                order[5] + QStringLiteral("\r\n"));
+  EXPECT_EQ(prompt_.inner.messages[0].icon, PromptIcon::Warning);
+}
+
+TEST(SkippedNamesMessage, NamesAndUnreadableFilesEachUnderTheirHeading) {
+  std::vector<SkippedName> skipped;
+  for (int i = 0; i < 11; ++i)
+    skipped.push_back(SkippedName{QStringLiteral("/m/n%1.mp3").arg(i), UnusableReason::NotUtf8});
+  skipped.push_back(SkippedName{QStringLiteral("/m/a\\x0Ab.mp3"), UnusableReason::LineBreakOrTab});
+  skipped.push_back(SkippedName{QStringLiteral("/m/gone.mp3"), UnusableReason::Unreadable});
+  const QString text = SkippedNamesMessage(skipped);
+  const QStringList lines = text.split(QStringLiteral("\r\n"));
+  ASSERT_GE(lines.size(), 16);
+  EXPECT_EQ(lines[0], QStringLiteral("次の 12 件は名前を扱えないため、データベースに入っていません:"));
+  EXPECT_EQ(lines.mid(1, 10).first(), QStringLiteral("/m/n0.mp3"));
+  EXPECT_EQ(lines[10], QStringLiteral("/m/n9.mp3"));
+  EXPECT_EQ(lines[11], QStringLiteral("ほか 2 件"));
+  EXPECT_EQ(lines[12], QString());
+  EXPECT_EQ(lines[13], QStringLiteral("次の 1 件は開けないか読み込めなかったため、データベースに入っていません:"));
+  EXPECT_EQ(lines[14], QStringLiteral("/m/gone.mp3"));
+  EXPECT_TRUE(text.contains(QStringLiteral("\r\n\r\n") + UnusableNameHint() + QStringLiteral("\r\n")));
+  EXPECT_EQ(lines.back(), QStringLiteral("改行やタブを含む名前は、名前を変えると読み込めます。"));
+  // Without a line break among them, no word about line breaks.
+  skipped.erase(skipped.begin() + 11);
+  EXPECT_FALSE(SkippedNamesMessage(skipped).contains(QStringLiteral("改行")));
+}
 
 TEST_F(Build, MenuCommandAsksFirst) {
   MakeTree(3);

@@ -146,7 +146,7 @@ TEST(CleanField, PrecedesEveryTabWithABackslash) {
   }
 }
 
-TEST(FormatDbLine, LineBreaksInAnyFieldBecomeOneSpace) {
+TEST(FormatDbLine, LineBreaksAndTabsInAnyFieldBecomeOneSpace) {
   struct Case { QString in, replaced; };
   const Case cases[] = {
       {QStringLiteral("a\r\nb"), QStringLiteral("a b")},
@@ -155,7 +155,8 @@ TEST(FormatDbLine, LineBreaksInAnyFieldBecomeOneSpace) {
       {QStringLiteral("\r\n\r\n"), QStringLiteral("  ")},
       {QStringLiteral("\n\r"), QStringLiteral("  ")},   // LF, then a lone CR
       {QStringLiteral("\r\r\n"), QStringLiteral("  ")},  // a lone CR, then a pair
-      {QStringLiteral("x\r\n\ty"), QStringLiteral("x \ty")},
+      {QStringLiteral("x\r\n\ty"), QStringLiteral("x  y")},
+      {QStringLiteral("\t\r\t"), QStringLiteral("   ")},
   };
   for (const Case& c : cases) {
     for (int field = 0; field < kDbFieldCount; ++field) {
@@ -165,6 +166,7 @@ TEST(FormatDbLine, LineBreaksInAnyFieldBecomeOneSpace) {
       *targets[field] = c.in;
       const QString line = FormatDbLine(r);
       EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\n')) << field;
+      EXPECT_EQ(line.count(u'\t'), kDbFieldCount - 1) << field;
       DbFieldsUtf8 split;
       ASSERT_TRUE(SplitDbFields(line.toUtf8(), split)) << field;
       EXPECT_EQ(QString::fromUtf8(split[field]), c.replaced) << "field " << field;
@@ -186,7 +188,7 @@ TEST(WriteDbBatch, ExactBytesInTheProgramsCodePage) {
   batch[0] = Record(QStringLiteral("夜明け\tまで"), QString(), QStringLiteral("Album"),
                     QStringLiteral("c"), QStringLiteral("/m/a.mp3"));
   const QByteArray expected =
-      ToFileText(QStringLiteral("夜明け\\\tまで\t\tAlbum\tc\t/m/a.mp3")) + "\r\n";
+      ToFileText(QStringLiteral("夜明け まで\t\tAlbum\tc\t/m/a.mp3")) + "\r\n";
   EXPECT_EQ(WriteBatch(batch), expected);
 }
 
@@ -207,36 +209,67 @@ TEST(WriteDbBatch, EmptySlotsWriteNothing) {
   }
 }
 
-TEST(DbRoundTrip, WrittenFieldsComeBackUnchanged) {
+TEST(DbRoundTrip, EveryWrittenLineHasFiveFieldsAndReadsBackAsWritten) {
+  // A TAB inside a field is stored as a space, so a field ending in a backslash can never
+  // be taken for an escaped TAB, wherever else in the line a TAB stood.
   const QString bs = QStringLiteral("\\");
-  const TrackRecord cases[] = {
-      Record(QStringLiteral("a\tb"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p1")),
-      Record(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("x\\\ty"), QStringLiteral("/p2")),
+  struct Case { TrackRecord written; DbFields read; };
+  const Case cases[] = {
+      {Record(QStringLiteral("a\tb"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p1")),
+       {QStringLiteral("a b"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p1")}},
+      {Record(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("x\\\ty"), QStringLiteral("/p2")),
+       {QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("x\\ y"), QStringLiteral("/p2")}},
       // A field ending in a backslash keeps it and does not swallow the next field.
-      Record(QStringLiteral("C:") + bs, QStringLiteral("Artist"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p3")),
-      Record(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("ends") + bs, QStringLiteral("/p4")),
-      Record(QString(), QString(), QString(), QString(), QStringLiteral("/p5")),
-      Record(QStringLiteral("\t"), QStringLiteral("\t\t"), QStringLiteral("\t") + bs + QStringLiteral("x"), QStringLiteral("\\\t\\"), QStringLiteral("/p6")),
-      Record(QStringLiteral("ｶﾞｯﾂ ～"), QStringLiteral("歌手"), QStringLiteral("アルバム"), QStringLiteral("コメント"), QStringLiteral("/音楽/曲.mp3")),
-      Record(QStringLiteral("a\tb\tc"), QStringLiteral("d\te"), QStringLiteral("f"), QStringLiteral("g\th"), QStringLiteral("/p8")),
+      {Record(QStringLiteral("C:") + bs, QStringLiteral("Artist"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p3")),
+       {QStringLiteral("C:") + bs, QStringLiteral("Artist"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p3")}},
+      {Record(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("ends") + bs, QStringLiteral("/p4")),
+       {QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("ends") + bs, QStringLiteral("/p4")}},
+      // The fault this rule mends: "Dir\" before an artist holding a TAB shifted the row.
+      {Record(QStringLiteral("Dir") + bs, QStringLiteral("Art\tist"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p5")),
+       {QStringLiteral("Dir") + bs, QStringLiteral("Art ist"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p5")}},
+      {Record(QStringLiteral("T"), QStringLiteral("A") + bs, QStringLiteral("L") + bs, QStringLiteral("C\t") + bs, QStringLiteral("/p6")),
+       {QStringLiteral("T"), QStringLiteral("A") + bs, QStringLiteral("L") + bs, QStringLiteral("C ") + bs, QStringLiteral("/p6")}},
+      {Record(QString(), QString(), QString(), QString(), QStringLiteral("/p7")),
+       {QString(), QString(), QString(), QString(), QStringLiteral("/p7")}},
+      {Record(QStringLiteral("\t"), QStringLiteral("\t\t"), QStringLiteral("\t") + bs + QStringLiteral("x"), QStringLiteral("\\\t\\"), QStringLiteral("/p8")),
+       {QStringLiteral(" "), QStringLiteral("  "), QStringLiteral(" ") + bs + QStringLiteral("x"), QStringLiteral("\\ \\"), QStringLiteral("/p8")}},
+      {Record(QStringLiteral("ｶﾞｯﾂ ～"), QStringLiteral("歌手"), QStringLiteral("アルバム"), QStringLiteral("コメント"), QStringLiteral("/音楽/曲.mp3")),
+       {QStringLiteral("ｶﾞｯﾂ ～"), QStringLiteral("歌手"), QStringLiteral("アルバム"), QStringLiteral("コメント"), QStringLiteral("/音楽/曲.mp3")}},
+      {Record(QStringLiteral("a\tb\tc"), QStringLiteral("d\te"), QStringLiteral("f"), QStringLiteral("g\th") + bs, QStringLiteral("/p10")),
+       {QStringLiteral("a b c"), QStringLiteral("d e"), QStringLiteral("f"), QStringLiteral("g h") + bs, QStringLiteral("/p10")}},
   };
+  static_assert(std::size(cases) == kBatchSize);
   TrackBatch batch;
-  for (size_t i = 0; i < std::size(cases); ++i) batch[i] = cases[i];
-  const ReadOutcome read = ReadAll(WriteBatch(batch));
+  for (size_t i = 0; i < std::size(cases); ++i) batch[i] = cases[i].written;
+  const QByteArray bytes = WriteBatch(batch);
+  for (const QByteArray& line : bytes.split('\n')) {
+    if (!line.isEmpty()) {
+      EXPECT_EQ(line.count('\t'), kDbFieldCount - 1) << line.constData();
+    }
+  }
+  const ReadOutcome read = ReadAll(bytes);
   ASSERT_EQ(read.fields.size(), std::size(cases));
-  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(read.fields[i], Fields(cases[i])) << i;
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(read.fields[i], cases[i].read) << i;
 }
 
-TEST(DbRoundTrip, AmbiguousEscapesStillKeepTheLinesOwnPath) {
-  // A title ending in a backslash and a comment holding a TAB: the written line cannot tell
-  // which backslash-TAB escapes. The leftmost is taken; the path still belongs to this line.
-  TrackBatch batch;
-  batch[0] = Record(QStringLiteral("C:\\"), QStringLiteral("A"), QStringLiteral("L"),
-                    QStringLiteral("x\ty"), QStringLiteral("/own.mp3"));
-  const ReadOutcome read = ReadAll(WriteBatch(batch));
-  ASSERT_EQ(read.fields.size(), 1u);
-  EXPECT_EQ(read.fields[0][kDbPath], QStringLiteral("/own.mp3"));
-  EXPECT_EQ(read.fields[0][kDbTitle], QStringLiteral("C:\tA"));
+TEST(DbRoundTrip, LinesOfOlderFilesWithEscapedTabsReadAsBefore) {
+  // Older builds wrote a TAB inside a field as a backslash and the TAB; such rows still
+  // hold their TABs. Where the escape is ambiguous the leftmost one is taken, and the path
+  // still belongs to the line.
+  struct Case { QByteArray line; DbFields read; };
+  const Case cases[] = {
+      {"a\\\tb\tA\tL\tC\t/p1\r\n",
+       {QStringLiteral("a\tb"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("/p1")}},
+      {"T\tA\tL\tx\\\\\ty\t/p2\r\n",
+       {QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("x\\\ty"), QStringLiteral("/p2")}},
+      {"C:\\\tA\tL\tx\\\ty\t/own.mp3\r\n",
+       {QStringLiteral("C:\tA"), QStringLiteral("L"), QStringLiteral("x\\"), QStringLiteral("y"), QStringLiteral("/own.mp3")}},
+  };
+  for (const Case& c : cases) {
+    const ReadOutcome read = ReadAll(c.line);
+    ASSERT_EQ(read.fields.size(), 1u) << c.line.constData();
+    EXPECT_EQ(read.fields[0], c.read) << c.line.constData();
+  }
 }
 
 TEST(SplitDbFields, Cases) {
@@ -452,19 +485,26 @@ TEST(ReadDbLine, RawLinesFromTheFile) {
 }
 
 TEST(DbRoundTrip, ManyBatchesThroughARealFile) {
+  // Written by the batch writer (a TAB in a title stored as a space), and the same records
+  // as an older file held them (the TAB escaped), so that escapes cross the reader's blocks.
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   QFile file(dir.filePath(QStringLiteral("mp3db.txt")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   ScriptedPrompt prompt;
   std::vector<DbFields> written;
+  std::vector<DbFields> stored;
+  QByteArray older;
   TrackBatch batch;
   for (int i = 0; i < 40000; ++i) {
-    // Escaped TABs scattered over the lines, so that some cross the reader's blocks.
     const QString title = (i % 7 == 0) ? QStringLiteral("曲\t%1").arg(i) : QStringLiteral("曲 %1").arg(i);
     batch[i % kBatchSize] = Record(title, QStringLiteral("歌手"), QStringLiteral("盤"),
                                    QStringLiteral("c\\"), QStringLiteral("/音楽/%1.mp3").arg(i));
     written.push_back(Fields(batch[i % kBatchSize]));
+    stored.push_back(written.back());
+    stored.back()[kDbTitle] = QStringLiteral("曲 %1").arg(i);
+    QString escaped = title;
+    older += ToFileText(QString(CleanField(escaped) + QStringLiteral("\t歌手\t盤\tc\\\t/音楽/%1.mp3\r\n").arg(i)));
     if (i % kBatchSize == kBatchSize - 1) {
       ASSERT_TRUE(WriteDbBatch(batch, file, prompt));
       batch = TrackBatch();
@@ -474,8 +514,11 @@ TEST(DbRoundTrip, ManyBatchesThroughARealFile) {
   EXPECT_TRUE(prompt.messages.empty());
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const ReadOutcome read = ReadAll(file);
-  ASSERT_EQ(read.fields.size(), written.size());
-  for (size_t i = 0; i < written.size(); ++i) ASSERT_EQ(read.fields[i], written[i]) << i;
+  ASSERT_EQ(read.fields.size(), stored.size());
+  for (size_t i = 0; i < stored.size(); ++i) ASSERT_EQ(read.fields[i], stored[i]) << i;
+  const ReadOutcome readOlder = ReadAll(older);
+  ASSERT_EQ(readOlder.fields.size(), written.size());
+  for (size_t i = 0; i < written.size(); ++i) ASSERT_EQ(readOlder.fields[i], written[i]) << i;
 }
 
 TEST(WriteDbBatch, WriteErrorReachesThePromptAndStopsTheBatch) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -60,8 +61,19 @@ void Touch(const QString& path, const QByteArray& bytes = QByteArray("x")) {
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
 // The entries of one folder in the order the file system lists them.
-QStringList Listed(const QString& folder) {
+QStringList FileSystemOrder(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Unsorted);
+}
+
+// The entries of one folder in the order the walk takes them: NTFS name order, which for
+// the ASCII names of these trees is by the names in capitals, then by the names themselves.
+QStringList Listed(const QString& folder) {
+  QStringList names = FileSystemOrder(folder);
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+    const QString ua = a.toUpper(), ub = b.toUpper();
+    return ua != ub ? ua < ub : a < b;
+  });
+  return names;
 }
 
 // Folders listed ahead of the walk on threads threads (0: none).
@@ -100,8 +112,8 @@ class WalkTree : public ::testing::TestWithParam<int> {
 
   QString P(const QString& relative) const { return root_ + kSep + Native(relative); }
 
-  // The files the walk must give for folder, by the rule "own files in listing order,
-  // then each sub-folder in listing order"; the loop link is the one folder not entered.
+  // The files the walk must give for folder, by the rule "own files in name order, then
+  // each sub-folder in name order"; the loop link is the one folder not entered.
   QStringList Expected(const QString& folder, bool recurse) const {
     QStringList own, result;
     QStringList subs;
@@ -146,7 +158,15 @@ TEST_P(WalkTree, OrderWithSubFolders) {
   const QStringList paths = Walk(root_, 1, {QStringLiteral(".mp3")});
   EXPECT_EQ(paths, Expected(root_, true));
   EXPECT_EQ(result_, paths.size());
-  // Spot checks of the rule itself, independent of the listing order.
+  // The order in full, whatever order the file system lists the names in.
+  QStringList inOrder{P(QStringLiteral("a.mp3")), P(QStringLiteral("B.MP3")), P(QStringLiteral("c.Mp3")),
+                      P(QStringLiteral("sub1/s1.mp3")), P(QStringLiteral("sub1/deeper/d.mp3"))};
+#ifndef Q_OS_WIN
+  inOrder << P(QStringLiteral("sub2/flink.mp3"));
+#endif
+  inOrder << P(QStringLiteral("sub2/s2.mp3")) << P(QStringLiteral("x.mp3/inner.mp3"));
+  EXPECT_EQ(paths, inOrder);
+  // Spot checks of the rule itself.
   EXPECT_TRUE(paths.contains(P(QStringLiteral("B.MP3"))));
   EXPECT_TRUE(paths.contains(P(QStringLiteral("c.Mp3"))));
   EXPECT_TRUE(paths.contains(P(QStringLiteral("x.mp3/inner.mp3"))));
@@ -305,6 +325,85 @@ TEST(FolderWalk, SkipsNamesItCouldNotOpenAgainAndEntriesThatAreNoFiles) {
 #endif
 }
 
+TEST(NtfsNameOrder, UnitsInCapitalsThenTheUnitsThemselves) {
+  // Each pair in the order NTFS keeps it: first < second.
+  struct Case { QString first, second; };
+  const Case cases[] = {
+      {QStringLiteral("a"), QStringLiteral("B")},           // by capitals, not by code
+      {QStringLiteral("a"), QStringLiteral("_")},           // 'A' 0x41 before '_' 0x5F
+      {QStringLiteral("A"), QStringLiteral("a")},           // equal in capitals: by the units
+      {QStringLiteral("AB"), QStringLiteral("ab")},
+      {QStringLiteral("Ab"), QStringLiteral("aB")},         // equal in capitals: the first unit decides
+      {QStringLiteral("a"), QStringLiteral("ab")},          // a prefix first
+      {QStringLiteral("09"), QStringLiteral("10")},
+      {QStringLiteral("10"), QStringLiteral("9")},          // no number order
+      {QStringLiteral("Disc 1"), QStringLiteral("disc 10")},
+      {QStringLiteral("disc 10"), QStringLiteral("Disc 2")},
+      {QStringLiteral("\u00C4"), QStringLiteral("\u00E4")},  // Ä before ä (equal in capitals)
+      {QStringLiteral("b"), QStringLiteral("\u00E4")},        // ä is Ä 0xC4
+      {QStringLiteral("ss"), QStringLiteral("\u00DF")},       // ß has no one-unit capital
+      {QStringLiteral("\u0100"), QStringLiteral("\u00FF")},  // ÿ is Ÿ 0x178
+      {QStringLiteral("\u03C3a"), QStringLiteral("\u03C2b")},  // σ and ς are both Σ
+      {QStringLiteral("\u3042"), QStringLiteral("\u30A2")},  // あ, ア: no case, by the units
+      {QStringLiteral("\uFF21"), QStringLiteral("\uFF5A")},  // Ａ before ｚ (Ｚ)
+      // Surrogates stay as they are, and units are compared, not code points: U+1F600 is
+      // D83D DE00, before U+FF21; Deseret 𐐀 U+10400 and 𐐨 U+10428 (its small letter) are
+      // not mapped onto each other.
+      {QStringLiteral("\U0001F600"), QStringLiteral("\uFF21")},
+      {QStringLiteral("\U00010400b"), QStringLiteral("\U00010428a")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(NtfsNameLess(c.first, c.second)) << c.first.toStdString() << " < " << c.second.toStdString();
+    EXPECT_FALSE(NtfsNameLess(c.second, c.first)) << c.second.toStdString() << " < " << c.first.toStdString();
+  }
+  EXPECT_FALSE(NtfsNameLess(QStringLiteral("same"), QStringLiteral("same")));
+  EXPECT_EQ(NtfsOrderKey(QStringLiteral("ab\u00E4\u00DF\uFF5A\u3042\U00010428")),
+            QStringLiteral("AB\u00C4\u00DF\uFF3A\u3042\U00010428"));
+}
+
+// A folder whose names sort differently by code, by capitals and by the file system's own
+// order (ext4 lists by hash): the walk takes them in NTFS name order, files before folders.
+TEST(FolderWalk, EachFolderIsTakenInNtfsNameOrder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir d(dir.path());
+  QStringList files{QStringLiteral("10.mp3"), QStringLiteral("09.mp3"), QStringLiteral("_x.mp3"),
+                    QStringLiteral("B.mp3"), QStringLiteral("a.mp3"), QStringLiteral("\uFF5A.mp3"),
+                    QStringLiteral("\uFF212.mp3"), QStringLiteral("\u30A2.mp3"), QStringLiteral("\u3042.mp3")};
+#ifndef Q_OS_WIN
+  files << QStringLiteral("ab.mp3") << QStringLiteral("Ab.mp3");  // one name on Windows
+#endif
+  for (const QString& f : files) Touch(d.filePath(f));
+  for (const QString& sub : {QStringLiteral("Disc 2"), QStringLiteral("disc 10"), QStringLiteral("Disc 1")}) {
+    ASSERT_TRUE(d.mkpath(sub));
+    Touch(d.filePath(sub + QStringLiteral("/t.mp3")));
+  }
+  const QString base = Native(dir.path()) + kSep;
+  QStringList expected;
+  for (const char* name : {"09.mp3", "10.mp3", "a.mp3"}) expected << base + QString::fromUtf8(name);
+#ifndef Q_OS_WIN
+  expected << base + QStringLiteral("Ab.mp3") << base + QStringLiteral("ab.mp3");
+#endif
+  for (const QString& name : QStringList{QStringLiteral("B.mp3"), QStringLiteral("_x.mp3"), QStringLiteral("\u3042.mp3"),
+                              QStringLiteral("\u30A2.mp3"), QStringLiteral("\uFF212.mp3"), QStringLiteral("\uFF5A.mp3"),
+                              QStringLiteral("Disc 1") + kSep + QStringLiteral("t.mp3"),
+                              QStringLiteral("disc 10") + kSep + QStringLiteral("t.mp3"),
+                              QStringLiteral("Disc 2") + kSep + QStringLiteral("t.mp3")})
+    expected << base + name;
+  auto lister = MakePlatformLister();
+  LabelRecorder view;
+  for (const int threads : {0, 4}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> found;
+    GetFileList(Native(dir.path()), found, {QStringLiteral(".mp3")}, 1, context);
+    QStringList paths;
+    for (const FileEntry& e : found) paths << e.Path;
+    EXPECT_EQ(paths, expected) << threads;
+    EXPECT_TRUE(context.Skipped.empty()) << threads;
+  }
+}
+
 // Names made of bytes: POSIX only (Windows names are UTF-16).
 #ifndef Q_OS_WIN
 TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
@@ -357,6 +456,48 @@ TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
   EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}), 0);
 }
 
+#endif
+
+#ifndef Q_OS_WIN
+TEST(FolderWalk, NamesWithALineBreakOrATabAreReportedAndLeftOut) {
+  // A database line cannot hold them: "a\nb.mp3" would be stored as "a b.mp3", a file that
+  // does not exist. (Windows file names cannot hold these characters.)
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir d(dir.path());
+  ASSERT_TRUE(d.mkpath(QStringLiteral("f\nx")));
+  for (const QString& f : {QStringLiteral("a\nb.mp3"), QStringLiteral("c\rd.mp3"), QStringLiteral("tab\tx.mp3"),
+                           QStringLiteral("plain.mp3"), QStringLiteral("notes\n.txt"), QStringLiteral("f\nx/in.mp3")})
+    Touch(d.filePath(f));
+  const QString base = Native(dir.path()) + kSep;
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  for (const int threads : {0, 4}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> files;
+    EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context), 1);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].Path, base + QStringLiteral("plain.mp3"));
+    QStringList skipped;
+    for (const SkippedName& n : context.Skipped) {
+      EXPECT_EQ(n.Reason, UnusableReason::LineBreakOrTab) << n.Path.toStdString();
+      skipped << n.Path;
+    }
+    // In walk order, each shown on one line; the .txt file is no track and not reported.
+    EXPECT_EQ(skipped, (QStringList{base + QStringLiteral("a\\x0Ab.mp3"), base + QStringLiteral("c\\x0Dd.mp3"),
+                                    base + QStringLiteral("f\\x0Ax"), base + QStringLiteral("tab\\x09x.mp3")}))
+        << threads;
+  }
+  // A start folder with a line break is itself left out.
+  WalkContext context{*lister, view, nullptr, nullptr};
+  std::vector<FileEntry> files;
+  EXPECT_EQ(GetFileList(base + QStringLiteral("f\nx"), files, {QStringLiteral(".mp3")}, 1, context), 0);
+  EXPECT_TRUE(files.empty());
+  ASSERT_EQ(context.Skipped.size(), 1u);
+  EXPECT_EQ(context.Skipped[0].Path, base + QStringLiteral("f\\x0Ax") + kSep);
+  EXPECT_EQ(context.Skipped[0].Reason, UnusableReason::LineBreakOrTab);
+}
 #endif
 
 // A chain of depth folders named "d" below root, with a track at levels 1, 1000 and depth
@@ -703,7 +844,7 @@ TEST_P(WalkErrors, AListingThatFailsPartWayKeepsWhatItGave) {
   // The root's listing fails right after its first entry; that entry stays, and when it
   // is a folder it is still walked.
   FailingLister lister;
-  const QStringList rootListing = Listed(root_);
+  const QStringList rootListing = FileSystemOrder(root_);
   ASSERT_FALSE(rootListing.isEmpty());
   const QString first = rootListing.front();
   lister.nextErrorsAfter[first] = kIoError;
@@ -715,7 +856,9 @@ TEST_P(WalkErrors, AListingThatFailsPartWayKeepsWhatItGave) {
   EXPECT_EQ(paths, expected);
   ASSERT_EQ(errors_.size(), 1u);
   EXPECT_EQ(errors_[0].Number, kIoError);
-  EXPECT_EQ(errors_[0].Name, first);
+  // The folder failed, not the entry listed before: the error names no entry.
+  EXPECT_EQ(errors_[0].Folder, root_ + kSep);
+  EXPECT_EQ(errors_[0].Name, QString());
 
   FailingLister failsAtOnce;
   failsAtOnce.nextErrorsAfter[QString()] = kIoError;  // before any entry: nothing is found

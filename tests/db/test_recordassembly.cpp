@@ -55,6 +55,7 @@ class RecordAssemblyTest : public ::testing::Test {
 TEST_F(RecordAssemblyTest, NoTagGivesEmptyFields) {
   const TrackRecord r = Make(Audio());
   EXPECT_EQ(r.TagKinds, 0);
+  EXPECT_FALSE(r.Unreadable);
   EXPECT_TRUE(r.Path.isEmpty());
   for (const QString* s : {&r.Title, &r.Artist, &r.Album, &r.Track, &r.Year, &r.Comment}) {
     EXPECT_TRUE(s->isEmpty());
@@ -64,6 +65,7 @@ TEST_F(RecordAssemblyTest, NoTagGivesEmptyFields) {
 TEST_F(RecordAssemblyTest, FilesThatCannotBeReadStillGetARecord) {
   for (const QString& path : QStringList{dir_.path() + u"/missing.mp3"_s, dir_.path()}) {
     const TrackRecord r = MakeTrackRecord(FileEntry{path, {}});
+    EXPECT_TRUE(r.Unreadable) << "the build leaves it out and says so";
     EXPECT_EQ(r.TagKinds, 0);
     EXPECT_TRUE(r.Title.isEmpty());
     EXPECT_TRUE(r.Track.isEmpty());

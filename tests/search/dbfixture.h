@@ -69,13 +69,14 @@ inline std::shared_ptr<DbTable> TableOf(const std::vector<Row>& rows) {
 }
 
 // The window's search: one new-search pass over the file, its rows printed as norvik-cli
-// prints them.
-inline QByteArray WindowSearch(const QString& path, const SearchCriteria& criteria) {
-  DbCache cache;
+// prints them. With a cache, a later search takes the rows from it, as the window's does.
+inline QByteArray WindowSearch(const QString& path, const SearchCriteria& criteria,
+                               DbCache* cache = nullptr) {
+  DbCache own;
   ResultListModel results;
   SearchContext context;
   context.DatabasePath = path;
-  context.Cache = &cache;
+  context.Cache = cache != nullptr ? cache : &own;
   context.Results = &results;
   SearchDatabase(SearchMode::NewSearch, criteria, context);
   QByteArray out;
@@ -117,10 +118,32 @@ inline QByteArray FoldingDatabase() {
   return db;
 }
 
+// Lines as older versions of the writer stored them, made by hand: TABs inside fields after
+// a backslash, fields that end in a backslash (the line then reads back as it always did,
+// shifted where a TAB is escaped elsewhere in it), a backslash before an escaped TAB; kana
+// with half-width sound marks behind full-width letters; letters beyond the Basic
+// Multilingual Plane that have a case; long words in every width.
+inline QByteArray EscapesDatabase() {
+  return "Dir\\\tArtist\tAlbum\t\t/music/e/1.mp3\r\n"
+         "Tab\\\there\tArt\\\tist\tAl\t\t/music/e/2.mp3\r\n"
+         "Dir\\\tArt\\\tist\tAl\t\t/music/e/3.mp3\r\n"
+         "back\\\\\tslash\tb\tc\td\t/music/e/4\\.mp3\r\n"
+         "\\\t\\\t\\\t\\\t\\\t\\\t\\\t\\\t/music/e/5.mp3\r\n"
+         "end tab\\\t\tx\t\t\t/music/e/6.mp3\r\n"
+         "カﾞッツ\tはﾟん\tﾊﾟﾝ\tガ\t/music/e/7.mp3\r\n"
+         "\xF0\x90\x90\x80 upper\t\xF0\x90\x90\xA8 lower\t\t\t/music/e/8.mp3\r\n"
+         "XYLOPHONE\tｘｙｌｏｐｈｏｎｅ\tParadiseX\tＰＡＲＡＤＩＳＥｘ\t/music/e/9.mp3\r\n"
+         "xylophon\tparadise\t\t\t/music/e/10.mp3\r\n";
+}
+
 inline const char* const kFoldingKeywords[] = {
     "love", "LOVE", "ｌｏｖｅ", "ove", "l", "さくら", "ｻｸﾗ", "サクラ", "ガッツ", "ｶﾞｯﾂ",
     "ｶ", "東京", "京", "kelvin", "\xE2\x84\xAA", "sun", "s", "゛", "ﾞ", "\t", "\\", "100%",
     "％", " space", "　", "/music/1", ".mp3", "mp3", "bad", "\xEF\xBF\xBD", "", "x\ny",
+    // for EscapesDatabase
+    "\\\t", "r\\", "Dir\\", "\\\tArt", "r\tA", "Tab\there", "t\ti", "\t\\", "b\t",
+    "4\\.mp3", "カ", "ガ", "か", "パ", "ハ", "は", "ﾊ", "ン", "\xF0\x90\x90\xA8", "\xF0\x90\x90\x80",
+    "xylophone", "ＸＹＬＯＰＨＯＮＥ", "xylophon", "paradisex", "paradise", "xＹl",
 };
 
 }  // namespace norvik::testing

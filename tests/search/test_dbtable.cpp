@@ -166,6 +166,45 @@ TEST_F(DbTableLoadTest, CancelledLoadGivesNoTableAndAMissingFileNone) {
   EXPECT_FALSE(LoadDbTable(dir_.filePath(QStringLiteral("none.txt"))));
 }
 
+TEST_F(DbTableLoadTest, AFileThatShrinksWhileLoadedGivesNoTableAndSaysSo) {
+  // Parts cut by the size taken first: a file cut short in a line's last field would give a
+  // row with a cut path, or the parts behind the cut none.
+  QByteArray db;
+  qint64 cut = 0;
+  for (int i = 0; i < 60000; ++i) {
+    db += "Title " + QByteArray::number(i) + "\tArtist\tAlbum\t\t/music/" +
+          QByteArray::number(i) + "/a rather long file name.mp3\r\n";
+    if (i == 20000) cut = db.size() - 10;
+  }
+  for (const int threads : {1, 4}) {
+    Write(db);
+    DbLoadOptions options;
+    options.Threads = threads;
+    options.PartBytes = 300000;
+    DbLoadStatus status = DbLoadStatus::Changed;
+    ASSERT_TRUE(LoadDbTable(path_, options, &status));
+    EXPECT_EQ(status, DbLoadStatus::Loaded);
+    std::atomic<bool> done{false};
+    options.AfterBlock = [&] {
+      if (done.exchange(true)) return;
+      QFile f(path_);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(f.resize(cut));
+    };
+    EXPECT_FALSE(LoadDbTable(path_, options, &status)) << threads;
+    EXPECT_EQ(status, DbLoadStatus::Changed) << threads;
+    // As it is now, the file loads whole: the cut line has no line end, but the file ends
+    // where it did when the load began.
+    options.AfterBlock = nullptr;
+    const std::shared_ptr<DbTable> table = LoadDbTable(path_, options, &status);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->RowCount(), 20001u);
+  }
+  DbLoadStatus status = DbLoadStatus::Loaded;
+  EXPECT_FALSE(LoadDbTable(dir_.filePath(QStringLiteral("none.txt")), {}, &status));
+  EXPECT_EQ(status, DbLoadStatus::NotRead);
+}
+
 TEST_F(DbTableLoadTest, TheBytesTheWriterWroteGiveWhatReadingTheFileGives) {
   // Records as a build writes them: fields that the line cleaning changes (TABs, CR, LF,
   // CR LF), text the code page holds and a character it may not hold, empty fields.

@@ -167,6 +167,33 @@ TEST_F(SearchPassTest, ADatabasePathThatIsNoRegularFileIsNotRead) {
 #endif
 }
 
+TEST_F(SearchPassTest, ADatabaseCutShortWhileReadAddsNoRowAndTheNextPassReadsItAgain) {
+  std::vector<QByteArray> lines;
+  for (int i = 0; i < 50000; ++i) {
+    lines.push_back("blue " + QByteArray::number(i) + "\tartist\talbum\t\t" +
+                    NativeUtf8("/music/" + QByteArray::number(i) + "/blue.mp3") + "\r\n");
+  }
+  ASSERT_TRUE(WriteDb(context_.DatabasePath, lines));
+  const qint64 cut = QFile(context_.DatabasePath).size() / 2 + 7;  // inside a line
+  bool done = false;
+  context_.AfterReadBlock = [&] {
+    if (done) return;
+    done = true;
+    QFile f(context_.DatabasePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(cut));
+  };
+  const SearchPassResult r = Run(SearchMode::NewSearch, "blue");
+  EXPECT_EQ(r.Status, SearchPassStatus::Changed);
+  EXPECT_EQ(results_.RowCount(), 0);
+  EXPECT_TRUE(cache_.IsEmpty());
+  EXPECT_FALSE(DatabaseChangedMessage().isEmpty());
+  // Read again as it is now: the rows up to the cut, the cut line as the file's last.
+  EXPECT_EQ(Run(SearchMode::NewSearch, "blue").Status, SearchPassStatus::Done);
+  EXPECT_GT(results_.RowCount(), 20000);
+  EXPECT_LT(results_.RowCount(), 30000);
+}
+
 TEST_F(SearchPassTest, MalformedLinesAreSkippedAndReadingGoesOn) {
   ASSERT_TRUE(WriteDb(context_.DatabasePath,
                       {"one\ta\tb\tc\t/p/1.mp3\r\n", "only\tthree\tfields\r\n",
