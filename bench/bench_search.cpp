@@ -538,7 +538,7 @@ int main(int argc, char** argv) {
   // norvik-cli search as a whole process, next to ripgrep on the same file and keyword,
   // both writing their lines to a file.
   const QString cli = QCoreApplication::applicationDirPath() +
-                      QStringLiteral("/../bin/norvik-cli") + QStringLiteral(NORVIK_EXE_SUFFIX);
+                      QStringLiteral("/../bin/norvik-cli") + QStringLiteral(NORVIK_EXECUTABLE_SUFFIX);
   const QString rg = QStandardPaths::findExecutable(QStringLiteral("rg"));
   // ASCII of 3 to 15 letters with matches and without, Japanese, full width, mixed.
   const char* const keywords[] = {

@@ -57,10 +57,14 @@ function(norvik_collect_sources dir out_logic out_ui)
   set(${out_ui} "${ui}" PARENT_SCOPE)
 endfunction()
 
-# norvik_subsystem(<name> LIBS <logic deps...> UI_LIBS <widget deps...>)
+# norvik_subsystem(<name> LIBS <logic deps...> UI_LIBS <widget deps...> [EXCLUDE <files...>])
+# EXCLUDE names sources of the folder that the folder builds into a target of its own.
 function(norvik_subsystem name)
-  cmake_parse_arguments(ARG "" "" "LIBS;UI_LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;UI_LIBS;EXCLUDE" ${ARGN})
   norvik_collect_sources("${CMAKE_CURRENT_SOURCE_DIR}" logic ui)
+  foreach(f IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM logic "${CMAKE_CURRENT_SOURCE_DIR}/${f}")
+  endforeach()
   file(GLOB all_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   # *_ui.h headers belong to the widget library (moc must not run on them without QtWidgets).
   set(headers "")
@@ -93,4 +97,26 @@ function(norvik_subsystem name)
     add_library(norvik_${name}_ui INTERFACE)
     target_link_libraries(norvik_${name}_ui INTERFACE norvik_${name} Qt6::Widgets ${ARG_UI_LIBS})
   endif()
+endfunction()
+
+# norvik_setup_program(<target> <description>): norvik or norvik-cli. Built into bin/; on
+# Windows with the resources of packaging/windows/norvik.rc.in (icon, version information,
+# manifest) and linked without a time stamp, so that two links of one build are the same bytes.
+function(norvik_setup_program target description)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
+  if(NOT WIN32)
+    return()
+  endif()
+  set(NORVIK_RC_NAME "${target}")
+  set(NORVIK_RC_FILENAME "${target}.exe")
+  set(NORVIK_RC_DESCRIPTION "${description}")
+  set(out "${PROJECT_BINARY_DIR}/resources")
+  set(NORVIK_RC_MANIFEST "${out}/${target}.manifest")
+  configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/norvik.manifest" "${NORVIK_RC_MANIFEST}" @ONLY)
+  configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/norvik.rc.in" "${out}/${target}.rc" @ONLY)
+  target_sources(${target} PRIVATE "${out}/${target}.rc")
+  set_source_files_properties("${out}/${target}.rc" PROPERTIES
+    OBJECT_DEPENDS "${NORVIK_ICON_ICO};${NORVIK_RC_MANIFEST}")
+  add_dependencies(${target} norvik_icons)
+  target_link_options(${target} PRIVATE -Wl,--no-insert-timestamp)
 endfunction()

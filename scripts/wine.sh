@@ -6,10 +6,17 @@
 #   norvik_wine_end                 ends the prefix's wineserver
 # Wine drops every QT_* variable: pass them as WINEQT_* (WINEQT_QPA_PLATFORM=offscreen).
 
+norvik_has_ja_locale() { locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; }
+
 norvik_wine_locale() {
-  # Code page 932 needs LC_ALL=ja_JP.UTF-8, which needs the locale to exist.
-  if ! locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; then
-    localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8 2>/dev/null || true
+  # Code page 932 needs LC_ALL=ja_JP.UTF-8, which needs the locale to exist: without it Wine
+  # would run every program in another code page, so a locale that cannot be made stops here.
+  norvik_has_ja_locale && return 0
+  localedef -i ja_JP -c -f UTF-8 -A /usr/share/locale/locale.alias ja_JP.UTF-8 || true
+  if ! norvik_has_ja_locale; then
+    echo "the ja_JP.UTF-8 locale is missing and could not be made (localedef, package locales):" \
+      "Wine would not run in code page 932" >&2
+    exit 1
   fi
 }
 

@@ -1,16 +1,16 @@
 // What the build benchmarks share: a progress window that exists but is never shown, a
-// prompt that prints instead of asking, the page cache dropped for cold runs, and the
-// median with its minimum and maximum of a number of runs.
+// prompt that prints instead of asking and the page cache dropped for cold runs (the median
+// of a number of runs with its minimum and maximum: rounds.h).
 #pragma once
 
 #include <QString>
 
 #include <cstdio>
-#include <vector>
 
 #include "common/userprompt.h"
 #include "db/buildprogresswindow_ui.h"
 #include "db/progressview.h"
+#include "support/rounds.h"
 
 namespace norvik::bench {
 
@@ -37,13 +37,5 @@ class SilentPrompt final : public UserPrompt {
 // Empties the page cache (after a sync); false when this process may not (it needs root,
 // and Linux).
 bool DropPageCache();
-
-// The median of runs with the fastest and the slowest.
-struct Spread {
-  double Median = 0;
-  double Min = 0;
-  double Max = 0;
-};
-Spread SpreadOf(std::vector<double> runs);
 
 }  // namespace norvik::bench

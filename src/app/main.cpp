@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include "app/appicon_ui.h"
 #include "app/mainwindow_ui.h"
 #include "app/qttranslation.h"
 #include "app/singleinstance.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("norvik"));
   // Qt's own dialogs and menus speak Japanese like the rest of the program, on any locale.
   norvik::LoadQtJapanese(app);
+  norvik::ApplyApplicationIcon();
 
   // A second start ends here, before it shows or reads anything.
   norvik::SingleInstance instance(norvik::InstanceLockPath(

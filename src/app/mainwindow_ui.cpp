@@ -609,7 +609,7 @@ void MainWindow::Start() {
   CreateColumns();
   LoadSettings();
   // The saved database is reused: the first search should find it read already.
-  if (!rebuildPending_) loader_.LoadFile(DatabasePath());
+  if (!rebuildPending_) loader_.LoadFile(DatabasePathToRead());
   PlaceWindow();
   // Typing goes to the keyword box from the start.
   keywordBox_->setFocus(Qt::OtherFocusReason);
@@ -931,7 +931,10 @@ void MainWindow::BuildEnded(BuildOutcome outcome, quint64 requestsAtStart) {
   if (outcome == BuildOutcome::Completed && rebuildRequests_ == requestsAtStart)
     rebuildPending_ = false;
   // A completed build's lines are folded in the background; any other build's are dropped.
-  if (outcome == BuildOutcome::Completed) loader_.LoadBytes(DatabasePath(), std::move(buildBytes_));
+  if (outcome == BuildOutcome::Completed) {
+    RemoveOlderDatabase();  // the new one is whole: an earlier version's copy is read no more
+    loader_.LoadBytes(DatabasePath(), std::move(buildBytes_));
+  }
   buildBytes_ = QByteArray();
 }
 
@@ -957,9 +960,13 @@ void MainWindow::RunSearch(SearchMode mode) {
 
 void MainWindow::RunPass(SearchMode mode) {
   SearchContext context;
-  context.DatabasePath = DatabasePath();
+  context.DatabasePath = DatabasePathToRead();
   context.RebuildPending = rebuildPending_;
-  context.BuildDatabase = [this] { RunBuild(); };
+  // A build writes the database in its own folder: the pass reads what is there after it.
+  context.BuildDatabase = [this, &context] {
+    RunBuild();
+    context.DatabasePath = DatabasePathToRead();
+  };
   context.Cache = &cache_;
   context.Loader = &loader_;  // the first pass waits for a load under way, still painting
   context.Results = results_;
@@ -1076,7 +1083,7 @@ void MainWindow::ApplySettings(const Settings& s) {
 
 void MainWindow::LoadSettings() {
   Settings s;
-  const SettingsLoadResult result = ReadSettingsFile(SettingsFilePath(), s);
+  const SettingsLoadResult result = ReadSettingsFile(SettingsFilePathToRead(), s);
   if (!result.Opened) {
     csv_ = s.Csv;  // the item lists start from one empty entry
     return;        // first start: defaults, the start folder, RebuildPending stays on
@@ -1093,12 +1100,13 @@ void MainWindow::LoadSettings() {
     driveList_->setCurrentIndex(drive);
     if (!SetSearchFolder(s.SearchFolder)) return;
   }
-  rebuildPending_ = !DatabaseBelongsTo(searchFolder_, DatabasePath());
+  rebuildPending_ = !DatabaseBelongsTo(searchFolder_, DatabasePathToRead());
 }
 
 bool MainWindow::SaveSettings() {
   const SettingsWriteResult result = WriteSettingsFile(SettingsFilePath(), CollectSettings());
   if (!result.Ok) prompt_->ShowMessage(result.Message());
+  if (result.Ok) RemoveOlderSettingsFile();
   return result.Ok;
 }
 

@@ -196,7 +196,16 @@ QString SettingsWriteResult::Message() const {
 }
 
 QString SettingsFilePath() {
-  return JoinPath(ProgramFolder(), ExecutableBaseName() + keys::kFileExtension);
+  return JoinPath(SettingsFolder(), ExecutableBaseName() + keys::kFileExtension);
+}
+
+QString SettingsFilePathToRead(const QString& baseName) {
+  const QString name = baseName.isEmpty() ? ExecutableBaseName() : baseName;
+  return PathToRead(SettingsFolder(), name + keys::kFileExtension);
+}
+
+void RemoveOlderSettingsFile() {
+  RemoveOlderCopies(SettingsFolder(), {ExecutableBaseName() + keys::kFileExtension});
 }
 
 SettingsLoadResult ReadSettingsFile(const QString& path, Settings& data) {

@@ -79,8 +79,17 @@ struct SettingsWriteResult {
   QString Message() const;
 };
 
-// norvik.ini: the executable's base name + ".ini" in the program's folder.
+// norvik.ini: the executable's base name + ".ini" in the settings folder (programfolder.h):
+// where the settings are written.
 QString SettingsFilePath();
+
+// The settings file of the program named baseName (the executable's own by default; the
+// command line reads the window program's "norvik") as it is read: in the settings folder, or
+// while only an earlier version's copy exists (the older per-user folder), that copy.
+QString SettingsFilePathToRead(const QString& baseName = QString());
+
+// After the settings were written whole to SettingsFilePath(): removes the older copy.
+void RemoveOlderSettingsFile();
 
 // Applies the file's lines to data in file order. The CSV item lists are reset to one empty
 // entry first (even when the file cannot be opened); every other value keeps what data

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/programfolder.h"
+
 namespace norvik {
 
 bool OpenDocument(const QString& path) {
@@ -47,7 +49,7 @@ void WaitSeconds(float seconds) {
 }
 
 QString ManualPath() {
-  return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() +
+  return QDir::toNativeSeparators(QDir::fromNativeSeparators(ProgramFilesFolder()) +
                                   QStringLiteral("/manual/index.html"));
 }
 

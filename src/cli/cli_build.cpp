@@ -110,8 +110,6 @@ QString ReasonText(UnusableReason reason) {
   return QStringLiteral("unusable name");
 }
 
-int Usage(const QString& problem) { return UsageError(QStringLiteral("build"), problem); }
-
 // Why the database cannot be written there, for the line after the open-failure message.
 QString PlaceProblemText(const QString& database) {
   const QString folder = QDir::toNativeSeparators(QFileInfo(database).absolutePath());
@@ -136,36 +134,13 @@ QString PlaceProblemText(const QString& database) {
 
 }  // namespace
 
-int RunBuild(const QStringList& args) {
+int RunBuild(const CommandLine& line) {
   // From the start: a Ctrl+C at any moment asks for Cancel, and the build never clears it.
   // Kept to the end of the run, so a Ctrl+C just after the build cannot kill the process
   // while it reports.
   std::signal(SIGINT, OnInterrupt);
-  QString folder;
-  QString database;
-  bool subFolders = true;
-  bool full = false;
-  bool keepGoing = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& a = args.at(i);
-    if (a == QLatin1String("--no-subfolders")) {
-      subFolders = false;
-    } else if (a == QLatin1String("--full")) {
-      full = true;
-    } else if (a == QLatin1String("--keep-going")) {
-      keepGoing = true;
-    } else if (a == QLatin1String("--db")) {
-      if (i + 1 >= args.size()) return Usage(QStringLiteral("--db needs a file"));
-      database = args.at(++i);
-    } else if (a.startsWith(QLatin1String("--"))) {
-      return Usage(QStringLiteral("unknown option ") + a);
-    } else if (folder.isEmpty()) {
-      folder = a;
-    } else {
-      return Usage(QStringLiteral("more than one folder given"));
-    }
-  }
-  if (folder.isEmpty()) return Usage(QStringLiteral("no folder given"));
+  const QString folder = line.Operands().first();
+  const bool keepGoing = line.Has("--keep-going");
   const QFileInfo folderInfo(folder);
   if (!folderInfo.exists()) {
     Err(QStringLiteral("norvik-cli build: no such folder: ") + folder + QLatin1Char('\n'));
@@ -187,11 +162,11 @@ int RunBuild(const QStringList& args) {
   NullProgressView silent;
   BuildSettings settings;
   settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
-  settings.SubFolders = subFolders ? 1 : 0;
-  settings.Full = full;
+  settings.SubFolders = line.Has("--no-subfolders") ? 0 : 1;
+  settings.Full = line.Has("--full");
   BuildTally tally;
   settings.Tally = &tally;
-  settings.DatabasePath = database.isEmpty() ? DatabasePath() : database;
+  settings.DatabasePath = DatabaseOf(line, DatabaseUse::Write);
   settings.View = StderrIsTerminal() ? static_cast<ProgressView*>(&terminal) : &silent;
   settings.Prompt = &prompt;
   settings.ClearCancelFlag = false;
@@ -202,19 +177,19 @@ int RunBuild(const QStringList& args) {
   settings.OnWalkError = [&](const WalkError& error) {
     const QString cause = error.Description + QStringLiteral(" (") + QString::number(error.Number) +
                           QLatin1Char(')');
-    QString line = QStringLiteral("norvik-cli build: ");
+    QString message = QStringLiteral("norvik-cli build: ");
     if (error.Name.isEmpty()) {
-      line += QStringLiteral("cannot list folder ") + error.Folder + QStringLiteral(": ") + cause;
-      if (keepGoing) line += QStringLiteral("; left out");
+      message += QStringLiteral("cannot list folder ") + error.Folder + QStringLiteral(": ") + cause;
+      if (keepGoing) message += QStringLiteral("; left out");
       ++unlistedFolders;
     } else {
-      line += QStringLiteral("cannot tell whether ") + error.Folder + error.Name +
+      message += QStringLiteral("cannot tell whether ") + error.Folder + error.Name +
               QStringLiteral(" is a file or a folder: ") + cause;
-      if (keepGoing) line += QStringLiteral("; taken as a file");
+      if (keepGoing) message += QStringLiteral("; taken as a file");
       ++unreadEntries;
     }
     settings.View->Hide();  // on a terminal: the progress line goes first, and comes back
-    Err(line + QLatin1Char('\n'));
+    Err(message + QLatin1Char('\n'));
     return keepGoing ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
   };
   settings.Terminate = [] {};  // the build returns Terminated, and the lock goes with it
@@ -237,7 +212,7 @@ int RunBuild(const QStringList& args) {
   const BuildOutcome outcome = BuildDatabase(settings);
 
   // Interrupted: the old database stays; 130 as for a command ended by SIGINT.
-  constexpr int kInterrupted = 128 + SIGINT;
+  static_assert(kExitInterrupted == 128 + SIGINT);
   switch (outcome) {
     case BuildOutcome::Completed:
       if (unlistedFolders > 0) {
@@ -248,25 +223,26 @@ int RunBuild(const QStringList& args) {
                 .arg(unreadEntries)
                 .arg(unreadEntries == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
       }
+      if (!line.Has("--db")) RemoveOlderDatabase();  // the new one is whole now
       Err(BuildSummary(lines, took.elapsed(), tally.Read, tally.Kept));
-      return 0;
+      return kExitOk;
     case BuildOutcome::CancelledInWalk:
     case BuildOutcome::CancelledInTags:
       Err(QStringLiteral("norvik-cli: build cancelled; the database was not changed\n"));
-      return kInterrupted;
-    case BuildOutcome::Locked: return 4;  // the prompt has printed the one line
+      return kExitInterrupted;
+    case BuildOutcome::Locked: return kExitLocked;  // the prompt has printed the one line
     case BuildOutcome::Terminated:
       Err(QStringLiteral("norvik-cli build: stopped; the database was not changed "
                          "(--keep-going builds from what can be read)\n"));
-      return 1;
+      return kExitFailed;
     case BuildOutcome::OpenFailed:
       Err(QStringLiteral("norvik-cli build: ") + PlaceProblemText(settings.DatabasePath) +
           QLatin1Char('\n'));
-      return 1;
+      return kExitFailed;
     case BuildOutcome::WriteFailed:
     case BuildOutcome::AlreadyRunning: break;
   }
-  return 1;
+  return kExitFailed;
 }
 
 }  // namespace norvik::cli

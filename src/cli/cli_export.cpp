@@ -39,72 +39,33 @@ bool ParseFields(const QString& list, CsvSettings& settings) {
 
 }  // namespace
 
-int RunExport(const QStringList& args) {
+int RunExport(const CommandLine& line) {
   CsvSettings settings = DefaultCsvSettings();
-  bool header = true;
-  bool force = false;
-  QString dbPath;
-  QString target;
-  bool haveTarget = false;
-  bool optionsEnded = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& arg = args.at(i);
-    if (!optionsEnded && arg.startsWith(QLatin1String("--"))) {
-      if (arg == QLatin1String("--")) {
-        optionsEnded = true;
-      } else if (arg == QLatin1String("--comma")) {
-        settings.Separator = kCsvCommaSeparator;
-      } else if (arg == QLatin1String("--no-quote")) {
-        settings.Quote = 0;
-      } else if (arg == QLatin1String("--no-header")) {
-        header = false;
-      } else if (arg == QLatin1String("--force")) {
-        force = true;
-      } else {
-        QString name = arg;
-        QString value;
-        const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        if (eq > 0) {
-          name = arg.left(eq);
-          value = arg.mid(eq + 1);
-        }
-        if (name != QLatin1String("--fields") && name != QLatin1String("--db"))
-          return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
-        if (eq <= 0) {
-          if (i + 1 >= args.size()) return UsageError(QStringLiteral("%1 needs a value").arg(name));
-          value = args.at(++i);
-        }
-        if (name == QLatin1String("--fields")) {
-          if (!ParseFields(value, settings))
-            return UsageError(QStringLiteral("bad field list '%1'").arg(value));
-        } else {
-          dbPath = value;
-        }
-      }
-      continue;
-    }
-    if (haveTarget) return UsageError(QStringLiteral("more than one output file"));
-    target = arg;
-    haveTarget = true;
-  }
-  if (!haveTarget || target.isEmpty()) return UsageError(QStringLiteral("no output file given"));
+  if (line.Has("--comma")) settings.Separator = kCsvCommaSeparator;
+  if (line.Has("--no-quote")) settings.Quote = 0;
+  const bool header = !line.Has("--no-header");
+  const bool force = line.Has("--force");
+  if (line.Has("--fields") && !ParseFields(line.Value("--fields"), settings))
+    return UsageError(QStringLiteral("bad field list '%1'").arg(line.Value("--fields")));
+  const QString target = line.Operands().first();
+  if (target.isEmpty()) return UsageError(QStringLiteral("no output file given"));
+  const QString dbPath = DatabaseOf(line, DatabaseUse::Read);
 
-  if (dbPath.isEmpty()) dbPath = DatabasePath();
   QFile db(dbPath);
   if (!QFileInfo(dbPath).isFile()) {
     Err(QStringLiteral("norvik-cli export: database not found: %1\n").arg(dbPath));
-    return 2;
+    return kExitUsage;
   }
   if (!db.open(QIODevice::ReadOnly)) {
     // There, but refused (permissions, the disk): the system's cause.
     Err(QStringLiteral("norvik-cli export: cannot read %1: %2\n").arg(dbPath, db.errorString()));
-    return 2;
+    return kExitUsage;
   }
 
   const QFileInfo info(target);
   if (info.exists() && !force) {
     Err(QStringLiteral("norvik-cli export: %1 exists; --force replaces it\n").arg(target));
-    return 1;
+    return kExitFailed;
   }
 
   qint64 longLines = 0;
@@ -120,9 +81,9 @@ int RunExport(const QStringList& args) {
   if (!result.Ok()) {
     Err(QStringLiteral("norvik-cli export: cannot write %1: %2; nothing was replaced\n")
             .arg(target, result.ErrorString));
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace norvik::cli

@@ -1,17 +1,15 @@
-// norvik-cli player and karaoke: the player menu's transport commands and the karaoke button
-// for scripts, through the same hand-over code as the window.
+// norvik-cli player and karaoke: the player menu's transport commands, the playlist's
+// emptying and the karaoke button for scripts, through the same hand-over code as the window.
 #include "cli/cli_player.h"
-
-#include <QDir>
 
 #include "app/settings.h"
 #include "cli/commands.h"
-#include "common/programfolder.h"
 #include "player/playerchannel.h"
 
 namespace norvik::cli {
 namespace {
 
+// The transport commands; "clear" is the playlist's.
 bool ParseCommand(const QString& name, PlayerCommand& command) {
   static const struct {
     const char* name;
@@ -30,32 +28,51 @@ bool ParseCommand(const QString& name, PlayerCommand& command) {
   return false;
 }
 
-}  // namespace
-
-bool TakePlayerOption(QStringList& args, QString& playerPath, bool& given, QString& error) {
-  given = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    if (args[i] != QLatin1String("--player")) continue;
-    if (i + 1 >= args.size()) {
-      error = QStringLiteral("--player needs a path");
-      return false;
-    }
-    playerPath = args[i + 1];
-    given = true;
-    args.remove(i, 2);
-    --i;
+QString FailureText(const PlayerReport& report, const QString& playerPath) {
+  QString text;
+  switch (report.Failure) {
+    case PlayerFailure::NoPlayerPath:
+      text = QStringLiteral("the player is not running, and no player is set (--player PATH, "
+                            "or the player chosen in Norvik)");
+      break;
+    case PlayerFailure::NotStarted:
+      text = QStringLiteral("the player did not start: %1").arg(playerPath);
+      break;
+    case PlayerFailure::NotAnswering:
+      text = QStringLiteral("the player stopped answering (no answer within %1 s)")
+                 .arg(kPlayerSendTimeout.count() / 1000);
+      break;
+    case PlayerFailure::Quit: text = QStringLiteral("the player quit"); break;
+    case PlayerFailure::None: text = QStringLiteral("the player failed"); break;
   }
-  return true;
+  if (report.Total > 0)
+    text += QStringLiteral("; %1 of %2 %3 handed over")
+                .arg(report.HandedOver)
+                .arg(report.Total)
+                .arg(report.Total == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+  return text;
 }
 
-QString ResolvePlayerPath(const QString& given, bool wasGiven) {
-  if (wasGiven) return given;
+}  // namespace
+
+QString PlayerPathOf(const CommandLine& line) {
+  if (line.Has("--player")) return line.Value("--player");
   // The window program's settings, whatever this program's own name is.
-  const QString ini = ProgramFolder() + PathSeparator() + QStringLiteral("norvik") +
-                      settingskeys::kFileExtension;
+  NeedApplication();
   Settings settings;
-  ReadSettingsFile(ini, settings);
+  ReadSettingsFile(SettingsFilePathToRead(QStringLiteral("norvik")), settings);
   return settings.PlayerPath;
+}
+
+PlayerHooks PlayerHooksOf(const QString& command, const QString& playerPath) {
+  // The bus and the waits run on Qt's event loop.
+  NeedApplication();
+  PlayerHooks hooks = DefaultPlayerHooks();
+  hooks.failed = [command, playerPath](const PlayerReport& report) {
+    Err(QStringLiteral("norvik-cli ") + command + QStringLiteral(": ") +
+        FailureText(report, playerPath) + QLatin1Char('\n'));
+  };
+  return hooks;
 }
 
 int ExitStatusOf(PlayerOutcome outcome) {
@@ -68,35 +85,29 @@ int ExitStatusOf(PlayerOutcome outcome) {
   return kExitPlayerFailed;
 }
 
-int RunPlayer(const QStringList& givenArgs) {
-  QStringList args = givenArgs;
-  QString playerPath;
-  bool given = false;
-  QString error;
+int RunPlayer(const CommandLine& line) {
   const QString name = QStringLiteral("player");
-  if (!TakePlayerOption(args, playerPath, given, error)) return UsageError(name, error);
+  const QString word = line.Operands().first();
+  const bool clear = word == QLatin1String("clear");
   PlayerCommand command{};
-  if (args.size() != 1) return UsageError(name, QStringLiteral("one command expected"));
-  if (!ParseCommand(args.first(), command))
-    return UsageError(name, QStringLiteral("unknown command '%1'").arg(args.first()));
+  if (!clear && !ParseCommand(word, command))
+    return UsageError(name, QStringLiteral("unknown command '%1'").arg(word));
+  const QString playerPath = PlayerPathOf(line);
+  const PlayerHooks hooks = PlayerHooksOf(name, playerPath);
   const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
   StderrPrompt prompt;
-  return ExitStatusOf(
-      SendPlayerCommand(command, ResolvePlayerPath(playerPath, given), *channel, prompt));
+  // Emptying the playlist is the hand-over of nothing that replaces it (the window's NEW
+  // with nothing in the pane).
+  return ExitStatusOf(clear ? SendToPlayer({}, false, playerPath, *channel, prompt, hooks)
+                            : SendPlayerCommand(command, playerPath, *channel, prompt, hooks));
 }
 
-int RunKaraoke(const QStringList& givenArgs) {
-  QStringList args = givenArgs;
-  QString playerPath;
-  bool given = false;
-  QString error;
-  const QString name = QStringLiteral("karaoke");
-  if (!TakePlayerOption(args, playerPath, given, error)) return UsageError(name, error);
-  if (!args.isEmpty())
-    return UsageError(name, QStringLiteral("unexpected argument '%1'").arg(args.first()));
+int RunKaraoke(const CommandLine& line) {
+  const QString playerPath = PlayerPathOf(line);
+  const PlayerHooks hooks = PlayerHooksOf(QStringLiteral("karaoke"), playerPath);
   const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
   StderrPrompt prompt;
-  return ExitStatusOf(StartKaraoke(ResolvePlayerPath(playerPath, given), *channel, prompt));
+  return ExitStatusOf(StartKaraoke(playerPath, *channel, prompt, hooks));
 }
 
 }  // namespace norvik::cli

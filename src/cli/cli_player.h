@@ -1,25 +1,23 @@
 // What the player commands of norvik-cli share: the player path (from the window program's
-// settings unless --player is given), the messages on standard error, the exit statuses.
+// settings unless --player is given), the failures told on standard error, the exit statuses.
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
+#include "cli/options.h"
 #include "cli/stderrprompt.h"
 #include "player/playerbridge.h"
 
 namespace norvik::cli {
 
-// Exit statuses of send, player and karaoke (a usage error: kExitUsage, commands.h).
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitPlayerFailed = 3;  // could not be started, or did not take the tracks
-inline constexpr int kExitPluginNotFound = 4;
+// The player path: the value of --player, else <Application> of norvik.ini in the program
+// folder.
+QString PlayerPathOf(const CommandLine& line);
 
-// Takes "--player PATH" out of args; false (with the reason in error) when PATH is missing.
-bool TakePlayerOption(QStringList& args, QString& playerPath, bool& given, QString& error);
-
-// The player path: the given one, else <Application> of norvik.ini in the program folder.
-QString ResolvePlayerPath(const QString& given, bool wasGiven);
+// The hooks of a player command: the waits of the window's hand-over, and a failure told as
+// what happened ("norvik-cli send: the player stopped answering; 250 of 750 files handed
+// over") instead of the window's one message.
+PlayerHooks PlayerHooksOf(const QString& command, const QString& playerPath);
 
 int ExitStatusOf(PlayerOutcome outcome);
 

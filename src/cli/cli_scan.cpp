@@ -9,13 +9,9 @@
 
 namespace norvik::cli {
 
-int RunScan(const QStringList& args) {
-  if (args.isEmpty()) {
-    Err(QStringLiteral("norvik-cli: scan needs at least one FILE (see norvik-cli --help)\n"));
-    return 2;
-  }
-  int status = 0;
-  for (const QString& path : args) {
+int RunScan(const CommandLine& line) {
+  int status = kExitOk;
+  for (const QString& path : line.Operands()) {
     const QFileInfo info(path);
     if (!info.exists()) {
       // The arguments arrive as text: a name whose bytes are not valid UTF-8 has lost them
@@ -32,12 +28,12 @@ int RunScan(const QStringList& args) {
       } else {
         Err(QStringLiteral("norvik-cli: scan: no such file: %1\n").arg(path));
       }
-      status = 1;
+      status = kExitFailed;
       continue;
     }
     if (!info.isFile()) {
       Err(QStringLiteral("norvik-cli: scan: not a file: %1\n").arg(path));
-      status = 1;
+      status = kExitFailed;
       continue;
     }
     // The database holds paths in the program's code page: a name it cannot represent
@@ -46,7 +42,7 @@ int RunScan(const QStringList& args) {
       Err(QStringLiteral("norvik-cli: scan: cannot index %1: its name has characters the "
                          "program's code page cannot represent\n")
               .arg(path));
-      status = 1;
+      status = kExitFailed;
       continue;
     }
     TrackRecord record = MakeTrackRecord(FileEntry{path, {}});

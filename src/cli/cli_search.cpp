@@ -9,7 +9,6 @@
 #include "cli/commands.h"
 #include "cli/filekind.h"
 #include "db/dbfile.h"
-#include "db/filecontrol.h"
 #include "search/streamsearch.h"
 
 namespace norvik::cli {
@@ -53,62 +52,19 @@ bool ParseFields(const QString& list, std::array<bool, kDbFieldCount>& fields) {
 
 }  // namespace
 
-int RunSearch(const QStringList& args) {
+int RunSearch(const CommandLine& line) {
   SearchCriteria criteria;
-  QString dbPath;
-  QString keywordsPath;
-  bool haveKeyword = false;
-  bool optionsEnded = false;
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& arg = args.at(i);
-    if (!optionsEnded && arg.startsWith(QLatin1String("--"))) {
-      if (arg == QLatin1String("--")) {
-        optionsEnded = true;
-        continue;
-      }
-      QString name = arg;
-      QString value;
-      bool hasValue = false;
-      const qsizetype eq = arg.indexOf(QLatin1Char('='));
-      if (eq > 0) {
-        name = arg.left(eq);
-        value = arg.mid(eq + 1);
-        hasValue = true;
-      }
-      if (name == QLatin1String("--exact-compare") && !hasValue) {
-        criteria.TextCompare = false;
-        continue;
-      }
-      if (name != QLatin1String("--mode") && name != QLatin1String("--fields") &&
-          name != QLatin1String("--db") && name != QLatin1String("--keywords")) {
-        return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
-      }
-      if (!hasValue) {
-        if (i + 1 >= args.size()) return UsageError(QStringLiteral("%1 needs a value").arg(name));
-        value = args.at(++i);
-      }
-      if (name == QLatin1String("--mode")) {
-        if (!ParseMode(value, criteria.MatchMode)) {
-          return UsageError(QStringLiteral("unknown mode '%1'").arg(value));
-        }
-      } else if (name == QLatin1String("--fields")) {
-        if (!ParseFields(value, criteria.Fields)) {
-          return UsageError(QStringLiteral("bad field list '%1'").arg(value));
-        }
-      } else if (name == QLatin1String("--keywords")) {
-        keywordsPath = value;
-      } else {
-        dbPath = value;
-      }
-      continue;
-    }
-    if (haveKeyword) return UsageError(QStringLiteral("more than one keyword"));
-    criteria.Keyword = arg;
-    haveKeyword = true;
-  }
-  if (haveKeyword && !keywordsPath.isEmpty())
+  const QString keywordsPath = line.Value("--keywords");
+  const bool haveKeyword = !line.Operands().isEmpty();
+  if (haveKeyword) criteria.Keyword = line.Operands().first();
+  criteria.TextCompare = !line.Has("--exact-compare");
+  if (line.Has("--mode") && !ParseMode(line.Value("--mode"), criteria.MatchMode))
+    return UsageError(QStringLiteral("unknown mode '%1'").arg(line.Value("--mode")));
+  if (line.Has("--fields") && !ParseFields(line.Value("--fields"), criteria.Fields))
+    return UsageError(QStringLiteral("bad field list '%1'").arg(line.Value("--fields")));
+  if (haveKeyword && line.Has("--keywords"))
     return UsageError(QStringLiteral("a keyword and --keywords together"));
-  if (!haveKeyword && keywordsPath.isEmpty()) return UsageError(QStringLiteral("no keyword given"));
+  if (!haveKeyword && !line.Has("--keywords")) return UsageError(QStringLiteral("no keyword given"));
   QStringList keywords{criteria.Keyword};
   if (!keywordsPath.isEmpty()) {
     // One keyword per line, UTF-8 on every platform (a keyword file is typed, not made by
@@ -117,35 +73,35 @@ int RunSearch(const QStringList& args) {
     if (!file.open(QIODevice::ReadOnly)) {
       Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n")
               .arg(keywordsPath, file.errorString()));
-      return 2;
+      return kExitUsage;
     }
     QByteArray text = file.readAll();
     if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
     if (text.endsWith('\n')) text.chop(1);
     keywords.clear();
     if (!text.isEmpty()) {
-      for (QByteArray line : text.split('\n')) {
-        if (line.endsWith('\r')) line.chop(1);
-        keywords << QString::fromUtf8(line);
+      for (QByteArray keywordLine : text.split('\n')) {
+        if (keywordLine.endsWith('\r')) keywordLine.chop(1);
+        keywords << QString::fromUtf8(keywordLine);
       }
     }
   }
+  const QString dbPath = DatabaseOf(line, DatabaseUse::Read);
 
-  if (dbPath.isEmpty()) dbPath = DatabasePath();
   // Only a regular file is read: a folder cannot be, and a FIFO would block.
   const QString kind = NonRegularFileKind(dbPath);
   if (!kind.isEmpty()) {
     Err(QStringLiteral("norvik-cli search: %1 is %2, not a database file\n").arg(dbPath, kind));
-    return 2;
+    return kExitUsage;
   }
   if (!QFileInfo(dbPath).isFile()) {
     Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
-    return 2;
+    return kExitUsage;
   }
   if (QFile probe(dbPath); !probe.open(QIODevice::ReadOnly)) {
     // There, but refused (permissions, the disk): the system's cause.
     Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(dbPath, probe.errorString()));
-    return 2;
+    return kExitUsage;
   }
 
   // Every output line is one row: the fields as the database holds them (a TAB inside a
@@ -161,14 +117,14 @@ int RunSearch(const QStringList& args) {
     }, options);
     if (result == StreamSearchResult::NotRead) {
       Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
-      return 2;
+      return kExitUsage;
     }
     if (result == StreamSearchResult::Changed) {
       std::fflush(stdout);
       Err(QStringLiteral("norvik-cli search: %1 shrank or was written to while it was read; "
                          "the rows printed are whole lines read before that\n")
               .arg(dbPath));
-      return 1;
+      return kExitFailed;
     }
     if (!keywordsPath.isEmpty()) std::fputc('\n', stdout);
     options.LongLines = nullptr;  // the file's long lines are counted once, not per keyword
@@ -180,7 +136,7 @@ int RunSearch(const QStringList& args) {
             .arg(dbPath)
             .arg(kMaxDbLineBytes >> 20));
   }
-  return 0;
+  return kExitOk;
 }
 
 }  // namespace norvik::cli

@@ -1,6 +1,7 @@
 // norvik-cli send: hands files to the player like the send-to-player button (replacing its
 // playlist) or appending with --add. "-" reads one path per line from standard input; a
-// line with TABs (a row of norvik-cli search) gives its last field, the path.
+// line with TABs (a row of norvik-cli search) gives its last field, the path. A name that is
+// no file is reported and left out; with nothing left, the player is not touched.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,14 +16,7 @@
 namespace norvik::cli {
 namespace {
 
-int UsageError(const QString& message) { return cli::UsageError(QStringLiteral("send"), message); }
-
-// The player drops relative paths: every path goes as the full path of the file.
-QString FullPath(const QString& path) {
-  return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
-void ReadStandardInput(QStringList& paths) {
+void ReadStandardInput(QStringList& names) {
   QFile in;
   if (!in.open(stdin, QIODevice::ReadOnly)) return;
   const QByteArray all = in.readAll();
@@ -32,38 +26,49 @@ void ReadStandardInput(QStringList& paths) {
     const qsizetype tab = line.lastIndexOf('\t');
     if (tab >= 0) line = line.sliced(tab + 1);
     if (line.isEmpty()) continue;
-    paths.append(FullPath(FromFileText(line)));
+    names.append(FromFileText(line));
   }
 }
 
 }  // namespace
 
-int RunSend(const QStringList& givenArgs) {
-  QStringList args = givenArgs;
-  QString playerPath;
-  bool given = false;
-  QString error;
-  if (!TakePlayerOption(args, playerPath, given, error)) return UsageError(error);
-  bool append = false;
-  bool optionsDone = false;
-  QStringList paths;
-  for (const QString& arg : args) {
-    if (!optionsDone && arg == QLatin1String("--")) {
-      optionsDone = true;
-    } else if (!optionsDone && arg == QLatin1String("--add")) {
-      append = true;
-    } else if (arg == QLatin1String("-")) {
-      ReadStandardInput(paths);
-    } else if (!optionsDone && arg.startsWith(QLatin1String("--"))) {
-      return UsageError(QStringLiteral("unknown option '%1'").arg(arg));
+int RunSend(const CommandLine& line) {
+  const QString command = QStringLiteral("send");
+  QStringList names;
+  for (const QString& operand : line.Operands()) {
+    if (operand == QLatin1String("-")) {
+      ReadStandardInput(names);
     } else {
-      paths.append(FullPath(arg));
+      names.append(operand);
     }
   }
+  // The player drops relative paths: every path goes as the full path of the file.
+  QStringList paths;
+  int left = 0;
+  for (const QString& name : names) {
+    const QFileInfo file(name);
+    if (!file.isFile()) {
+      Err(QStringLiteral("norvik-cli send: %1: %2\n")
+              .arg(file.exists() ? QStringLiteral("not a file") : QStringLiteral("no such file"),
+                   name));
+      ++left;
+      continue;
+    }
+    paths.append(QDir::toNativeSeparators(file.absoluteFilePath()));
+  }
+  if (paths.isEmpty()) {
+    Err(QStringLiteral("norvik-cli send: nothing to send; the player's playlist was not "
+                       "touched\n"));
+    return kExitFailed;
+  }
+  const QString playerPath = PlayerPathOf(line);
+  const PlayerHooks hooks = PlayerHooksOf(command, playerPath);
   const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
   StderrPrompt prompt;
-  return ExitStatusOf(
-      SendToPlayer(paths, append, ResolvePlayerPath(playerPath, given), *channel, prompt));
+  const PlayerOutcome outcome =
+      SendToPlayer(paths, line.Has("--add"), playerPath, *channel, prompt, hooks);
+  if (outcome != PlayerOutcome::Ok) return ExitStatusOf(outcome);
+  return left > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace norvik::cli

@@ -1,27 +1,45 @@
-// The commands of norvik-cli. Each lives in its own file and returns the exit status.
+// The commands of norvik-cli. Each lives in its own file and returns the exit status; the
+// table of commands, their operands and options is in main.cpp.
 #pragma once
 
 #include <QStringList>
 
+#include "cli/options.h"
+
 namespace norvik::cli {
 
-int RunScan(const QStringList& args);
-int RunBuild(const QStringList& args);
-int RunSearch(const QStringList& args);
-int RunExport(const QStringList& args);
-int RunSend(const QStringList& args);
-int RunPlayer(const QStringList& args);
-int RunKaraoke(const QStringList& args);
+int RunScan(const CommandLine& line);
+int RunBuild(const CommandLine& line);
+int RunSearch(const CommandLine& line);
+int RunExport(const CommandLine& line);
+int RunSend(const CommandLine& line);
+int RunPlayer(const CommandLine& line);
+int RunKaraoke(const CommandLine& line);
+
+// The exit statuses of every command.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;         // the command could not do all it was asked
+inline constexpr int kExitUsage = 2;          // a usage error, or a file or folder that is not there
+inline constexpr int kExitPlayerFailed = 3;   // the player did not start, stopped answering or refused
+inline constexpr int kExitPluginNotFound = 4; // karaoke: the lyrics plug-in is not there
+inline constexpr int kExitLocked = 4;         // build: another build holds the database
+inline constexpr int kExitInterrupted = 130;  // build: Ctrl+C (128 + SIGINT), nothing changed
 
 // The usage of command as its --help prints it ("Usage: norvik-cli search KEYWORD ...", a
-// blank line, what it does); empty for an unknown command. Kept with the command list in
-// main.cpp.
+// blank line, what it does); empty for an unknown command. Made from the command table.
 QString CommandUsage(const QString& command);
-// The exit status of a usage error.
-inline constexpr int kExitUsage = 2;
 // A usage error of command: "norvik-cli COMMAND: message" and the command's usage on
 // standard error; returns kExitUsage.
 int UsageError(const QString& command, const QString& message);
+
+// Qt's application object, made on first use: the commands that need it (the program folder
+// rule, the player's event loop and bus) call this before; the others never pay for it.
+void NeedApplication();
+
+// The database a command reads or writes: the value of its --db, else mp3db.txt in the
+// program folder (to read: an earlier version's copy while only that one exists).
+enum class DatabaseUse { Read, Write };
+QString DatabaseOf(const CommandLine& line, DatabaseUse use);
 
 // The line that ends a completed build on standard error: the files written to the
 // database, the seconds the build took, and how many files were read and how many lines

@@ -3,15 +3,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include "common/settingsfolder.h"
 
 namespace norvik {
 namespace {
 
-QString& TestingFolder() {
-  static QString folder;
-  return folder;
+// Set by the build: an installed program never writes into its own folder.
+constexpr bool kInstalledBuild = NORVIK_INSTALLED != 0;
+
+FileFolders& TestingFolders() {
+  static FileFolders folders;
+  return folders;
 }
 
 bool FolderIsWritable(const QString& folder) {
@@ -24,27 +30,93 @@ bool FolderIsWritable(const QString& folder) {
   return true;
 }
 
-QString ComputeProgramFolder() {
-  const QString exeFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
-  if (!exeFolder.isEmpty() && FolderIsWritable(exeFolder)) return exeFolder;
-  const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  QDir().mkpath(data);
-  return QDir::toNativeSeparators(data);
+FileFolders ComputeFileFolders() {
+  FolderFacts facts;
+  facts.ExecutableFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+  facts.InstalledBuild = kInstalledBuild;
+  // The probe is not even tried in an installed build (root could write into /usr/bin).
+  facts.ExecutableFolderWritable = !facts.InstalledBuild && !facts.ExecutableFolder.isEmpty() &&
+                                   FolderIsWritable(facts.ExecutableFolder);
+  facts.LocalData = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+  facts.SettingsData = PerUserSettingsLocation();
+  facts.OlderData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  FileFolders folders = ChooseFileFolders(facts);
+  if (folders.Database != facts.ExecutableFolder) {
+    QDir().mkpath(folders.Database);
+    QDir().mkpath(folders.Settings);
+  }
+  return folders;
+}
+
+bool SameFolder(const QString& a, const QString& b) {
+  return QDir::cleanPath(QDir::fromNativeSeparators(a)) ==
+         QDir::cleanPath(QDir::fromNativeSeparators(b));
+}
+
+QString InFolder(const QString& folder, const QString& name) {
+  return QDir::toNativeSeparators(QDir(folder).filePath(name));
 }
 
 }  // namespace
 
-QString ProgramFolder() {
-  if (!TestingFolder().isEmpty()) return TestingFolder();
-  static const QString folder = ComputeProgramFolder();
-  return folder;
+FileFolders ChooseFileFolders(const FolderFacts& facts) {
+  FileFolders folders;
+  if (!facts.InstalledBuild && facts.ExecutableFolderWritable) {
+    folders.Database = facts.ExecutableFolder;
+    folders.Settings = facts.ExecutableFolder;
+    return folders;  // as it always was: nothing moved
+  }
+  folders.Database = QDir::toNativeSeparators(facts.LocalData);
+  folders.Settings = QDir::toNativeSeparators(facts.SettingsData);
+  folders.Older = QDir::toNativeSeparators(facts.OlderData);
+  return folders;
+}
+
+FileFolders ProgramFileFolders() {
+  if (!TestingFolders().Database.isEmpty()) return TestingFolders();
+  static const FileFolders folders = ComputeFileFolders();
+  return folders;
+}
+
+QString ProgramFolder() { return ProgramFileFolders().Database; }
+
+QString SettingsFolder() { return ProgramFileFolders().Settings; }
+
+QString PathToRead(const QString& folder, const QString& name) {
+  const QString path = InFolder(folder, name);
+  const QString older = ProgramFileFolders().Older;
+  if (older.isEmpty() || SameFolder(older, folder) || QFileInfo::exists(path)) return path;
+  const QString olderPath = InFolder(older, name);
+  return QFileInfo(olderPath).isFile() ? olderPath : path;
+}
+
+bool RemoveOlderCopies(const QString& folder, const QStringList& names) {
+  const QString older = ProgramFileFolders().Older;
+  if (older.isEmpty() || SameFolder(older, folder)) return true;
+  // Only once the new file is there: the older copy is never the only one removed.
+  if (names.isEmpty() || !QFileInfo(InFolder(folder, names.front())).isFile()) return false;
+  bool removed = true;
+  for (const QString& name : names) {
+    const QString olderPath = InFolder(older, name);
+    if (QFileInfo(olderPath).isFile() && !QFile::remove(olderPath)) removed = false;
+  }
+  return removed;
+}
+
+QString ProgramFilesFolder() {
+  if (kInstalledBuild) return QDir::toNativeSeparators(QStringLiteral(NORVIK_INSTALLED_DATA_DIR));
+  return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
 
 QString ExecutableBaseName() {
   return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-void SetProgramFolderForTesting(const QString& folder) { TestingFolder() = folder; }
+void SetProgramFolderForTesting(const QString& folder) {
+  TestingFolders() = FileFolders{folder, folder, QString()};
+}
+
+void SetFileFoldersForTesting(const FileFolders& folders) { TestingFolders() = folders; }
 
 bool IsWritableFolder(const QString& folder) { return FolderIsWritable(folder); }
 

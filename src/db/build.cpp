@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <array>
 #include <cstdlib>
 #include <memory>
 #include <chrono>
@@ -358,9 +357,17 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return BuildOutcome::OpenFailed;
   }
 
+  // The tags are read ahead on every core; the records come back in list order. The
+  // workers have descriptor tables of their own, so they end before the temporary file and
+  // the lock are closed.
+  // The pipeline's list and keeper outlive it.
+  std::vector<FileEntry> toRead;  // an update's files whose tags are read, in list order
+  const LineKeeper keeper;
+  std::optional<RecordPipeline> records;
   // Whatever ends the tag phase before its end discards the temporary file; the window is
   // hidden after that.
   const auto endTags = [&](BuildOutcome outcome) {
+    records.reset();
     index.Discard();
     database.cancelWriting();
     database.commit();  // after cancelWriting: removes the temporary file, keeps the old one
@@ -372,7 +379,6 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   // only the others go through the pipeline. Their tags are read ahead on every core, and
   // the lines come back in list order, each with the facts of its file for the new index.
   std::optional<KeptLines> kept;
-  std::vector<FileEntry> toRead;  // an update's files whose tags are read, in list order
   if (old) {
     kept.emplace(*old);
     if (!kept->Decide(files, workers, settings.ProcessEvents))
@@ -381,30 +387,30 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
       if (!files[i].Path.isEmpty()) toRead.push_back(files[i]);
     }
   }
-  const LineKeeper keeper;
-  std::optional<RecordPipeline> records;
   records.emplace(old ? toRead : files, workers, RecordPipeline::kDefaultWindow,
                   indexing ? &keeper : nullptr);
   std::size_t nextRead = 0;  // an update's next index in toRead
   BuildTally tally;
   tally.Updated = old != nullptr;
   QString reading;  // the last file whose tags were read, which the label names
-  // The batch: the lines of ten records, as WriteDbBatch would write them.
-  std::array<QByteArray, kBatchSize> batch;
+  // The batch: the lines of ten records one after the other, as WriteDbBatch would write
+  // them (its buffer is kept from batch to batch).
+  QByteArray batch;
   int filled = 0;
-  QByteArray written;  // the bytes of the batch, for OnBytesWritten
   // Each MiB written goes on to the disk while the build runs, so that the sync before the
   // rename has little left to wait for.
   WriteBackPacer writeBack(qint64(1) << 20);
-  // Writes the batch and hands its bytes on; false when the write failed.
-  const auto writeBatch = [&] {
-    if (!WriteDbLines(batch.data(), filled, database, prompt)) return false;
-    writeBack.Written(database.handle(), database.pos());
-    if (settings.OnBytesWritten) {
-      written.resize(0);
-      for (int i = 0; i < filled; ++i) written += batch[static_cast<std::size_t>(i)];
-      if (!written.isEmpty()) settings.OnBytesWritten(written);
-    }
+  // Writes the batch and hands its bytes on; false when the write failed. Flushed, the
+  // file meets a full disk at this batch; otherwise when its buffer fills. The batch after
+  // each event pass is flushed, so a failure stops the build within the window's pace
+  // (every batch when a pass is made for every file), while a build on many cores makes
+  // one system write per buffer, not one per batch.
+  bool flushNext = true;
+  const auto writeBatch = [&](bool flush) {
+    if (!WriteDbLines(&batch, 1, database, prompt, flush)) return false;
+    writeBack.Written(database.handle(), database.pos() - database.bytesToWrite());
+    if (settings.OnBytesWritten && !batch.isEmpty()) settings.OnBytesWritten(batch);
+    batch.resize(0);
     return true;
   };
   // What had to be left out: the walk's names, then the files that could not be read.
@@ -416,29 +422,32 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     if (entry.Path.isEmpty() && keptEntry == nullptr) continue;
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     LineFacts facts;
-    QByteArray& line = batch[static_cast<std::size_t>(filled)];
+    const qsizetype before = batch.size();
     if (keptEntry != nullptr) {
       // Read a moment ago when it was decided on: failing now, the old database is no
       // longer readable, and nothing is replaced.
-      if (!kept->Take(*keptEntry, line, facts)) {
-        index.Discard();
+      if (!kept->Take(*keptEntry, batch, facts)) {
         prompt.ShowMessage(OldDatabaseUnreadableMessage());
         return endTags(BuildOutcome::WriteFailed);
       }
       ++tally.Kept;
     } else {
-      line = records->Take(old ? nextRead++ : static_cast<std::size_t>(j), &facts);
+      // In a full build the entry is the pipeline's once the next line is taken; a worker
+      // empties it later.
+      records->TakeInto(old ? nextRead++ : static_cast<std::size_t>(j), batch, &facts);
       ++tally.Read;
       reading = entry.Path;
     }
-    if (line.isEmpty()) {
+    if (batch.size() == before) {
       // It vanished or could not be read since the walk: no row of empty fields for it.
       left.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
     } else {
-      if (indexing) index.Add(facts.Stat, facts.Reusable, line.size(), facts.PathBytes);
+      if (indexing) index.Add(facts.Stat, facts.Reusable, batch.size() - before, facts.PathBytes);
       ++filled;
     }
-    entry = FileEntry();  // its line is made; the list keeps nothing of it
+    // An update's list is the writer's own (the pipeline reads a copy): it keeps nothing of
+    // a file whose line is made.
+    if (old) entry = FileEntry();
     if (pacer.Due()) {
       // The label names the file last read (in a full build, every file); the bar counts
       // copied lines too.
@@ -446,15 +455,17 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
       view.SetProgress(j + 1, count);
       processEvents();
       pacer.Passed();
+      flushNext = true;
     }
     if (filled == kBatchSize) {
-      if (!writeBatch()) return endTags(BuildOutcome::WriteFailed);
+      if (!writeBatch(flushNext)) return endTags(BuildOutcome::WriteFailed);
+      flushNext = false;
       filled = 0;
     }
   }
-  // The final partial batch: its empty slots are skipped. A failure here is a failed build
-  // as much as one in the loop.
-  if (filled > 0 && !writeBatch()) {
+  // The final partial batch, flushed. A failure here is a failed build as much as one in
+  // the loop.
+  if (filled > 0 && !writeBatch(true)) {
     return endTags(BuildOutcome::WriteFailed);
   }
   // The workers are done; none holds the old database open any more while it is replaced.

@@ -198,7 +198,8 @@ QByteArray DbLineBytes(const TrackRecord& record) {
 
 QByteArray DbPathFieldBytes(const QString& path) { return ToFileText(StoredField(path)); }
 
-bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt) {
+bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt,
+                  bool flush) {
   int systemError = 0;
   for (int i = 0; i < count; ++i) {
     const QByteArray& bytes = lines[i];
@@ -207,7 +208,7 @@ bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt
   }
   // A buffered file only meets a full disk when its buffer goes out; make that happen at
   // this batch, so the build stops here and not silently at close.
-  if (auto* file = qobject_cast<QFileDevice*>(&out)) {
+  if (auto* file = flush ? qobject_cast<QFileDevice*>(&out) : nullptr) {
     if (!FlushFully(*file, systemError)) return ReportWriteError(out, prompt, systemError);
   }
   return true;

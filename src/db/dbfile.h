@@ -67,8 +67,10 @@ QByteArray DbLineBytes(const TrackRecord& record);
 inline constexpr std::uint32_t kLineMakerVersion = 1;
 
 // Writes count lines made by DbLineBytes (empty ones are skipped) as WriteDbBatch does,
-// with the same flush and error box.
-bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt);
+// with the same flush and error box. Without flush, a file device's buffer goes out when it
+// is full, and a full disk is seen at the batch that fills it (or at a later flush).
+bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt,
+                  bool flush = true);
 
 // The longest database line that is read; a longer one is malformed and skipped.
 inline constexpr qsizetype kMaxDbLineBytes = qsizetype(4) << 20;

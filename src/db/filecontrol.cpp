@@ -2,6 +2,7 @@
 #include "db/filecontrol.h"
 
 #include "common/programfolder.h"
+#include "db/dbindex.h"
 
 namespace norvik {
 
@@ -16,6 +17,16 @@ QString JoinPath(const QString& folder, const QString& name) {
 
 QString DatabasePath() {
   return JoinPath(ProgramFolder(), QString::fromUtf16(kDatabaseFileName));
+}
+
+QString DatabasePathToRead() {
+  return PathToRead(ProgramFolder(), QString::fromUtf16(kDatabaseFileName));
+}
+
+void RemoveOlderDatabase() {
+  // The database first (the new one must be there), then its index beside it.
+  const QString database = QString::fromUtf16(kDatabaseFileName);
+  RemoveOlderCopies(ProgramFolder(), {database, IndexPathFor(database)});
 }
 
 }  // namespace norvik

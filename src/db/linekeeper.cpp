@@ -111,7 +111,7 @@ bool KeptLines::Decide(std::vector<FileEntry>& files, int workers,
   return !CancelFlag();
 }
 
-bool KeptLines::Take(const IndexEntry& entry, QByteArray& line, LineFacts& facts) {
+bool KeptLines::Take(const IndexEntry& entry, QByteArray& out, LineFacts& facts) {
   constexpr qint64 kBlock = qint64(64) << 10;
   if (!database_.isOpen()) {
     database_.setFileName(old_.DatabasePath());
@@ -128,8 +128,9 @@ bool KeptLines::Take(const IndexEntry& entry, QByteArray& line, LineFacts& facts
     blockStart_ = at;
     if (got < bytes) return false;
   }
-  line = QByteArray(block_.constData() + (at - blockStart_), bytes);
+  const QByteArrayView line(block_.constData() + (at - blockStart_), bytes);
   if (!line.endsWith("\r\n")) return false;
+  out.append(line);
   facts = LineFacts();
   facts.Stat.Volume = entry.Volume;
   facts.Stat.Node = entry.Node;

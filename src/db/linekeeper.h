@@ -63,9 +63,10 @@ class KeptLines {
   const IndexEntry* Entry(std::size_t index) const {
     return kept_[index] == 0 ? nullptr : old_.Data() + (kept_[index] - 1);
   }
-  // The old line of a kept entry, read from the old database (in list order, so mostly
-  // straight on), and its facts. False when it cannot be read back.
-  bool Take(const IndexEntry& entry, QByteArray& line, LineFacts& facts);
+  // Appends the old line of a kept entry to out, read from the old database (in list
+  // order, so mostly straight on), and gives its facts. False (nothing appended) when it
+  // cannot be read back.
+  bool Take(const IndexEntry& entry, QByteArray& out, LineFacts& facts);
 
  private:
   const OldIndex& old_;

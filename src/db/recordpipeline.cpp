@@ -1,4 +1,4 @@
-// Worker threads for MakeTrackRecord, handing lines on in list order.
+// Worker threads for MakeTrackRecord, handing lines on in list order, a batch at a time.
 #include "db/recordpipeline.h"
 
 #include <QThread>
@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "db/dbfile.h"
+#include "db/descriptortable.h"
 #include "db/recordassembly.h"
 
 namespace norvik {
@@ -25,12 +26,17 @@ int RecordPipeline::DefaultWorkers() {
   return cores > 2 ? cores - 1 : cores;
 }
 
-RecordPipeline::RecordPipeline(const std::vector<FileEntry>& files, int workers,
+RecordPipeline::RecordPipeline(std::vector<FileEntry>& files, int workers,
                                std::size_t window, const LineKeeper* keeper)
-    : files_(files), window_(std::max(window, kWakeStep)), keeper_(keeper) {
+    : files_(files), keeper_(keeper) {
   if (workers <= 1 || files.empty()) return;
-  slots_ = std::make_unique<Slot[]>(window_);
-  const std::size_t count = std::min<std::size_t>(std::size_t(workers), files.size());
+  const std::size_t batches = (files.size() + kBatch - 1) / kBatch;
+  const std::size_t count = std::min<std::size_t>(std::size_t(workers), batches);
+  places_ = std::max((window + kBatch - 1) / kBatch, 4 * count);
+  capacity_ = places_ * kBatch;
+  lines_ = std::make_unique<QByteArray[]>(capacity_);
+  if (keeper_ != nullptr) facts_ = std::make_unique<LineFacts[]>(capacity_);
+  window_ = std::make_unique<Place[]>(places_);
   threads_.reserve(count);
   for (std::size_t t = 0; t < count; ++t) threads_.emplace_back([this] { Work(); });
 }
@@ -40,7 +46,7 @@ RecordPipeline::~RecordPipeline() {
     const std::lock_guard lock(mutex_);
     stop_.store(true);
   }
-  windowMoved_.notify_all();
+  for (std::size_t p = 0; p < places_; ++p) window_[p].Taken.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -52,64 +58,85 @@ QByteArray RecordPipeline::MakeLine(std::size_t index, FolderHandle& folder,
 }
 
 void RecordPipeline::Work() {
+  // Every worker opens and closes a file for each entry: with a table of its own it does
+  // not wait for the others' opens and closes. It uses no descriptor but its own.
+  UseOwnDescriptorTable();
   FolderHandle folder;
   LineKeeper::Worker keep;
   for (;;) {
     if (stop_.load(std::memory_order_relaxed)) return;
-    const std::size_t index = next_.fetch_add(1, std::memory_order_relaxed);
-    if (index >= files_.size()) return;
-    // Not more than the window ahead of the writer. The index the writer waits for is
-    // always inside it, so this never holds it up; and the writer passes a multiple of
-    // kWakeStep (and wakes the workers here) before it needs anything they hold.
-    if (index >= taken_.load(std::memory_order_acquire) + window_) {
+    const std::size_t batch = nextBatch_.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t first = batch * kBatch;
+    if (first >= files_.size()) return;
+    const std::size_t end = std::min(first + kBatch, files_.size());
+    Place& place = window_[batch % places_];
+    // The batch's place is free once the writer has taken the batch a window before it,
+    // which was handed out before this one: the writer reaches it first, so this wait
+    // never holds up the batch the writer waits for.
+    if (first + kBatch > taken_.load() + capacity_) {
       std::unique_lock lock(mutex_);
-      windowMoved_.wait(lock, [&] {
-        return stop_.load() || index < taken_.load(std::memory_order_acquire) + window_;
-      });
+      place.Waiting.fetch_add(1);
+      place.Taken.wait(lock, [&] { return stop_.load() || first + kBatch <= taken_.load() + capacity_; });
+      place.Waiting.fetch_sub(1);
     }
-    if (stop_.load(std::memory_order_relaxed)) return;
-    Slot& slot = slots_[index % window_];
-    slot.Line = MakeLine(index, folder, keep, slot.Facts);
-    {
-      // Under the lock, so that a writer between its test and its sleep cannot miss it.
+    // The entries of the batch before the one a window before have been taken, and the
+    // writer has taken another line since: their paths go here.
+    if (first >= capacity_ + kBatch) {
+      for (std::size_t i = first - capacity_ - kBatch; i < first - capacity_; ++i) files_[i] = FileEntry();
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      if (stop_.load(std::memory_order_relaxed)) return;
+      // Copied into the place's buffer of the line a window before: once every place has
+      // held a line as long, nothing is freed or allocated for it again, and the window
+      // holds no more than its longest lines (a made line has room for three times its
+      // text).
+      QByteArray& slot = lines_[i % capacity_];
+      slot.resize(0);
+      LineFacts own;
+      slot.append(QByteArrayView(
+          MakeLine(i, folder, keep, facts_ != nullptr ? facts_[i % capacity_] : own)));
+    }
+    place.Ready.store(true);
+    if (writerWaits_.load() == batch) {
       const std::lock_guard lock(mutex_);
-      slot.Ready.store(true, std::memory_order_release);
+      ready_.notify_one();
     }
-    lineReady_.notify_one();
   }
 }
 
-QByteArray RecordPipeline::Take(std::size_t index, LineFacts* facts) {
+void RecordPipeline::WaitForBatch(std::size_t batch, Place& place) {
+  std::unique_lock lock(mutex_);
+  writerWaits_.store(batch);
+  ready_.wait(lock, [&] { return place.Ready.load(); });
+  writerWaits_.store(kNoBatch, std::memory_order_relaxed);
+}
+
+void RecordPipeline::TakeInto(std::size_t index, QByteArray& out, LineFacts* facts) {
   if (threads_.empty()) {
+    for (; next_ < index; ++next_) files_[next_] = FileEntry();  // the caller is done with them
     LineFacts own;
-    return MakeLine(index, callerFolder_, callerKeep_, facts != nullptr ? *facts : own);
+    out += MakeLine(index, callerFolder_, callerKeep_, facts != nullptr ? *facts : own);
+    return;
   }
-  QByteArray line;
-  // Entries passed over free their slots too, so that a later line is never mistaken for
-  // theirs; the window moves on with each of them.
-  for (std::size_t k = taken_.load(std::memory_order_relaxed); k <= index; ++k) {
-    Slot& slot = slots_[k % window_];
-    if (!slot.Ready.load(std::memory_order_acquire)) {
-      std::unique_lock lock(mutex_);
-      lineReady_.wait(lock, [&] { return slot.Ready.load(std::memory_order_acquire); });
-    }
+  // Entries passed over move the window on too.
+  for (; next_ <= index; ++next_) {
+    const std::size_t k = next_;
+    const std::size_t batch = k / kBatch;
+    Place& place = window_[batch % places_];
+    if (k % kBatch == 0 && !place.Ready.load(std::memory_order_acquire)) WaitForBatch(batch, place);
     if (k == index) {
-      line = std::move(slot.Line);
-      if (facts != nullptr) *facts = slot.Facts;
+      out.append(QByteArrayView(lines_[k % capacity_]));
+      if (facts != nullptr && facts_ != nullptr) *facts = facts_[k % capacity_];
     }
-    slot.Line = QByteArray();
-    slot.Ready.store(false, std::memory_order_relaxed);
-    if ((k + 1) % kWakeStep == 0) {
-      {
+    if ((k + 1) % kBatch == 0 || k + 1 == files_.size()) {
+      place.Ready.store(false, std::memory_order_relaxed);
+      taken_.store(k + 1);
+      if (place.Waiting.load() > 0) {
         const std::lock_guard lock(mutex_);
-        taken_.store(k + 1, std::memory_order_release);
+        place.Taken.notify_all();
       }
-      windowMoved_.notify_all();
-    } else {
-      taken_.store(k + 1, std::memory_order_release);
     }
   }
-  return line;
 }
 
 }  // namespace norvik

@@ -53,27 +53,56 @@ std::u16string ToUtf16(const QString& text) {
                         static_cast<std::size_t>(text.size()));
 }
 
-void ShowLaunchFailed(UserPrompt& prompt) {
-  prompt.ShowMessage(playertexts::LaunchFailedMessage());
-}
-
-PlayerOutcome SendFailed(UserPrompt& prompt) {
-  ShowLaunchFailed(prompt);
-  return PlayerOutcome::SendFailed;
-}
-
-// The player running, started from playerPath and waited for when it was not; otherwise
-// the launch-failure message, and false. started (may be null) tells whether it was started.
-bool StartAndWait(PlayerChannel& channel, const QString& playerPath, const PlayerHooks& hooks,
-                  UserPrompt& prompt, bool* started = nullptr) {
-  if (started != nullptr) *started = false;
-  if (channel.IsRunning()) return true;
-  if (!playerPath.isEmpty() && channel.Launch(ToUtf16(playerPath))) {
-    if (started != nullptr) *started = true;
-    if (WaitUntil([&channel] { return channel.IsRunning(); }, hooks)) return true;
+// The failure told through hooks.failed, or the launch-failure message; the outcome.
+PlayerOutcome Failed(PlayerReport report, const PlayerHooks& hooks, UserPrompt& prompt) {
+  report.Outcome = report.Failure == PlayerFailure::NoPlayerPath ||
+                           report.Failure == PlayerFailure::NotStarted
+                       ? PlayerOutcome::LaunchFailed
+                       : PlayerOutcome::SendFailed;
+  if (hooks.failed) {
+    hooks.failed(report);
+  } else {
+    prompt.ShowMessage(playertexts::LaunchFailedMessage());
   }
-  ShowLaunchFailed(prompt);
-  return false;
+  return report.Outcome;
+}
+
+PlayerOutcome Failed(PlayerFailure failure, const PlayerHooks& hooks, UserPrompt& prompt) {
+  PlayerReport report;
+  report.Failure = failure;
+  return Failed(report, hooks, prompt);
+}
+
+// What a send that did not come back Ok says about the player.
+PlayerFailure FailureOf(SendResult result) {
+  return result == SendResult::NotRunning ? PlayerFailure::Quit : PlayerFailure::NotAnswering;
+}
+
+// The player there and answering, started from playerPath and waited for when it was not
+// there at all; otherwise why not. A player that is there but silent is not started again
+// (that would only wait on it once more): one wait of the send time-out, then the failure.
+// started (may be null) tells whether it was started.
+PlayerFailure StartAndWait(PlayerChannel& channel, const QString& playerPath,
+                           const PlayerHooks& hooks, bool* started = nullptr) {
+  if (started != nullptr) *started = false;
+  PlayerPresence presence = channel.Presence();
+  if (presence == PlayerPresence::Absent) {
+    if (playerPath.isEmpty()) return PlayerFailure::NoPlayerPath;
+    if (!channel.Launch(ToUtf16(playerPath))) return PlayerFailure::NotStarted;
+    if (started != nullptr) *started = true;
+    WaitUntil(
+        [&channel, &presence] {
+          presence = channel.Presence();
+          return presence != PlayerPresence::Absent;
+        },
+        hooks);
+  }
+  switch (presence) {
+    case PlayerPresence::Answering: return PlayerFailure::None;
+    case PlayerPresence::NotAnswering: return PlayerFailure::NotAnswering;
+    case PlayerPresence::Absent: break;
+  }
+  return PlayerFailure::NotStarted;
 }
 
 }  // namespace
@@ -100,8 +129,17 @@ PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString&
                            const PlayerHooks& givenHooks) {
   const PlayerHooks hooks = Completed(givenHooks);
   const BusyScope busy(hooks);
-  if (!StartAndWait(channel, playerPath, hooks, prompt)) return PlayerOutcome::LaunchFailed;
-  if (!append && channel.Clear() != SendResult::Ok) return SendFailed(prompt);
+  PlayerReport report;
+  report.Total = paths.size();
+  report.Failure = StartAndWait(channel, playerPath, hooks);
+  if (report.Failure != PlayerFailure::None) return Failed(report, hooks, prompt);
+  if (!append) {
+    const SendResult cleared = channel.Clear();
+    if (cleared != SendResult::Ok) {
+      report.Failure = FailureOf(cleared);
+      return Failed(report, hooks, prompt);
+    }
+  }
 
   // Block by block, in list order; the player keeps the order of its appends.
   std::vector<std::u16string> block;
@@ -111,7 +149,12 @@ PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString&
     const qsizetype last = std::min<qsizetype>(paths.size(), first + kAppendBlockSize);
     block.clear();
     for (qsizetype i = first; i < last; ++i) block.push_back(ToUtf16(paths[i]));
-    if (channel.Append(block) != SendResult::Ok) return SendFailed(prompt);
+    const SendResult sent = channel.Append(block);
+    if (sent != SendResult::Ok) {
+      report.Failure = FailureOf(sent);
+      return Failed(report, hooks, prompt);
+    }
+    report.HandedOver = last;
   }
   return PlayerOutcome::Ok;
 }
@@ -121,8 +164,10 @@ PlayerOutcome SendPlayerCommand(PlayerCommand command, const QString& playerPath
                                 const PlayerHooks& givenHooks) {
   const PlayerHooks hooks = Completed(givenHooks);
   const BusyScope busy(hooks);
-  if (!StartAndWait(channel, playerPath, hooks, prompt)) return PlayerOutcome::LaunchFailed;
-  if (channel.Command(command) != SendResult::Ok) return SendFailed(prompt);
+  const PlayerFailure failure = StartAndWait(channel, playerPath, hooks);
+  if (failure != PlayerFailure::None) return Failed(failure, hooks, prompt);
+  const SendResult sent = channel.Command(command);
+  if (sent != SendResult::Ok) return Failed(FailureOf(sent), hooks, prompt);
   return PlayerOutcome::Ok;
 }
 
@@ -131,8 +176,8 @@ PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
   const PlayerHooks hooks = Completed(givenHooks);
   const BusyScope busy(hooks);
   bool started = false;
-  if (!StartAndWait(channel, playerPath, hooks, prompt, &started))
-    return PlayerOutcome::LaunchFailed;
+  const PlayerFailure failure = StartAndWait(channel, playerPath, hooks, &started);
+  if (failure != PlayerFailure::None) return Failed(failure, hooks, prompt);
   // A player that has just come up may load its plug-ins a little later. When the wait
   // runs out, the plug-in's own answer below tells that it is not there.
   if (started) WaitUntil([&channel] { return channel.IsKaraokeReachable(); }, hooks);
@@ -143,9 +188,10 @@ PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
       prompt.ShowMessage(playertexts::PluginNotFoundMessage());
       return PlayerOutcome::PluginNotFound;
     case KaraokeResult::Failed:
-      return SendFailed(prompt);
+      return Failed(PlayerFailure::NotAnswering, hooks, prompt);
   }
-  if (channel.Command(PlayerCommand::Play) != SendResult::Ok) return SendFailed(prompt);
+  const SendResult played = channel.Command(PlayerCommand::Play);
+  if (played != SendResult::Ok) return Failed(FailureOf(played), hooks, prompt);
   return PlayerOutcome::Ok;
 }
 

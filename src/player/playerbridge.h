@@ -26,7 +26,9 @@ inline constexpr std::chrono::milliseconds kPlayerPollInterval{100};
 // that a hand-over of thousands of tracks never holds the window for long.
 inline constexpr int kAppendBlockSize = 250;
 
-// What the waiting and the busy pointer look like to the caller.
+struct PlayerReport;
+
+// What the waiting, the busy pointer and a failure look like to the caller.
 struct PlayerHooks {
   // Lets events run for about the given time (0: only what is pending). Default: a local
   // event loop that leaves keyboard and mouse input for later, so no other command starts
@@ -36,6 +38,10 @@ struct PlayerHooks {
   std::function<void(bool)> setBusy;
   // The clock the time-out is measured with. Default: the steady clock.
   std::function<std::chrono::steady_clock::time_point()> now;
+  // Tells the user that the player did not start or did not take what was sent (not a
+  // missing lyrics plug-in, which has its own message). Default: the launch-failure
+  // message through the prompt, the window's one message for every such failure.
+  std::function<void(const PlayerReport&)> failed;
 };
 
 // The defaults above.
@@ -44,13 +50,32 @@ PlayerHooks DefaultPlayerHooks();
 enum class PlayerOutcome {
   Ok,
   LaunchFailed,    // no player path, a missing file, a failed start, or it never came up
-  SendFailed,      // the player did not answer in time or refused (nothing more was sent)
+  SendFailed,      // the player was there but did not answer in time, refused, or quit
+                   // (nothing more was sent)
   PluginNotFound,  // the lyrics plug-in could not be switched on
 };
 
+// Why a command failed.
+enum class PlayerFailure {
+  None,
+  NoPlayerPath,  // no player was there and no path to start one from
+  NotStarted,    // the start failed, or the player did not come up within kPlayerStartTimeout
+  NotAnswering,  // the player was there but did not answer within kPlayerSendTimeout, or refused
+  Quit,          // the player went away during the command
+};
+
+// How a failed command ended, for PlayerHooks::failed.
+struct PlayerReport {
+  PlayerOutcome Outcome = PlayerOutcome::Ok;
+  PlayerFailure Failure = PlayerFailure::None;
+  qsizetype HandedOver = 0;  // SendToPlayer: the files the player took, of
+  qsizetype Total = 0;       // the files it was to get
+};
+
 // Hands paths (full paths, in this order) to the player: append keeps its playlist and adds
-// at its end; otherwise its playlist is emptied first (also when paths is empty). Failures
-// show the launch-failure message through prompt and stop the hand-over.
+// at its end; otherwise its playlist is emptied first (also when paths is empty). A failure
+// stops the hand-over and goes to hooks.failed. A player that is there but silent is never
+// started a second time: every wait on it ends after kPlayerSendTimeout.
 PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString& playerPath,
                            PlayerChannel& channel, UserPrompt& prompt,
                            const PlayerHooks& hooks = DefaultPlayerHooks());

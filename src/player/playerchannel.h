@@ -32,7 +32,15 @@ enum class KaraokeResult {
   Failed,    // the plug-in did not answer in time
 };
 
-// How long one send may take before it counts as failed.
+// Whether the player is there and answers.
+enum class PlayerPresence {
+  Absent,        // no player: one may be started
+  Answering,     // up and answering
+  NotAnswering,  // there (its window, its name on the bus) but silent for kPlayerSendTimeout
+};
+
+// How long one send may take before it counts as failed; also the one limit for every wait
+// on a player that is there.
 inline constexpr std::chrono::milliseconds kPlayerSendTimeout{10000};
 
 class PlayerChannel {
@@ -41,6 +49,13 @@ class PlayerChannel {
 
   // Whether the player is up and answering now. Looked up afresh on every call.
   virtual bool IsRunning() = 0;
+
+  // Whether the player is there and answers, looked up afresh: one wait of at most
+  // kPlayerSendTimeout. A channel that cannot tell a silent player from none keeps the
+  // default, which asks IsRunning().
+  virtual PlayerPresence Presence() {
+    return IsRunning() ? PlayerPresence::Answering : PlayerPresence::Absent;
+  }
 
   // Starts the player from playerPath (UTF-16) without waiting for it. False when the path
   // is empty, names no file, or the process could not be started.

@@ -2,7 +2,8 @@
 // bus (service and interface org.atheme.audacious, object /org/atheme/audacious). Plain
 // method calls, no introspection; every call is bounded by kPlayerSendTimeout.
 //
-//   running      the service name has an owner (NameHasOwner) and Length answers
+//   running      the service name has an owner (NameHasOwner) and Length answers; an owned
+//                name whose Length does not answer in time is a player that stopped answering
 //   transport    Reverse, Play, Pause (toggles), Stop, Advance
 //   clear        Clear
 //   append       AddList with the files' encoded file URLs, one call for the whole block
@@ -54,8 +55,10 @@ QString MethodOf(PlayerCommand command) {
 
 class AudaciousChannel final : public PlayerChannel {
  public:
-  bool IsRunning() override {
-    if (!Bus().isConnected()) return false;
+  bool IsRunning() override { return Presence() == PlayerPresence::Answering; }
+
+  PlayerPresence Presence() override {
+    if (!Bus().isConnected()) return PlayerPresence::Absent;
     // Asked of the bus itself, with the same time-out as every other call.
     QDBusMessage owned = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -65,9 +68,13 @@ class AudaciousChannel final : public PlayerChannel {
         Bus().call(owned, QDBus::Block, static_cast<int>(kPlayerSendTimeout.count()));
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty() ||
         !answer.arguments().first().toBool()) {
-      return false;
+      return PlayerPresence::Absent;
     }
-    return Call(QStringLiteral("Length")).type() == QDBusMessage::ReplyMessage;
+    // The name is owned: the player is there. Whether it answers tells the rest; an error
+    // reply (it quit meanwhile) is no player.
+    const QDBusMessage length = Call(QStringLiteral("Length"));
+    if (length.type() == QDBusMessage::ReplyMessage) return PlayerPresence::Answering;
+    return TimedOut(length) ? PlayerPresence::NotAnswering : PlayerPresence::Absent;
   }
 
   bool Launch(const std::u16string& playerPath) override {
@@ -126,14 +133,16 @@ class AudaciousChannel final : public PlayerChannel {
            error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
   }
 
+  // Whether the call got no answer in time.
+  static bool TimedOut(const QDBusMessage& reply) {
+    return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+  }
+
   // An error reply other than a missing player or a time-out: the plug-in is not there
   // ("No such plugin" from a player without the Qt interface).
   static KaraokeResult Refused(const QDBusMessage& reply) {
-    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-        reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout") ||
-        reply.type() != QDBusMessage::ErrorMessage) {
-      return KaraokeResult::Failed;
-    }
+    if (TimedOut(reply) || reply.type() != QDBusMessage::ErrorMessage) return KaraokeResult::Failed;
     return KaraokeResult::NotFound;
   }
 
@@ -167,3 +176,9 @@ class AudaciousChannel final : public PlayerChannel {
 std::unique_ptr<PlayerChannel> MakePlayerChannel() { return std::make_unique<AudaciousChannel>(); }
 
 }  // namespace norvik
+
+// The entry of the module norvik-audacious.so, through which norvik-cli makes the channel
+// (src/cli/playermodule_audacious.cpp). The caller owns the channel.
+extern "C" __attribute__((visibility("default"))) norvik::PlayerChannel* NorvikMakePlayerChannel() {
+  return new norvik::AudaciousChannel();
+}

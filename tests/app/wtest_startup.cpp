@@ -288,6 +288,71 @@ TEST_F(Startup, DatabaseOfAnotherFolderIsRebuilt) {
   EXPECT_TRUE(form->RebuildPending());
 }
 
+// A program folder that is not writable: files an earlier version kept in the older
+// per-user folder are read from there (the settings, and the database the first search
+// uses), until the next complete write puts each in its own folder and removes the copy.
+TEST_F(Startup, FilesOfAnEarlierVersionAreReadUntilTheNextWriteMovesThem) {
+  QDir root(tmp_.path());
+  for (const char* sub : {"local", "config", "older"})
+    ASSERT_TRUE(root.mkpath(QString::fromLatin1(sub)));
+  const auto in = [this](const char* sub, const QString& name) {
+    return QDir::toNativeSeparators(
+        tmp_.filePath(QString::fromLatin1(sub) + QLatin1Char('/') + name));
+  };
+  SetFileFoldersForTesting({QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("local"))),
+                            QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("config"))),
+                            QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("older")))});
+  const QString ini = QFileInfo(SettingsFilePath()).fileName();
+  const QString db = QStringLiteral("mp3db.txt");
+  const QString rock = Music(QStringLiteral("rock"));
+  {
+    QFile f(in("older", ini));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(ToFileText(QString(QStringLiteral("<Application>/usr/bin/audacious\r\n<SerchPath>") +
+                               rock + QStringLiteral("\r\n"))));
+    QFile d(in("older", db));
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write(ToFileText(QString(QStringLiteral("古い曲\ta\tb\tc\t") + rock + QDir::separator() +
+                               QStringLiteral("old.mp3"))) +
+            QByteArray("\r\n"));
+  }
+
+  ScriptedPrompt prompt;
+  auto form = StartWindow(prompt);
+  EXPECT_TRUE(prompt.fileDialogTitles.isEmpty()) << "the older settings name the player";
+  EXPECT_EQ(form->PlayerPath(), QStringLiteral("/usr/bin/audacious"));
+  EXPECT_EQ(form->SearchFolder(), rock);
+  EXPECT_FALSE(form->RebuildPending()) << "the older database belongs to the saved folder";
+  form->keywordBox()->lineEdit()->setText(QStringLiteral("古い曲"));
+  form->RunSearch(SearchMode::NewSearch);
+  ASSERT_EQ(form->Results()->RowCount(), 1) << "the first search reads the older database";
+  EXPECT_FALSE(QFileInfo::exists(in("local", db))) << "a search writes no database";
+  form->close();
+  // Closing wrote the settings into their own folder; the older copy is gone.
+  EXPECT_TRUE(QFileInfo::exists(in("config", ini)));
+  EXPECT_FALSE(QFileInfo::exists(in("older", ini)));
+  EXPECT_FALSE(QFileInfo::exists(in("local", ini)));
+  EXPECT_TRUE(QFileInfo::exists(in("older", db))) << "the database was not written yet";
+
+  // The next build writes the database into the local folder and removes the older one
+  // with its index.
+  {
+    QFile idx(in("older", QStringLiteral("mp3db.idx")));
+    ASSERT_TRUE(idx.open(QIODevice::WriteOnly));
+  }
+  ScriptedPrompt next;
+  auto again = StartWindow(next);
+  EXPECT_EQ(again->SearchFolder(), rock);
+  ASSERT_TRUE(again->SetSearchFolder(Music()));  // another folder: the search rebuilds
+  again->keywordBox()->lineEdit()->setText(QStringLiteral("古い曲"));
+  again->RunSearch(SearchMode::NewSearch);
+  EXPECT_TRUE(QFileInfo::exists(in("local", db)));
+  EXPECT_FALSE(QFileInfo::exists(in("older", db)));
+  EXPECT_FALSE(QFileInfo::exists(in("older", QStringLiteral("mp3db.idx"))));
+  EXPECT_TRUE(QFileInfo::exists(in("local", QStringLiteral("mp3db.idx")))) << "the index goes with it";
+  EXPECT_EQ(again->Results()->RowCount(), 0) << "the new database holds the folder's files: none";
+}
+
 TEST_F(Startup, MissingSavedFolderStopsLoadingThere) {
   const QString start = QDir::toNativeSeparators(QDir::currentPath());
   WriteSettings({QStringLiteral("<Application>/usr/bin/audacious"),

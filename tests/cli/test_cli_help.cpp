@@ -2,6 +2,7 @@
 // standard output and succeeds; the program's help lists every command.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "support/clirun.h"
@@ -12,7 +13,7 @@ namespace {
 using testing::CliRun;
 using testing::RunCli;
 
-const char* const kCommands[] = {"scan", "build", "search"};
+const char* const kCommands[] = {"scan", "build", "search", "export", "send", "player", "karaoke"};
 
 TEST(CliHelp, EveryCommandsHelpGoesToStandardOutput) {
   for (const char* command : kCommands) {
@@ -74,6 +75,22 @@ TEST(CliHelp, AUsageErrorShowsTheSameUsageOnStandardError) {
     EXPECT_TRUE(wrong.err.endsWith(help.out)) << wrong.err.constData();
   }
 }
+
+#ifdef Q_OS_LINUX
+TEST(CliHelp, TheProgramLoadsNoDBusLibrary) {
+  // The dynamic loader lists what it maps at the start (LD_TRACE_LOADED_OBJECTS, as ldd):
+  // the player's D-Bus channel is a module loaded by the player commands only.
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+  p.setProcessEnvironment(env);
+  p.start(testing::CliPath(), {QStringLiteral("--help")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QByteArray loaded = p.readAllStandardOutput();
+  EXPECT_TRUE(loaded.contains("libQt6Core")) << loaded.constData();
+  EXPECT_FALSE(loaded.toLower().contains("dbus")) << loaded.constData();
+}
+#endif
 
 }  // namespace
 }  // namespace norvik

@@ -4,12 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <csignal>
+#include <unistd.h>
+
+#include "player/playerbridge.h"
 
 #include "support/audacioushost.h"
 #include "support/clirun.h"
+#include "support/qtwait.h"
 
 namespace norvik {
 namespace {
@@ -28,7 +37,7 @@ class CliSendTest : public testing::AudaciousSuite {
     if (!AudaciousHost::NameOwned()) {
       ASSERT_TRUE(host_->Start());
     }
-    ASSERT_EQ(Cli({QStringLiteral("send"), QStringLiteral("--player"), host_->PlayerPath()}).exitCode, 0);
+    ASSERT_EQ(Cli({QStringLiteral("player"), QStringLiteral("clear"), QStringLiteral("--player"), host_->PlayerPath()}).exitCode, 0);
     ASSERT_TRUE(AudaciousHost::WaitForLength(0));
   }
   QString Track(const QString& name) const { return music_ + QLatin1Char('/') + name; }
@@ -160,12 +169,17 @@ TEST_F(CliSendTest, ThePlayerPathComesFromTheWindowProgramsSettingsAndIsStartedW
   const QString cli = folder + QStringLiteral("/norvik-cli");
   QFile::remove(cli);
   ASSERT_TRUE(QFile::copy(testing::CliPath(), cli));
+  // The player channel is a module beside the program.
+  const QString module = folder + QStringLiteral("/norvik-audacious.so");
+  QFile::remove(module);
+  ASSERT_TRUE(QFile::copy(QFileInfo(testing::CliPath()).dir().filePath(QStringLiteral("norvik-audacious.so")), module));
   host_->Stop();
-  // No settings and no --player: the launch failure, exit 3, nothing started.
+  // No settings and no --player: what is missing, exit 3, nothing started.
   CliRun r = Cli({QStringLiteral("send"), QStringLiteral("a.mp3")}, cli);
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(QString::fromUtf8(r.err),
-            QStringLiteral("norvik-cli: アプリケーションの起動に失敗しました\nプログラムのパスを確認してください\n"));
+            QStringLiteral("norvik-cli send: the player is not running, and no player is set "
+                           "(--player PATH, or the player chosen in Norvik); 0 of 1 file handed over\n"));
   EXPECT_FALSE(AudaciousHost::NameOwned());
   // A settings file named after norvik-cli is not the one.
   QFile wrong(folder + QStringLiteral("/norvik-cli.ini"));
@@ -186,7 +200,161 @@ TEST_F(CliSendTest, ThePlayerPathComesFromTheWindowProgramsSettingsAndIsStartedW
   r = Cli({QStringLiteral("player"), QStringLiteral("play"), QStringLiteral("--player"),
            folder + QStringLiteral("/none")}, cli);
   EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(QString::fromUtf8(r.err),
+            QStringLiteral("norvik-cli player: the player did not start: ") + folder +
+                QStringLiteral("/none\n"));
   EXPECT_FALSE(AudaciousHost::NameOwned());
+  // Without its module the program says so, and reaches no player.
+  ASSERT_TRUE(QFile::remove(module));
+  r = Cli({QStringLiteral("send"), QStringLiteral("a.mp3")}, cli);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_TRUE(r.err.startsWith("norvik-cli: the player channel norvik-audacious.so is not beside the program ("))
+      << r.err.constData();
+  EXPECT_FALSE(AudaciousHost::NameOwned());
+}
+
+TEST_F(CliSendTest, NothingToSendLeavesThePlayersPlaylistAlone) {
+  const QString player = host_->PlayerPath();
+  ASSERT_EQ(Cli({QStringLiteral("send"), QStringLiteral("--player"), player, QStringLiteral("a.mp3"),
+                 QStringLiteral("d.mp3")}).exitCode, 0);
+  ASSERT_TRUE(AudaciousHost::WaitForLength(2));
+  const QStringList before = AudaciousHost::Paths();
+  const struct {
+    QStringList args;
+    QByteArray input;
+    int exitCode;
+    const char* said;  // on standard error
+  } cases[] = {
+      {{}, {}, 2, "norvik-cli send: no FILE or - given\nUsage: norvik-cli send "},
+      {{QStringLiteral("--add")}, {}, 2, "no FILE or - given"},
+      {{QStringLiteral("-")}, {}, 1, "nothing to send"},  // a search without results piped in
+      {{QStringLiteral("/missing.mp3")}, {}, 1, "no such file: /missing.mp3\n"},
+      {{QStringLiteral("--add"), QStringLiteral("-")}, "gone.mp3\n", 1, "no such file: gone.mp3\n"},
+      {{music_}, {}, 1, "not a file: "},
+  };
+  for (const auto& c : cases) {
+    const QStringList args = QStringList{QStringLiteral("send"), QStringLiteral("--player"), player} + c.args;
+    const CliRun r = testing::RunCliWithInput(args, c.input, music_);
+    EXPECT_EQ(r.exitCode, c.exitCode) << args.join(u' ').toStdString();
+    EXPECT_TRUE(r.err.contains(c.said)) << r.err.constData();
+    // The player answers in order: what it holds now is after anything the command sent.
+    EXPECT_EQ(AudaciousHost::Paths(), before) << args.join(u' ').toStdString();
+  }
+  // Emptying it is asked for by name.
+  const CliRun r = Cli({QStringLiteral("player"), QStringLiteral("clear"), QStringLiteral("--player"), player});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+  EXPECT_TRUE(AudaciousHost::WaitForLength(0));
+}
+
+TEST_F(CliSendTest, AMissingFileIsReportedAndTheRestIsSent) {
+  const CliRun r = Cli({QStringLiteral("send"), QStringLiteral("--player"), host_->PlayerPath(),
+                        QStringLiteral("a.mp3"), QStringLiteral("missing.mp3"), QStringLiteral("d.mp3")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, QByteArray("norvik-cli send: no such file: missing.mp3\n"));
+  ASSERT_TRUE(AudaciousHost::WaitForLength(2));
+  EXPECT_EQ(AudaciousHost::Paths(), (QStringList{Track(QStringLiteral("a.mp3")), Track(QStringLiteral("d.mp3"))}));
+}
+
+TEST_F(CliSendTest, OptionsTakeTheirValueEitherWayAndTwoDashesEndThem) {
+  const QString player = host_->PlayerPath();
+  ASSERT_TRUE(AudaciousHost::WriteSilentMp3(Track(QStringLiteral("--x.mp3"))));
+  CliRun r = Cli({QStringLiteral("send"), QStringLiteral("--player=") + player, QStringLiteral("--"),
+                  QStringLiteral("--x.mp3"), QStringLiteral("a.mp3")});
+  ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+  ASSERT_TRUE(AudaciousHost::WaitForLength(2));
+  EXPECT_EQ(AudaciousHost::Paths(), (QStringList{Track(QStringLiteral("--x.mp3")), Track(QStringLiteral("a.mp3"))}));
+  // The option after the command word, in the = form: not a second command word.
+  r = Cli({QStringLiteral("player"), QStringLiteral("play"), QStringLiteral("--player=") + player});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("playing")));
+  r = Cli({QStringLiteral("player"), QStringLiteral("--player"), player, QStringLiteral("stop")});
+  EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+  EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("stopped")));
+}
+
+// The player's process stopped (SIGSTOP): its name stays on the bus, it answers nothing.
+class StoppedPlayer {
+ public:
+  explicit StoppedPlayer(qint64 pid) : pid_(static_cast<pid_t>(pid)) { ::kill(pid_, SIGSTOP); }
+  ~StoppedPlayer() { Continue(); }
+  void Continue() {
+    if (pid_ > 1) ::kill(pid_, SIGCONT);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+TEST_F(CliSendTest, APlayerThatStoppedAnsweringIsSaidSoAfterOneTimeOut) {
+  ASSERT_EQ(host_->Pids().size(), 1);
+  StoppedPlayer stopped(host_->Pids().first());
+  // With --player: the silent player is not started a second time (and waited for again).
+  const CliRun r = Cli({QStringLiteral("send"), QStringLiteral("--player"), host_->PlayerPath(),
+                        QStringLiteral("a.mp3")});
+  stopped.Continue();
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.err, QByteArray("norvik-cli send: the player stopped answering (no answer within "
+                              "10 s); 0 of 1 file handed over\n"));
+  EXPECT_EQ(host_->Pids().size(), 1);
+}
+
+TEST_F(CliSendTest, AHandOverCutShortSaysHowManyFilesArrived) {
+  // One silent file under many names (hard links), so the hand-over takes many blocks.
+  const QString many = host_->Folder() + QStringLiteral("/many");
+  QDir().mkpath(many);
+  constexpr int kFiles = 40000;
+  QByteArray list;
+  for (int i = 0; i < kFiles; ++i) {
+    const QByteArray name = QFile::encodeName(many + QStringLiteral("/%1.mp3").arg(i, 5, 10, QLatin1Char('0')));
+    if (i == 0) {
+      ASSERT_TRUE(AudaciousHost::WriteSilentMp3(QFile::decodeName(name), 1.0));
+    } else if (!QFile::exists(QFile::decodeName(name))) {
+      ASSERT_EQ(::link(list.left(list.indexOf('\n')).constData(), name.constData()), 0);
+    }
+    list += name + '\n';
+  }
+  const QString listFile = host_->Folder() + QStringLiteral("/many.txt");
+  {
+    QFile f(listFile);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(list) == list.size());
+  }
+  // The player is stopped once the first block has arrived, asked back to back (each
+  // question waits for its answer), so that the stop comes long before the last block; a
+  // hand-over that was through before the stop landed is made again.
+  QProcess send;
+  for (int attempt = 0;; ++attempt) {
+    ASSERT_LT(attempt, 5) << "every hand-over was through before the player was stopped";
+    ASSERT_EQ(Cli({QStringLiteral("player"), QStringLiteral("clear"), QStringLiteral("--player"),
+                   host_->PlayerPath()}).exitCode, 0);
+    ASSERT_TRUE(AudaciousHost::WaitForLength(0));
+    send.setWorkingDirectory(music_);
+    send.setStandardInputFile(listFile);
+    send.start(testing::CliPath(), {QStringLiteral("send"), QStringLiteral("--player"),
+                                    host_->PlayerPath(), QStringLiteral("-")});
+    ASSERT_TRUE(send.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (AudaciousHost::Length() <= 0) ASSERT_LT(clock.elapsed(), 30000) << "nothing arrived";
+    StoppedPlayer stopped(host_->Pids().first());
+    ASSERT_TRUE(send.waitForFinished(60000));
+    stopped.Continue();
+    if (send.exitCode() != 0) break;
+  }
+  const QString err = QString::fromUtf8(send.readAllStandardError());
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("^norvik-cli send: the player stopped answering \\(no answer "
+                                        "within 10 s\\); (\\d+) of 40000 files handed over\n$"))
+          .match(err);
+  ASSERT_TRUE(m.hasMatch()) << err.toStdString();
+  EXPECT_EQ(send.exitCode(), 3);
+  const int handedOver = m.captured(1).toInt();
+  EXPECT_GT(handedOver, 0);
+  EXPECT_LT(handedOver, kFiles);
+  EXPECT_EQ(handedOver % kAppendBlockSize, 0);
+  // What it took is there; the block it was taking when stopped may follow.
+  EXPECT_TRUE(testing::WaitFor([handedOver] { return AudaciousHost::Length() >= handedOver; }, 30000));
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +30,7 @@
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
 #include "db/eventpacer.h"
+#include "db/recordpipeline.h"
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
 #include "support/fileclock.h"
@@ -583,6 +586,33 @@ TEST_F(Build, AFailedWriteStopsTheBuildAndKeepsTheOldDatabase) {
   }
 }
 
+// At the window's pace only the batch after an event pass is flushed; the others go out
+// when the file's buffer fills or at the end. A failed write fails the build all the same,
+// with the system's cause, and the old database stays.
+TEST_F(Build, AFailedWriteStopsAPacedBuildToo) {
+  MakeTree(25);
+  ASSERT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  const QList<QByteArray> lines = Lines(db_);
+  ASSERT_EQ(lines.size(), 25);
+  qint64 firstBatch = 0;
+  for (int i = 0; i < 10; ++i) firstBatch += lines[i].size() + 2;
+  const QByteArray before = "old\t\t\t\t/old.mp3\r\n";
+  // Inside the first batch, which follows the first pass; inside the second, which is
+  // written without a flush.
+  for (const rlim_t limit : {rlim_t(40), rlim_t(firstBatch + 40)}) {
+    Write(db_, before);
+    BuildSettings paced = Settings();
+    paced.EventIntervalMs = 60000;
+    const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(paced); },
+                                                    [&] { return Announced(); }, prompt_.inner,
+                                                    limit);
+    EXPECT_EQ(child.outcome, int(BuildOutcome::WriteFailed)) << limit;
+    EXPECT_EQ(child.message, QString::number(EFBIG) + u' ' + qt_error_string(EFBIG)) << limit;
+    EXPECT_EQ(ReadAll(db_), before) << limit;
+    EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
+  }
+}
+
 TEST_F(Build, ABuildWithinTheLimitCompletes) {
   // The same child with room enough: the limit itself does not fail a build.
   MakeTree(25);
@@ -778,6 +808,85 @@ TEST_F(Build, ALockLeftByADeadProcessIsTakenOver) {
 }
 #endif
 
+// Builds back to back on several workers, each followed at once by another process taking
+// the lock: nothing is refused, so the lock is released by the time a build returns.
+TEST_F(Build, ABuildRightAfterAnotherIsNotRefused) {
+  MakeTree(40);
+  BuildSettings s = Settings();
+  s.Workers = 4;
+  for (int run = 0; run < 3; ++run) {
+    ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed) << run;
+    EXPECT_TRUE(prompt_.inner.messages.empty()) << run;
+#ifndef Q_OS_WIN
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      QLockFile lock(db_ + QStringLiteral(".lock"));
+      const bool taken = lock.tryLock(0);
+      lock.unlock();
+      ::_exit(taken ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << run << ": the lock was still held";
+#endif
+  }
+  EXPECT_EQ(Lines(db_).size(), 40);
+  EXPECT_EQ(Beside(), QStringList());
+}
+
+#ifdef Q_OS_LINUX
+// The files one thread's descriptor table holds open, as the paths they name.
+QStringList OpenInTask(const QString& task) {
+  const QDir fds(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/fd"));
+  QStringList paths;
+  for (const QString& n : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+    paths << QFile::symLinkTarget(fds.filePath(n));
+  return paths;
+}
+
+// Each tag-reading worker has a descriptor table of its own, which holds neither the
+// build's lock nor its temporary file; the build's own thread holds both.
+TEST_F(Build, EachTagWorkerHasADescriptorTableOfItsOwn) {
+  // More files than the window holds (four batches per worker) and another batch for each
+  // worker, so that every worker waits for the writer, which waits here at its first file.
+  const int workers = 2;
+  const int count = int(RecordPipeline::kBatch) * 6 * workers;
+  MakeTree(count);
+  const QString folder = QFileInfo(program_.path()).canonicalFilePath();
+  const QString lock = folder + QStringLiteral("/mp3db.txt.lock");
+  // The temporary file may have no name until it is complete ("#inode (deleted)").
+  const QString inFolder = folder + QStringLiteral("/");
+  BuildSettings s = Settings();
+  s.Workers = workers;
+  int own = -1;  // threads whose table holds neither
+  bool callerHoldsBoth = false;
+  onPass_ = [&] {
+    if (own >= 0 || Announced() == 0) return;  // the first pass of the tag phase
+    const QString caller = QString::number(::gettid());
+    QDeadlineTimer deadline(20000);
+    do {  // until every worker has started
+      own = 0;
+      const QStringList tasks =
+          QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+      for (const QString& task : tasks) {
+        const QStringList open = OpenInTask(task);
+        const bool hasLock = open.contains(lock);
+        const bool hasTemp = std::any_of(open.begin(), open.end(), [&](const QString& p) {
+          return p.startsWith(inFolder) && p != lock;
+        });
+        if (task == caller) callerHoldsBoth = hasLock && hasTemp;
+        else if (!hasLock && !hasTemp) ++own;
+      }
+      QThread::yieldCurrentThread();
+    } while (own < workers && !deadline.hasExpired());
+  };
+  ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
+  EXPECT_TRUE(callerHoldsBoth);
+  EXPECT_EQ(own, workers) << "every worker, and no other thread";
+  EXPECT_EQ(Lines(db_).size(), count);
+}
+#endif
+
 TEST_F(Build, LeftoverTemporaryFilesAreRemovedOnceTheLockIsHeld) {
   MakeTree(3);
   // What killed builds leave where the system has no unnamed temporary files: the
@@ -893,11 +1002,14 @@ TEST_F(Build, FilesThatVanishAfterTheWalkAreLeftOutAndReported) {
       EXPECT_EQ(reported[i].Reason, UnusableReason::Unreadable);
     }
   }
-  // The window's box says so, under a heading of its own.
+  // The window's box says so, under a heading of its own. Every file is read: an update
+  // would copy the old line of a file that is unchanged as the walk saw it (on Windows the
+  // walk's listing gives the facts it compares, and nothing asks the file again).
   RemovesFilesAtTheTagPhase view;
   view.paths = {order[5]};
   BuildSettings s = Settings();
   s.View = &view;
+  s.Full = true;
   ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
   ASSERT_EQ(prompt_.inner.messages.size(), 1u);
   EXPECT_EQ(prompt_.inner.messages[0].text,

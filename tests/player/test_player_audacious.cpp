@@ -193,19 +193,20 @@ TEST_F(AudaciousTest, KaraokeStartsTheQtPlayerEnablesTheLyricsPluginAndPlays) {
   host_->Stop();  // the other tests use the headless player
 }
 
-TEST_F(AudaciousTest, APlayerThatHangsFailsAfterTheTimeOutInsteadOfForEver) {
+TEST_F(AudaciousTest, APlayerThatHangsFailsAfterOneTimeOutAndIsNotStartedAgain) {
   // The player stops answering: its process is stopped, its name stays owned.
-  QFile pids(host_->Folder() + QStringLiteral("/player.pids"));
-  ASSERT_TRUE(pids.open(QIODevice::ReadOnly));
-  const pid_t pid = static_cast<pid_t>(pids.readAll().split('\n').first().trimmed().toLongLong());
-  ASSERT_GT(pid, 1);
+  ASSERT_EQ(host_->Pids().size(), 1);
+  const pid_t pid = static_cast<pid_t>(host_->Pids().first());
   ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  // No path: the hung player is not taken for running, and none can be started.
-  const PlayerOutcome outcome = Send({QStringLiteral("/m/a.mp3")}, false, QString());
+  // With the player's path: the silent player is not taken for one that is not there, so
+  // no second one is started (and waited for) beside it; the window's one message.
+  const PlayerOutcome outcome = Send(Tracks({QStringLiteral("a.mp3")}), false, host_->PlayerPath());
   ::kill(pid, SIGCONT);
-  EXPECT_EQ(outcome, PlayerOutcome::LaunchFailed);
+  EXPECT_EQ(outcome, PlayerOutcome::SendFailed);
   ASSERT_EQ(prompt_.messages.size(), 1u);
   EXPECT_EQ(prompt_.messages[0].text, playertexts::LaunchFailedMessage());
+  EXPECT_EQ(host_->Pids().size(), 1);
+  EXPECT_EQ(channel_->Presence(), PlayerPresence::Answering);  // it answers again
 }
 
 }  // namespace

@@ -164,6 +164,79 @@ TEST_F(PlayerBridgeTest, AFailedSendStopsTheHandOverWithTheMessage) {
   ExpectLaunchFailedShown();
 }
 
+TEST_F(PlayerBridgeTest, ASilentPlayerIsWaitedOnOnceAndNeverStartedAgain) {
+  // The player is there but does not answer: each unanswered call costs the whole send
+  // time-out on the clock. Every command ends after one such wait, with the message, and
+  // starts no second player (which would only wait on the silent one once more).
+  channel_.answering = false;
+  channel_.silence = [this] { elapsed_ += kPlayerSendTimeout; };
+  const std::function<PlayerOutcome()> commands[] = {
+      [&] { return SendToPlayer(Paths(3), false, kPlayer, channel_, prompt_, hooks_); },
+      [&] { return SendToPlayer(Paths(3), true, kPlayer, channel_, prompt_, hooks_); },
+      [&] { return SendPlayerCommand(PlayerCommand::Play, kPlayer, channel_, prompt_, hooks_); },
+      [&] { return StartKaraoke(kPlayer, channel_, prompt_, hooks_); },
+  };
+  for (const auto& command : commands) {
+    elapsed_ = milliseconds{0};
+    prompt_.messages.clear();
+    EXPECT_EQ(command(), PlayerOutcome::SendFailed);
+    EXPECT_EQ(elapsed_, kPlayerSendTimeout);
+    EXPECT_TRUE(channel_.log.isEmpty()) << channel_.log.join(u',').toStdString();
+    ExpectLaunchFailedShown();  // the window's one message
+  }
+}
+
+TEST_F(PlayerBridgeTest, AFailureIsReportedWithHowFarTheHandOverCame) {
+  struct Case {
+    const char* what;
+    std::function<void(FakePlayerChannel&)> set;
+    QString path;
+    PlayerOutcome outcome;
+    PlayerFailure failure;
+    qsizetype handedOver;
+  };
+  const qsizetype total = 3 * kAppendBlockSize;
+  const Case cases[] = {
+      {"not running, no path", [](FakePlayerChannel& c) { c.running = false; }, QString(),
+       PlayerOutcome::LaunchFailed, PlayerFailure::NoPlayerPath, 0},
+      {"the start fails", [](FakePlayerChannel& c) { c.running = false; c.launchWorks = false; },
+       kPlayer, PlayerOutcome::LaunchFailed, PlayerFailure::NotStarted, 0},
+      {"never comes up", [](FakePlayerChannel& c) { c.running = false; c.upAfterPolls = -1; },
+       kPlayer, PlayerOutcome::LaunchFailed, PlayerFailure::NotStarted, 0},
+      {"comes up silent",
+       [](FakePlayerChannel& c) { c.running = false; c.upAfterPolls = 2; c.answering = false; },
+       kPlayer, PlayerOutcome::SendFailed, PlayerFailure::NotAnswering, 0},
+      {"silent", [](FakePlayerChannel& c) { c.answering = false; }, kPlayer,
+       PlayerOutcome::SendFailed, PlayerFailure::NotAnswering, 0},
+      {"the clear times out", [](FakePlayerChannel& c) { c.clearResult = SendResult::Failed; },
+       kPlayer, PlayerOutcome::SendFailed, PlayerFailure::NotAnswering, 0},
+      {"the second block times out",
+       [](FakePlayerChannel& c) { c.appendResult = SendResult::Failed; c.appendFailsAtCall = 1; },
+       kPlayer, PlayerOutcome::SendFailed, PlayerFailure::NotAnswering, kAppendBlockSize},
+      {"it quits before the third block",
+       [](FakePlayerChannel& c) { c.appendResult = SendResult::NotRunning; c.appendFailsAtCall = 2; },
+       kPlayer, PlayerOutcome::SendFailed, PlayerFailure::Quit, 2 * kAppendBlockSize},
+  };
+  for (const Case& c : cases) {
+    FakePlayerChannel channel;
+    c.set(channel);
+    std::vector<PlayerReport> reports;
+    PlayerHooks hooks = hooks_;
+    hooks.failed = [&reports](const PlayerReport& r) { reports.push_back(r); };
+    prompt_.messages.clear();
+    EXPECT_EQ(SendToPlayer(Paths(int(total)), false, c.path, channel, prompt_, hooks), c.outcome)
+        << c.what;
+    ASSERT_EQ(reports.size(), 1u) << c.what;
+    EXPECT_EQ(reports[0].Outcome, c.outcome) << c.what;
+    EXPECT_EQ(reports[0].Failure, c.failure) << c.what;
+    EXPECT_EQ(reports[0].HandedOver, c.handedOver) << c.what;
+    EXPECT_EQ(reports[0].Total, total) << c.what;
+    EXPECT_EQ(channel.AllAppended().size(), c.handedOver + (c.handedOver > 0 ? kAppendBlockSize : 0))
+        << c.what;  // the block that failed was sent, none after it
+    EXPECT_TRUE(prompt_.messages.empty()) << c.what;  // the hook told it instead
+  }
+}
+
 TEST_F(PlayerBridgeTest, TheBusyPointerCoversEveryCommandAlsoOnFailure) {
   SendToPlayer(Paths(1), false, kPlayer, channel_, prompt_, hooks_);
   channel_.running = false;

@@ -126,16 +126,20 @@ bool AudaciousHost::NameOwned() {
   return bus != nullptr && bus->isServiceRegistered(kService).value();
 }
 
-void AudaciousHost::Stop() {
+QList<qint64> AudaciousHost::Pids() const {
   QFile file(PidFile());
-  if (!file.open(QIODevice::ReadOnly)) return;
   QList<qint64> pids;
+  if (!file.open(QIODevice::ReadOnly)) return pids;
   for (const QByteArray& line : file.readAll().split('\n')) {
     bool ok = false;
     const qint64 pid = line.trimmed().toLongLong(&ok);
     if (ok && pid > 1) pids.append(pid);
   }
-  file.close();
+  return pids;
+}
+
+void AudaciousHost::Stop() {
+  const QList<qint64> pids = Pids();
   for (qint64 pid : pids)
     if (!Gone(pid)) ::kill(static_cast<pid_t>(pid), SIGTERM);
   for (qint64 pid : pids) {

@@ -43,6 +43,8 @@ class AudaciousHost {
   static bool NameOwned();
   // Stops the player by its process id (every one the wrapper started) and waits for it.
   void Stop();
+  // The process ids of every player the wrapper started since the last Stop, in order.
+  QList<qint64> Pids() const;
 
   // Reading the player back over D-Bus. -1 / empty when it does not answer.
   static int Length();

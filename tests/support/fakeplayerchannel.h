@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 #include "player/playerchannel.h"
@@ -14,6 +15,8 @@ class FakePlayerChannel final : public PlayerChannel {
  public:
   // What the fake player does.
   bool running = true;
+  bool answering = true;        // false: running but silent (Presence NotAnswering, sends Failed)
+  std::function<void()> silence;  // called for every call the silent player leaves unanswered
   bool launchWorks = true;
   int upAfterPolls = 0;         // after a launch: IsRunning answers true from this poll on; -1 never
   int karaokeUpAfterPolls = 0;  // likewise IsKaraokeReachable after a launch
@@ -41,6 +44,12 @@ class FakePlayerChannel final : public PlayerChannel {
       running = true;
     return running;
   }
+  PlayerPresence Presence() override {
+    if (!IsRunning()) return PlayerPresence::Absent;
+    if (answering) return PlayerPresence::Answering;
+    Silent();
+    return PlayerPresence::NotAnswering;
+  }
   bool Launch(const std::u16string& path) override {
     log.append(QStringLiteral("launch ") + Q(path));
     if (!launchWorks) return false;
@@ -50,10 +59,12 @@ class FakePlayerChannel final : public PlayerChannel {
   }
   SendResult Command(PlayerCommand command) override {
     log.append(QStringLiteral("command %1").arg(static_cast<int>(command)));
+    if (running && !answering) return Silent();
     return running ? commandResult : SendResult::NotRunning;
   }
   SendResult Clear() override {
     log.append(QStringLiteral("clear"));
+    if (running && !answering) return Silent();
     return running ? clearResult : SendResult::NotRunning;
   }
   SendResult Append(const std::vector<std::u16string>& paths) override {
@@ -63,6 +74,7 @@ class FakePlayerChannel final : public PlayerChannel {
     const int call = static_cast<int>(appends.size());
     appends.push_back(block);
     if (!running) return SendResult::NotRunning;
+    if (!answering) return Silent();
     if (appendFailsAtCall < 0 || appendFailsAtCall == call) return appendResult;
     return SendResult::Ok;
   }
@@ -80,6 +92,10 @@ class FakePlayerChannel final : public PlayerChannel {
   }
 
  private:
+  SendResult Silent() {
+    if (silence) silence();
+    return SendResult::Failed;
+  }
   static QString Q(const std::u16string& s) {
     return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
   }

@@ -5,7 +5,7 @@
 
 namespace norvik::testing {
 
-// ../shared/testdata/id3 of the source tree.
+// NORVIK_SHARED_DIR/testdata/id3 (the shared folder beside the checkout).
 QString Id3TestDataDir();
 // The source tree's root.
 QString SourceDir();
