@@ -166,7 +166,7 @@ int RunBuild(const CommandLine& line) {
   settings.Full = line.Has("--full");
   BuildTally tally;
   settings.Tally = &tally;
-  settings.DatabasePath = DatabaseOf(line, DatabaseUse::Write);
+  settings.DatabasePath = DatabaseOf(line);
   settings.View = StderrIsTerminal() ? static_cast<ProgressView*>(&terminal) : &silent;
   settings.Prompt = &prompt;
   settings.ClearCancelFlag = false;
@@ -215,6 +215,7 @@ int RunBuild(const CommandLine& line) {
   static_assert(kExitInterrupted == 128 + SIGINT);
   switch (outcome) {
     case BuildOutcome::Completed:
+      if (line.Value("--db").isEmpty()) RemoveOlderDatabase();  // the new one is whole now
       if (unlistedFolders > 0) {
         Err(QStringLiteral("norvik-cli build: %1 folder(s) could not be listed\n").arg(unlistedFolders));
       }
@@ -223,7 +224,6 @@ int RunBuild(const CommandLine& line) {
                 .arg(unreadEntries)
                 .arg(unreadEntries == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
       }
-      if (!line.Has("--db")) RemoveOlderDatabase();  // the new one is whole now
       Err(BuildSummary(lines, took.elapsed(), tally.Read, tally.Kept));
       return kExitOk;
     case BuildOutcome::CancelledInWalk:

@@ -49,8 +49,7 @@ int RunExport(const CommandLine& line) {
     return UsageError(QStringLiteral("bad field list '%1'").arg(line.Value("--fields")));
   const QString target = line.Operands().first();
   if (target.isEmpty()) return UsageError(QStringLiteral("no output file given"));
-  const QString dbPath = DatabaseOf(line, DatabaseUse::Read);
-
+  const QString dbPath = DatabaseToReadOf(line);
   QFile db(dbPath);
   if (!QFileInfo(dbPath).isFile()) {
     Err(QStringLiteral("norvik-cli export: database not found: %1\n").arg(dbPath));

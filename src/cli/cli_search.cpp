@@ -86,8 +86,7 @@ int RunSearch(const CommandLine& line) {
       }
     }
   }
-  const QString dbPath = DatabaseOf(line, DatabaseUse::Read);
-
+  const QString dbPath = DatabaseToReadOf(line);
   // Only a regular file is read: a folder cannot be, and a FIFO would block.
   const QString kind = NonRegularFileKind(dbPath);
   if (!kind.isEmpty()) {

@@ -36,10 +36,13 @@ int UsageError(const QString& command, const QString& message);
 // rule, the player's event loop and bus) call this before; the others never pay for it.
 void NeedApplication();
 
-// The database a command reads or writes: the value of its --db, else mp3db.txt in the
-// program folder (to read: an earlier version's copy while only that one exists).
-enum class DatabaseUse { Read, Write };
-QString DatabaseOf(const CommandLine& line, DatabaseUse use);
+// The database a command writes (build): the value of its --db, else mp3db.txt in the
+// program folder.
+QString DatabaseOf(const CommandLine& line);
+// The database a command reads (search, export): the value of its --db, else the program
+// folder's mp3db.txt, or while only an earlier version's copy exists, that copy
+// (DatabasePathToRead()).
+QString DatabaseToReadOf(const CommandLine& line);
 
 // The line that ends a completed build on standard error: the files written to the
 // database, the seconds the build took, and how many files were read and how many lines

@@ -105,7 +105,11 @@ const Command* FindCommand(const QString& name) {
 QString Synopsis(const Command& c) {
   QStringList words{QLatin1String(c.name)};
   if (*c.operands != '\0') words.append(QLatin1String(c.operands));
-  words += OptionsSynopsis(c.options);
+  // An option the operands already name (search's --keywords FILE) is not listed twice.
+  for (const QString& option : OptionsSynopsis(c.options)) {
+    if (!QLatin1String(c.operands).contains(QStringView(option).sliced(1).chopped(1)))
+      words.append(option);
+  }
   constexpr int kWidth = 80;
   const QString indent(7, u' ');
   QString text;
@@ -198,11 +202,18 @@ void NeedApplication() {
   if (!Application()) Application() = std::make_unique<QCoreApplication>(g_argc, g_argv);
 }
 
-QString DatabaseOf(const CommandLine& line, DatabaseUse use) {
+QString DatabaseOf(const CommandLine& line) {
   const QString given = line.Value("--db");
   if (!given.isEmpty()) return given;
   NeedApplication();  // the program folder is the executable's
-  return use == DatabaseUse::Write ? DatabasePath() : DatabasePathToRead();
+  return DatabasePath();
+}
+
+QString DatabaseToReadOf(const CommandLine& line) {
+  const QString given = line.Value("--db");
+  if (!given.isEmpty()) return given;
+  NeedApplication();
+  return DatabasePathToRead();
 }
 
 }  // namespace norvik::cli

@@ -2,7 +2,7 @@
 // program, loaded from its module (norvik-audacious.so, src/player/CMakeLists.txt) when a
 // player command first needs it. The module alone links Qt's D-Bus library, so search,
 // build and the other commands never load it. It is looked for by absolute path only:
-// beside the program, then in ../lib/norvik/ beside the program's folder (an installed
+// beside the program, then in ../<libdir>/norvik/ beside the program's folder (an installed
 // program in /usr/bin); never on a search path.
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -33,7 +33,7 @@ std::unique_ptr<PlayerChannel> MakePlayerChannel() {
   const QString name = QStringLiteral(NORVIK_PLAYER_MODULE);
   const QString folder = QCoreApplication::applicationDirPath();
   const QString places[] = {folder + QLatin1Char('/') + name,
-                            folder + QStringLiteral("/../lib/norvik/") + name};
+                            folder + QStringLiteral("/../" NORVIK_PLAYER_MODULE_SUBDIR "/") + name};
   for (const QString& path : places) {
     if (!QFileInfo(path).isFile()) continue;
     QLibrary module(QFileInfo(path).canonicalFilePath());

@@ -101,6 +101,14 @@ as_user norvik-cli search 'さくら' --fields file >"$work/search.out" 2>"$work
 [ "$(wc -l <"$work/search.out")" -eq 1 ] && [ "$(cut -f5 "$work/search.out")" = "$music/さくら.mp3" ] ||
   { cat "$work/search.out" >&2; fail "search: not the one row"; }
 echo "deb check: the installed norvik-cli built ~/.local/share/norvik/mp3db.txt and searched it"
+# The player commands load the player channel's module from the package (no session bus here:
+# the command fails, but not for want of its module).
+as_user env -u DBUS_SESSION_BUS_ADDRESS norvik-cli player stop --player /bin/false \
+  >"$work/player.out" 2>"$work/player.err" || true
+if grep -q 'player channel' "$work/player.err"; then
+  cat "$work/player.err" >&2
+  fail "the installed norvik-cli cannot load its player channel"
+fi
 
 # The window program: settings in ~/.config/norvik name the player and the folder, so no
 # first-start question. Offscreen, Qt 6.4's platform reports each window it makes; the main
