@@ -63,6 +63,7 @@
 #include "db/eventpacer.h"
 #include "db/recordpipeline.h"
 #include "db/writeback.h"
+#include "support/buildrun.h"
 #include "support/corpus.h"
 #include "support/peakmemory.h"
 #include "support/rounds.h"
@@ -75,25 +76,9 @@ namespace {
 
 using namespace norvik;
 
-// The window exists and gets every call, but is never shown.
-class HiddenWindow final : public ProgressView {
- public:
-  void Show() override {}
-  void Hide() override { BuildProgressWindow::Instance().Hide(); }
-  void SetCaption(const QString& c) override { BuildProgressWindow::Instance().SetCaption(c); }
-  void SetLabel(const QString& t) override { BuildProgressWindow::Instance().SetLabel(t); }
-  void SetProgress(qint64 d, qint64 t) override { BuildProgressWindow::Instance().SetProgress(d, t); }
-};
-
-class SilentPrompt final : public UserPrompt {
- public:
-  PromptAnswer ShowMessage(const QString& text, const QString&, PromptButtons, PromptIcon) override {
-    std::fprintf(stderr, "message: %s\n", text.toLocal8Bit().constData());
-    return PromptAnswer::Ok;
-  }
-  QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
-  QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
-};
+using bench::DropPageCache;
+using bench::HiddenWindow;
+using bench::SilentPrompt;
 
 // The tree's files as the build walks it, with folders listed ahead on threads threads.
 std::vector<QByteArray> ListFiles(const QString& root, int threads = 1) {
@@ -340,6 +325,7 @@ BuildSettings Settings(const QString& root, const QString& db, ProgressView& vie
   s.ProcessEvents = [] { QCoreApplication::processEvents(); };
   s.Prompt = &prompt;
   s.Workers = workers;
+  s.Full = true;  // every run reads every file: a full build, never an update
   return s;
 }
 
@@ -409,18 +395,6 @@ double AtomicWrite(const std::vector<QByteArray>& batches, const QString& path) 
   }
   if (!f.commit()) return 1e9;
   return clock.nsecsElapsed() / 1e9;
-}
-
-// Empties the page cache; false when this process may not.
-bool DropPageCache() {
-#ifdef _WIN32
-  return false;
-#else
-  ::sync();
-  QFile drop(QStringLiteral("/proc/sys/vm/drop_caches"));
-  if (!drop.open(QIODevice::WriteOnly)) return false;
-  return drop.write("3\n") == 2;
-#endif
 }
 
 // The child: one build of root, then its peak resident memory and the lines written.

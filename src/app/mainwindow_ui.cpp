@@ -481,6 +481,8 @@ void MainWindow::BuildMenus() {
   applicationMenu_->setObjectName(QStringLiteral("applicationMenu"));
   buildDatabaseAction_ = item(applicationMenu_, QStringLiteral("データベース作成"),
                               QStringLiteral("buildDatabaseAction"));
+  rebuildDatabaseAction_ = item(applicationMenu_, RebuildCommandTitle(),
+                                QStringLiteral("rebuildDatabaseAction"));
   csvExportAction_ =
       item(applicationMenu_, QStringLiteral("CSV書き出し"), QStringLiteral("csvExportAction"));
   csvImportAction_ =
@@ -560,6 +562,8 @@ void MainWindow::ConnectHandlers() {
   connect(quitAction_, &QAction::triggered, this, &QWidget::close);
   connect(choosePlayerAction_, &QAction::triggered, this, [this] { ChoosePlayer(); });
   connect(buildDatabaseAction_, &QAction::triggered, this, [this] { OnBuildDatabaseCommand(); });
+  connect(rebuildDatabaseAction_, &QAction::triggered, this,
+          [this] { OnBuildDatabaseCommand(true); });
   connect(csvExportAction_, &QAction::triggered, this, [this] { ExportCsv(); });
   connect(helpAction_, &QAction::triggered, this, [this] { OnHelp(); });
   connect(aboutAction_, &QAction::triggered, this, [this] { OnAbout(); });
@@ -1001,14 +1005,17 @@ void MainWindow::SetBuildRunning(bool running) {
   for (QWidget* w : {static_cast<QWidget*>(searchButton_), static_cast<QWidget*>(narrowButton_)})
     w->setEnabled(!running);
   buildDatabaseAction_->setEnabled(!running);
+  rebuildDatabaseAction_->setEnabled(!running);
   csvExportAction_->setEnabled(!running);
 }
 
-void MainWindow::OnBuildDatabaseCommand() {
+void MainWindow::OnBuildDatabaseCommand(bool full) {
   if (IsBuildRunning()) return;
   const quint64 requests = rebuildRequests_;
+  BuildSettings settings = MakeBuildSettings();
+  settings.Full = full;
   const std::optional<BuildOutcome> outcome = RunBuildCommand(
-      MakeBuildSettings(), [this](bool busy) { SetBusy(busy); }, [this] { repaint(); });
+      settings, [this](bool busy) { SetBusy(busy); }, [this] { repaint(); });
   if (outcome) BuildEnded(*outcome, requests);
 }
 

@@ -154,6 +154,7 @@ class MainWindow final : public QMainWindow {
   QMenu* resultMenu() const { return resultMenu_; }      // "ポップアップ": the result list's
   QMenu* playlistMenu() const { return playlistMenu_; }  // "ポップアップ２": the playlist's
   QAction* buildDatabaseAction() const { return buildDatabaseAction_; }
+  QAction* rebuildDatabaseAction() const { return rebuildDatabaseAction_; }
   QAction* csvExportAction() const { return csvExportAction_; }
   QAction* csvImportAction() const { return csvImportAction_; }
   QAction* choosePlayerAction() const { return choosePlayerAction_; }
@@ -220,7 +221,8 @@ class MainWindow final : public QMainWindow {
   void OnFolderChanged();
   void OnKeywordEdited();
   void OnColumnClicked(int section);
-  void OnBuildDatabaseCommand();
+  // full: データベース再作成, which reads every file instead of updating.
+  void OnBuildDatabaseCommand(bool full = false);
   // The export's pass over an empty cache: the keyword box emptied, one new search.
   void FillCacheForExport();
   // The search pass of the window's choices (using the background load), then the list's
@@ -333,6 +335,7 @@ class MainWindow final : public QMainWindow {
   QMenu* resultMenu_ = nullptr;
   QMenu* playlistMenu_ = nullptr;
   QAction* buildDatabaseAction_ = nullptr;
+  QAction* rebuildDatabaseAction_ = nullptr;
   QAction* csvExportAction_ = nullptr;
   QAction* csvImportAction_ = nullptr;
   QAction* choosePlayerAction_ = nullptr;

@@ -163,6 +163,9 @@ int RunBuild(const CommandLine& line) {
   BuildSettings settings;
   settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
   settings.SubFolders = line.Has("--no-subfolders") ? 0 : 1;
+  settings.Full = line.Has("--full");
+  BuildTally tally;
+  settings.Tally = &tally;
   settings.DatabasePath = DatabaseOf(line);
   settings.View = StderrIsTerminal() ? static_cast<ProgressView*>(&terminal) : &silent;
   settings.Prompt = &prompt;
@@ -221,7 +224,7 @@ int RunBuild(const CommandLine& line) {
                 .arg(unreadEntries)
                 .arg(unreadEntries == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
       }
-      Err(BuildSummary(lines, took.elapsed()));
+      Err(BuildSummary(lines, took.elapsed(), tally.Read, tally.Kept));
       return kExitOk;
     case BuildOutcome::CancelledInWalk:
     case BuildOutcome::CancelledInTags:

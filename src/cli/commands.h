@@ -45,8 +45,9 @@ QString DatabaseOf(const CommandLine& line);
 QString DatabaseToReadOf(const CommandLine& line);
 
 // The line that ends a completed build on standard error: the files written to the
-// database and the seconds the build took.
-QString BuildSummary(qint64 files, qint64 milliseconds);
+// database, the seconds the build took, and how many files were read and how many lines
+// were kept from the last build.
+QString BuildSummary(qint64 files, qint64 milliseconds, qint64 read, qint64 kept);
 
 // Writes text to standard output or standard error, in the program's code page.
 void Out(const QString& text);

@@ -41,7 +41,8 @@ struct Command {
 // command reads it with line.Has("--name") or line.Value("--name").
 constexpr OptionSpec kDb{"--db", "FILE"};
 constexpr OptionSpec kPlayer{"--player", "PATH"};
-constexpr OptionSpec kBuildOptions[] = {{"--no-subfolders", nullptr}, {"--keep-going", nullptr}, kDb};
+constexpr OptionSpec kBuildOptions[] = {
+    {"--no-subfolders", nullptr}, {"--keep-going", nullptr}, {"--full", nullptr}, kDb};
 constexpr OptionSpec kSearchOptions[] = {{"--mode", "exact|prefix|suffix|partial"},
                                          {"--fields", "title,artist,album,comment,file"},
                                          {"--exact-compare", nullptr},
@@ -62,7 +63,8 @@ const Command kCommands[] = {
     {"scan", RunScan, "FILE...", 1, -1, "FILE", {},
      "print the database line of each file (CR LF ended)"},
     {"build", RunBuild, "DIR", 1, 1, "folder", kBuildOptions,
-     "build the database from a folder tree; a summary line (files, seconds) at the end;\n"
+     "build the database from a folder tree, reading only the files changed since the last\n"
+     "build (--full: every file); a summary line (files, seconds, read, kept) at the end;\n"
      "a folder that cannot be listed stops it (status 1, database unchanged)\n"
      "unless --keep-going, which leaves such folders out and counts them"},
     {"search", RunSearch, "KEYWORD|--keywords FILE", 0, 1, "keyword", kSearchOptions,

@@ -31,6 +31,11 @@ bool FileTextIsUtf8();
 // Legacy tag text (ID3v1 fields, ID3v2 encoding 0) -> text. Undecodable parts become U+FFFD.
 QString DecodeLegacyTagText(QByteArrayView bytes);
 
+// The rule the program's files and legacy tag text follow on this system, as a short text
+// that changes with it (the platform and, on Windows, the ANSI code page's number): what
+// was written under one rule is not taken as what another would write.
+QString CodePageRule();
+
 // Whether bytes form valid UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(QByteArrayView bytes);
 

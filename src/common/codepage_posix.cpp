@@ -41,6 +41,10 @@ QString FromFileText(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
 
 bool FileTextIsUtf8() { return true; }
 
+QString CodePageRule() {
+  return QStringLiteral("posix; files in UTF-8; legacy tags UTF-8, else CP932");
+}
+
 QByteArray FileTextToUtf8(QByteArrayView bytes) {
   if (IsValidUtf8(bytes)) return bytes.toByteArray();
   return QString::fromUtf8(bytes).toUtf8();

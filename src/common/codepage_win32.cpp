@@ -63,6 +63,11 @@ QString FromFileText(QByteArrayView bytes) { return FromAnsi(bytes); }
 
 bool FileTextIsUtf8() { return GetACP() == CP_UTF8; }
 
+QString CodePageRule() {
+  return QStringLiteral("windows; files and legacy tags in ANSI code page ") +
+         QString::number(GetACP());
+}
+
 QByteArray FileTextToUtf8(QByteArrayView bytes) { return FromAnsi(bytes).toUtf8(); }
 
 QString DecodeLegacyTagText(QByteArrayView bytes) { return FromAnsi(bytes); }

@@ -11,12 +11,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "common/programfolder.h"
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
+#include "db/dbindex.h"
 #include "db/eventpacer.h"
 #include "db/recordpipeline.h"
 #include "db/writeback.h"
@@ -51,6 +56,48 @@ class NoPrompt final : public UserPrompt {
   }
   QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
   QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
+};
+
+// The last build's index, loaded and checked on a thread of its own while the walk runs.
+class IndexLoading {
+ public:
+  IndexLoading(const QString& databasePath, const IndexScope& scope)
+      : thread_([this, databasePath, scope] {
+          std::unique_ptr<OldIndex> index = OldIndex::Load(databasePath, scope);
+          const std::lock_guard lock(mutex_);
+          index_ = std::move(index);
+          done_ = true;
+          loaded_.notify_all();
+        }) {}
+  ~IndexLoading() {
+    if (thread_.joinable()) thread_.join();
+  }
+  IndexLoading(const IndexLoading&) = delete;
+  IndexLoading& operator=(const IndexLoading&) = delete;
+
+  // The index, once loaded; null when it cannot be used (or CancelFlag stopped the load).
+  // Lets events run meanwhile, at the build's pace, so that the window stays usable while
+  // a large database is checked.
+  std::unique_ptr<OldIndex> Take(const std::function<void()>& processEvents) {
+    {
+      std::unique_lock lock(mutex_);
+      while (!loaded_.wait_for(lock, std::chrono::milliseconds(kBuildEventIntervalMs),
+                               [this] { return done_; })) {
+        lock.unlock();
+        if (processEvents) processEvents();
+        lock.lock();
+      }
+    }
+    thread_.join();
+    return std::move(index_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable loaded_;
+  bool done_ = false;
+  std::unique_ptr<OldIndex> index_;
+  std::thread thread_;  // last: it starts once the others are made
 };
 
 // Whether name is one QSaveFile gives the temporary file of database: the database's name,
@@ -104,6 +151,14 @@ QString OpenFailedMessage() {
       "\u30D7\u30F3\u3067\u304D\u307E\u305B\u3093\u3002\u30D5\u30A9\u30EB\u30C0\u304C\u66F8"
       "\u8FBC\u307F\u7981\u6B62\u306B\u306A\u3063\u3066\u3044\u306A\u3044\u304B\u78BA\u8A8D"
       "\u3057\u3066\u304F\u3060\u3055\u3044");
+}
+QString OldDatabaseUnreadableMessage() {
+  // 前回のデータベースを読み込めませんでした。データベース再作成(全ファイル読み直し)で作り直してください
+  return QStringLiteral(
+      "\u524D\u56DE\u306E\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u8AAD\u307F"
+      "\u8FBC\u3081\u307E\u305B\u3093\u3067\u3057\u305F\u3002") +
+         RebuildCommandTitle() +
+         QStringLiteral("\u3067\u4F5C\u308A\u76F4\u3057\u3066\u304F\u3060\u3055\u3044");
 }
 QString BuildLockedMessage() {
   // データベースを作成中です。しばらくしてからもう一度お試しください
@@ -171,6 +226,21 @@ QString BuildCommandQuestion() {
       "\u3002\u3088\u308D\u3057\u3044\u3067\u3059\u304B?");
 }
 
+QString RebuildCommandTitle() {
+  // データベース再作成(全ファイル読み直し)
+  return QStringLiteral(
+      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u518D\u4F5C\u6210(\u5168\u30D5\u30A1"
+      "\u30A4\u30EB\u8AAD\u307F\u76F4\u3057)");
+}
+QString RebuildCommandQuestion() {
+  // すべてのファイルのタグを読み直してデータベースを作成します。よろしいですか?
+  return QStringLiteral(
+      "\u3059\u3079\u3066\u306E\u30D5\u30A1\u30A4\u30EB\u306E\u30BF\u30B0\u3092"
+      "\u8AAD\u307F\u76F4\u3057\u3066\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092"
+      "\u4F5C\u6210\u3057\u307E\u3059\u3002\u3088\u308D\u3057\u3044\u3067\u3059"
+      "\u304B?");
+}
+
 DatabasePlaceProblem CheckDatabasePlace(const QString& databasePath) {
   const QFileInfo database(databasePath);
   if (database.exists() && !database.isFile()) return DatabasePlaceProblem::NotARegularFile;
@@ -206,6 +276,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   lock.setStaleLockTime(0);  // only a dead owner makes a lock stale, never its age
   if (lock.tryLock(0)) {
     RemoveLeftoverTemporaries(settings.DatabasePath);
+    RemoveLeftoverTemporaries(IndexPathFor(settings.DatabasePath));
   } else if (lock.error() == QLockFile::LockFailedError) {
     prompt.ShowMessage(BuildLockedMessage());
     return BuildOutcome::Locked;
@@ -234,6 +305,14 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   std::vector<FileEntry> files;
   const QStringList extensions{TrackExtension()};
 
+  // The new index is begun before the walk: the time of its temporary file, earlier than
+  // every file's facts are taken, is the one the next update compares against.
+  const IndexScope scope{settings.Folder, settings.SubFolders >= 1};
+  IndexWriter index;
+  const bool indexing = index.Open(settings.DatabasePath, scope);
+  std::optional<IndexLoading> loading;
+  if (!settings.Full) loading.emplace(settings.DatabasePath, scope);
+
   view.SetCaption(WalkCaption());
   view.SetProgress(0, 0);
   view.Show();
@@ -253,11 +332,14 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   }
   GetFileList(settings.Folder, files, extensions, settings.SubFolders, walk);
   if (walk.Terminated) {
+    index.Discard();
     if (settings.Terminate) settings.Terminate();
     else EndProgramNow();
     return finish(BuildOutcome::Terminated);
   }
   walk.Entered = {};
+  if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
+  const std::unique_ptr<OldIndex> old = loading ? loading->Take(settings.ProcessEvents) : nullptr;
   if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
 
   const qint64 count = static_cast<qint64>(files.size());
@@ -278,18 +360,39 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   // The tags are read ahead on every core; the records come back in list order. The
   // workers have descriptor tables of their own, so they end before the temporary file and
   // the lock are closed.
+  // The pipeline's list and keeper outlive it.
+  std::vector<FileEntry> toRead;  // an update's files whose tags are read, in list order
+  const LineKeeper keeper;
   std::optional<RecordPipeline> records;
   // Whatever ends the tag phase before its end discards the temporary file; the window is
   // hidden after that.
   const auto endTags = [&](BuildOutcome outcome) {
     records.reset();
+    index.Discard();
     database.cancelWriting();
     database.commit();  // after cancelWriting: removes the temporary file, keeps the old one
     return finish(outcome);
   };
   view.SetCaption(TagCaption());
   const QString suffix = TagLabelSuffix();
-  records.emplace(files, workers, RecordPipeline::kDefaultWindow);
+  // An update first decides on every core which files keep their old line (a stat each);
+  // only the others go through the pipeline. Their tags are read ahead on every core, and
+  // the lines come back in list order, each with the facts of its file for the new index.
+  std::optional<KeptLines> kept;
+  if (old) {
+    kept.emplace(*old);
+    if (!kept->Decide(files, workers, settings.ProcessEvents))
+      return endTags(BuildOutcome::CancelledInTags);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!files[i].Path.isEmpty()) toRead.push_back(files[i]);
+    }
+  }
+  records.emplace(old ? toRead : files, workers, RecordPipeline::kDefaultWindow,
+                  indexing ? &keeper : nullptr);
+  std::size_t nextRead = 0;  // an update's next index in toRead
+  BuildTally tally;
+  tally.Updated = old != nullptr;
+  QString reading;  // the last file whose tags were read, which the label names
   // The batch: the lines of ten records one after the other, as WriteDbBatch would write
   // them (its buffer is kept from batch to batch).
   QByteArray batch;
@@ -315,24 +418,45 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   EventPacer pacer(settings.EventIntervalMs);
   for (qint64 j = 0; j < count; ++j) {
     FileEntry& entry = files[static_cast<std::size_t>(j)];
-    if (entry.Path.isEmpty()) continue;
+    const IndexEntry* keptEntry = kept ? kept->Entry(static_cast<std::size_t>(j)) : nullptr;
+    if (entry.Path.isEmpty() && keptEntry == nullptr) continue;
+    if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
+    LineFacts facts;
+    const qsizetype before = batch.size();
+    if (keptEntry != nullptr) {
+      // Read a moment ago when it was decided on: failing now, the old database is no
+      // longer readable, and nothing is replaced.
+      if (!kept->Take(*keptEntry, batch, facts)) {
+        prompt.ShowMessage(OldDatabaseUnreadableMessage());
+        return endTags(BuildOutcome::WriteFailed);
+      }
+      ++tally.Kept;
+    } else {
+      // In a full build the entry is the pipeline's once the next line is taken; a worker
+      // empties it later.
+      records->TakeInto(old ? nextRead++ : static_cast<std::size_t>(j), batch, &facts);
+      ++tally.Read;
+      reading = entry.Path;
+    }
+    if (batch.size() == before) {
+      // It vanished or could not be read since the walk: no row of empty fields for it.
+      left.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
+    } else {
+      if (indexing) index.Add(facts.Stat, facts.Reusable, batch.size() - before, facts.PathBytes);
+      ++filled;
+    }
+    // An update's list is the writer's own (the pipeline reads a copy): it keeps nothing of
+    // a file whose line is made.
+    if (old) entry = FileEntry();
     if (pacer.Due()) {
-      view.SetLabel(entry.Path + suffix);
+      // The label names the file last read (in a full build, every file); the bar counts
+      // copied lines too.
+      if (!reading.isEmpty()) view.SetLabel(reading + suffix);
       view.SetProgress(j + 1, count);
       processEvents();
       pacer.Passed();
       flushNext = true;
     }
-    if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
-    // The entry is the pipeline's once the next line is taken; a worker empties it later.
-    const qsizetype before = batch.size();
-    records->TakeInto(static_cast<std::size_t>(j), batch);
-    if (batch.size() == before) {
-      // It vanished or could not be read since the walk: no row of empty fields for it.
-      left.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
-      continue;
-    }
-    ++filled;
     if (filled == kBatchSize) {
       if (!writeBatch(flushNext)) return endTags(BuildOutcome::WriteFailed);
       flushNext = false;
@@ -344,14 +468,21 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   if (filled > 0 && !writeBatch(true)) {
     return endTags(BuildOutcome::WriteFailed);
   }
+  // The workers are done; none holds the old database open any more while it is replaced.
   records.reset();
+  kept.reset();
   // Flushed, synced to the disk and renamed over the old database.
   errno = 0;
   if (!database.commit()) {
     const int systemError = errno;
+    index.Discard();
     prompt.ShowMessage(WriteErrorText(database, systemError));
     return finish(BuildOutcome::WriteFailed);
   }
+  // Written after the database, so an index is never newer than its database; one that
+  // cannot be written leaves the old one, which no longer matches.
+  if (indexing) index.Commit(settings.DatabasePath);
+  if (settings.Tally != nullptr) *settings.Tally = tally;
   const BuildOutcome outcome = finish(BuildOutcome::Completed);
   if (!left.empty()) {
     if (settings.OnSkippedNames) settings.OnSkippedNames(left);
@@ -368,8 +499,10 @@ std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
   if (setBusy) setBusy(true);
   std::optional<BuildOutcome> outcome;
   const bool ok = settings.Prompt == nullptr ||
-                  settings.Prompt->ShowMessage(BuildCommandQuestion(), BuildCommandTitle(),
-                                               PromptButtons::OkCancel) == PromptAnswer::Ok;
+                  settings.Prompt->ShowMessage(
+                      settings.Full ? RebuildCommandQuestion() : BuildCommandQuestion(),
+                      settings.Full ? RebuildCommandTitle() : BuildCommandTitle(),
+                      PromptButtons::OkCancel) == PromptAnswer::Ok;
   if (ok) {
     if (repaint) repaint();
     outcome = BuildDatabase(settings);

@@ -1,6 +1,16 @@
 // The database build: walks a folder tree, reads the tags of every .mp3 file found and
-// rewrites mp3db.txt from scratch, in batches of ten, showing its progress and stopping on
-// Cancel. The window program and norvik-cli run the same code.
+// rewrites mp3db.txt, in batches of ten, showing its progress and stopping on Cancel. The
+// window program and norvik-cli run the same code.
+//
+// Update: every completed build also writes an index beside the database (mp3db.idx,
+// db/dbindex.h). The next build of the same folder and sub-folder switch, over the same
+// database, walks as ever but copies the old line of each file that has not changed since
+// (db/linekeeper.h) and reads the tags of the others only; what it writes is byte for byte
+// what reading every file would write. Without a usable index (none, damaged, another
+// folder, the database changed since, another version or code page) it reads every file,
+// without saying so. The index is loaded and the old database checked on a thread of its
+// own while the walk runs. In the tag phase the label names the files being read; the bar
+// counts every file.
 //
 // How the main window uses it:
 //
@@ -18,11 +28,12 @@
 //
 // The database is replaced only when a build has completed: the lines go to a temporary
 // file beside it (QSaveFile), which is flushed, synced and renamed over mp3db.txt at the
-// end. A cancelled or failed build removes its temporary file and leaves mp3db.txt as it
-// was, or absent when it was absent. A database path that exists but is no regular file
-// (a folder, a device, a FIFO), and a database whose folder is missing or not writable,
-// are refused with the open-failure box before the walk begins (CheckDatabasePlace); such
-// a file is never replaced.
+// end, and the index after it the same way. A cancelled or failed build removes its
+// temporary files and leaves mp3db.txt and its index as they were, or absent when they
+// were absent. A database path that exists but is no regular file (a folder, a device, a
+// FIFO), and a database whose folder is missing or not writable, are refused with the
+// open-failure box before the walk begins (CheckDatabasePlace); such a file is never
+// replaced.
 //
 // For the whole build a lock file beside the database (mp3db.txt.lock, QLockFile) is held,
 // so a second process (the window and norvik-cli on one program folder, or two norvik-cli
@@ -67,12 +78,19 @@ QString TagCaption();          // "ID3タグ情報を取得中"
 QString TagLabelSuffix();      // "を調べています", behind the file's path
 QString OpenFailedMessage();   // the box when mp3db.txt cannot be opened for output
 QString BuildLockedMessage();  // the box when another build writes the same database
+// The box when an update cannot read back a line of the old database that it checked
+// moments before (a failing disk): nothing is replaced; a full rebuild reads every file.
+QString OldDatabaseUnreadableMessage();
 // The one box after a build that had to leave files out: for the names it could not keep
 // and for the files it could not read, each the count and the first ten paths; then what
 // can be done about the names.
 QString SkippedNamesMessage(const std::vector<SkippedName>& skipped);
 QString BuildCommandTitle();   // "データベース作成"
 QString BuildCommandQuestion();
+// The menu command that reads every file again (BuildSettings::Full), for a database
+// whose files changed in a way their times do not show.
+QString RebuildCommandTitle();     // "データベース再作成(全ファイル読み直し)"
+QString RebuildCommandQuestion();
 
 // What keeps a build from writing the database at a path, as far as it can be seen before
 // the walk.
@@ -96,7 +114,8 @@ enum class BuildOutcome {
   CancelledInTags,  // mp3db.txt untouched; the new file was discarded
   OpenFailed,       // the new file could not be opened, or the database path is no regular
                     // file; the box was shown; mp3db.txt untouched
-  WriteFailed,      // a write failed; its box was shown; mp3db.txt untouched
+  WriteFailed,      // a write failed, or an update could not read the old database back;
+                    // its box was shown; mp3db.txt untouched
   AlreadyRunning,   // another build of this process was running; nothing was done
   Locked,           // another process builds into the same database; the box was shown,
                     // nothing else was done
@@ -106,6 +125,13 @@ enum class BuildOutcome {
 // The tag phase's pace of event passes: a hundred a second keep the window painting and
 // Cancel prompt, and cost nothing next to one pass per file (about a microsecond each).
 inline constexpr int kBuildEventIntervalMs = 10;
+
+// What a completed build did.
+struct BuildTally {
+  qint64 Read = 0;       // files whose tags were read
+  qint64 Kept = 0;       // lines copied from the last build's database
+  bool Updated = false;  // the last build's index was used
+};
 
 struct BuildSettings {
   QString Folder;          // the folder tree to walk
@@ -126,6 +152,10 @@ struct BuildSettings {
   int Workers = 0;
   // The least time between two event passes of the tag phase; 0: one for every file.
   int EventIntervalMs = kBuildEventIntervalMs;
+  // Reads the tags of every file, whatever the index says (norvik-cli build --full).
+  bool Full = false;
+  // Filled by a completed build (left as it was otherwise).
+  BuildTally* Tally = nullptr;
   // Called once after a completed build that had to leave files or folders out because of
   // their names (not UTF-8, not in the code page, a path too long, a line break or TAB) or
   // because a file could not be opened or read when its tags were (Unreadable, after the
@@ -141,8 +171,8 @@ struct BuildSettings {
 BuildOutcome BuildDatabase(const BuildSettings& settings);
 
 // The menu command "データベース作成": setBusy(true), asks "データベースを作成更新します。
-// よろしいですか?" (OK, Cancel); on OK repaint() and BuildDatabase; setBusy(false) in any
-// case. Returns the build's outcome, or nothing when the answer was Cancel. Either hook
+// よろしいですか?" (OK, Cancel; with settings.Full RebuildCommandQuestion() under
+// RebuildCommandTitle()); on OK repaint() and BuildDatabase; setBusy(false) in any case. Returns the build's outcome, or nothing when the answer was Cancel. Either hook
 // may be null. While a build runs it does nothing and returns AlreadyRunning.
 std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
                                             const std::function<void(bool busy)>& setBusy,

@@ -196,6 +196,8 @@ QByteArray DbLineBytes(const TrackRecord& record) {
   return bytes;
 }
 
+QByteArray DbPathFieldBytes(const QString& path) { return ToFileText(StoredField(path)); }
+
 bool WriteDbLines(const QByteArray* lines, int count, QIODevice& out, UserPrompt& prompt,
                   bool flush) {
   int systemError = 0;

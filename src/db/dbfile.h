@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <cstdint>
 
 #include "common/userprompt.h"
 #include "db/trackrecord.h"
@@ -52,9 +53,18 @@ QString WriteErrorText(const QIODevice& device, int systemError);
 // before the error stay (the text is WriteErrorText's).
 bool WriteDbBatch(const TrackBatch& batch, QIODevice& out, UserPrompt& prompt);
 
+// The last field of the line DbLineBytes makes for a file at path, as it is written (in the
+// program's code page, without the TAB before it and the CR LF after it).
+QByteArray DbPathFieldBytes(const QString& path);
+
 // The bytes WriteDbBatch writes for record: FormatDbLine in the program's code page,
 // followed by CR LF; empty when the record's Path is empty.
 QByteArray DbLineBytes(const TrackRecord& record);
+
+// Changes whenever the line the build makes for a file could change: the tag readers, the
+// record assembly or the line writer. An update index written under another value is not
+// used, so the next build reads every file again.
+inline constexpr std::uint32_t kLineMakerVersion = 1;
 
 // Writes count lines made by DbLineBytes (empty ones are skipped) as WriteDbBatch does,
 // with the same flush and error box. Without flush, a file device's buffer goes out when it

@@ -2,6 +2,7 @@
 #include "db/filecontrol.h"
 
 #include "common/programfolder.h"
+#include "db/dbindex.h"
 
 namespace norvik {
 
@@ -24,8 +25,8 @@ QString DatabasePathToRead() {
 
 void RemoveOlderDatabase() {
   // The database first (the new one must be there), then its index beside it.
-  RemoveOlderCopies(ProgramFolder(),
-                    {QString::fromUtf16(kDatabaseFileName), QStringLiteral("mp3db.idx")});
+  const QString database = QString::fromUtf16(kDatabaseFileName);
+  RemoveOlderCopies(ProgramFolder(), {database, IndexPathFor(database)});
 }
 
 }  // namespace norvik

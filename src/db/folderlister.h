@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "db/filestat.h"
+
 namespace norvik {
 
 // A failure of a directory call: the platform's error number and its message. A failure
@@ -69,6 +71,7 @@ struct ListedEntry {
   EntryKind Kind = EntryKind::File;
   ListerError AttributeError;  // set when Kind is Unknown
   UnusableReason Unusable = UnusableReason::None;  // set: the walk reports it, never uses it
+  FileStat Stat = {};  // a file's identity, size and times where the listing gives them (Windows)
 };
 
 // Lists one folder at a time; Open again for the next folder.

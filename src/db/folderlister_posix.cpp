@@ -47,6 +47,17 @@ QString ReadableName(QByteArrayView bytes) {
   return out;
 }
 
+FileStat StatOf(const struct stat& st, bool coarse) {
+  FileStat out;
+  out.Volume = static_cast<std::uint64_t>(st.st_dev);
+  out.Node = static_cast<std::uint64_t>(st.st_ino);
+  out.Size = static_cast<std::int64_t>(st.st_size);
+  out.Modified = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.Changed = std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  out.CoarseTimes = coarse;
+  return out;
+}
+
 QDateTime ModifiedOf(const struct stat& st) {
   const qint64 ms = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
   return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
@@ -77,6 +88,7 @@ class PosixLister final : public FolderLister {
       return false;
     }
     fd_ = fd;
+    coarse_ = FolderHasCoarseTimes(fd);
     identity = FolderIdentity{static_cast<std::uint64_t>(st.st_dev),
                               static_cast<std::uint64_t>(st.st_ino)};
     return true;
@@ -98,6 +110,7 @@ class PosixLister final : public FolderLister {
       const QByteArrayView bytes(name, qsizetype(std::strlen(name)));
       entry.AttributeError = ListerError{};
       entry.Unusable = UnusableReason::None;
+      entry.Stat = FileStat();
       switch (de->d_type) {
         case DT_DIR: entry.Kind = EntryKind::Folder; break;
         case DT_REG: entry.Kind = EntryKind::File; break;
@@ -109,6 +122,8 @@ class PosixLister final : public FolderLister {
               entry.Kind = EntryKind::Folder;
             } else if (S_ISREG(stat_.st_mode)) {
               entry.Kind = EntryKind::File;
+              // Asked already: the update takes it instead of asking once more.
+              entry.Stat = StatOf(stat_, coarse_);
             } else {
               continue;  // a device, pipe or socket is no track
             }
@@ -158,6 +173,7 @@ class PosixLister final : public FolderLister {
   int fd_ = -1;
   const char* current_ = nullptr;  // d_name of the entry last returned, valid until Next
   bool haveStat_ = false;
+  bool coarse_ = false;  // the open folder's file system keeps coarse times
   struct stat stat_ {};
 };
 

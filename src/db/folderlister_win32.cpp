@@ -1,4 +1,6 @@
-// The folder lister over FindFirstFileW/FindNextFileW.
+// The folder lister over GetFileInformationByHandleEx with FileIdBothDirectoryInfo: one
+// call lists many entries with their attributes, size, times (ChangeTime too) and file id,
+// which the update compares without opening each file.
 #include "db/folderlister.h"
 
 #include <windows.h>
@@ -23,12 +25,17 @@ bool InCodePage(const wchar_t* name) {
   return n > 0 && !usedDefault;
 }
 
-QDateTime ModifiedOf(const FILETIME& ft) {
-  // FILETIME counts 100 ns steps since 1601-01-01 UTC.
-  const qint64 ticks = (qint64(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-  const qint64 ms = ticks / 10000 - 11644473600000LL;
-  return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+// FILETIME counts 100 ns steps since 1601-01-01 UTC.
+constexpr std::int64_t kTicksTo1970 = 116444736000000000LL;
+
+QDateTime ModifiedOf(LARGE_INTEGER ticks) {
+  return QDateTime::fromMSecsSinceEpoch((ticks.QuadPart - kTicksTo1970) / 10000, Qt::UTC);
 }
+
+std::int64_t Nanoseconds(LARGE_INTEGER ticks) {
+  return ticks.QuadPart == 0 ? 0 : (ticks.QuadPart - kTicksTo1970) * 100;
+}
+
 
 std::wstring ToWide(const QString& path) {
   std::wstring w = path.toStdWString();
@@ -46,7 +53,7 @@ class Win32Lister final : public FolderLister {
   bool Open(const QString& folder, FolderIdentity& identity, ListerError& error) override {
     Close();
     const std::wstring wfolder = ToWide(folder);
-    HANDLE h = ::CreateFileW(wfolder.c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE h = ::CreateFileW(wfolder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -54,53 +61,59 @@ class Win32Lister final : public FolderLister {
       return false;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL ok = ::GetFileInformationByHandle(h, &info);
-    const DWORD infoError = ::GetLastError();
-    ::CloseHandle(h);
-    if (!ok) {
-      error = MakeError(infoError);
+    if (!::GetFileInformationByHandle(h, &info)) {
+      error = MakeError(::GetLastError());
+      ::CloseHandle(h);
       return false;
     }
     identity = FolderIdentity{info.dwVolumeSerialNumber,
                               (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     folder_ = wfolder;
-    const std::wstring pattern = wfolder + L"*";
-    find_ = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data_, FindExSearchNameMatch,
-                               nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find_ == INVALID_HANDLE_VALUE) {
-      const DWORD e = ::GetLastError();
-      if (e == ERROR_FILE_NOT_FOUND || e == ERROR_NO_MORE_FILES) {
-        pendingFirst_ = false;  // an empty folder (a drive root has no "." entry)
-        empty_ = true;
-        return true;
-      }
-      error = MakeError(e);
+    handle_ = h;
+    volume_ = info.dwVolumeSerialNumber;
+    coarse_ = FolderHasCoarseTimes(reinterpret_cast<std::intptr_t>(h));
+    // The first part of the listing now, so that a folder that cannot be listed fails here.
+    if (!Fill(error)) {
+      Close();
       return false;
     }
-    pendingFirst_ = true;
     return true;
   }
 
   bool Next(ListedEntry& entry, ListerError& error) override {
     haveCurrent_ = false;
-    if (empty_ || find_ == INVALID_HANDLE_VALUE) return false;
+    if (handle_ == INVALID_HANDLE_VALUE) return false;
     for (;;) {
-      if (pendingFirst_) {
-        pendingFirst_ = false;
-      } else if (!::FindNextFileW(find_, &data_)) {
-        const DWORD e = ::GetLastError();
-        if (e != ERROR_NO_MORE_FILES) error = MakeError(e);
-        return false;
+      if (next_ == nullptr) {
+        if (ended_ || !Fill(error)) return false;
+        if (next_ == nullptr) return false;  // no more entries
       }
-      const wchar_t* name = data_.cFileName;
+      // Read before the next part of the listing overwrites the buffer.
+      const FILE_ID_BOTH_DIR_INFO& d = *next_;
+      next_ = d.NextEntryOffset == 0
+                  ? nullptr
+                  : reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(
+                        reinterpret_cast<const char*>(next_) + d.NextEntryOffset);
+      name_.assign(d.FileName, d.FileNameLength / sizeof(wchar_t));
+      const wchar_t* name = name_.c_str();
       if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
-      if (data_.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
+      if (d.FileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
       entry.AttributeError = ListerError{};
-      entry.Kind = (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder
-                                                                        : EntryKind::File;
+      entry.Kind =
+          (d.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
       entry.Unusable = UnusableReason::None;
-      entry.Name = QString::fromWCharArray(name);
+      entry.Name = QString::fromStdWString(name_);
       entry.OrderName.clear();
+      entry.Stat = FileStat();
+      // A link's own entry says nothing of the file it leads to: such files are read.
+      if (entry.Kind == EntryKind::File && !(d.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        entry.Stat.Volume = volume_;
+        entry.Stat.Node = static_cast<std::uint64_t>(d.FileId.QuadPart);
+        entry.Stat.Size = d.EndOfFile.QuadPart;
+        entry.Stat.Modified = Nanoseconds(d.LastWriteTime);
+        entry.Stat.Changed = Nanoseconds(d.ChangeTime);
+        entry.Stat.CoarseTimes = coarse_;
+      }
       if (!InCodePage(name)) {
         // The database holds names in the ANSI code page: this one would come back with
         // "?" in it and open nothing. Its short name, where the volume has one that the
@@ -113,6 +126,7 @@ class Win32Lister final : public FolderLister {
           entry.Unusable = UnusableReason::NotInCodePage;
         }
       }
+      modified_ = d.LastWriteTime;
       haveCurrent_ = true;
       return true;
     }
@@ -120,7 +134,7 @@ class Win32Lister final : public FolderLister {
 
   bool ReadModified(QDateTime& modified, ListerError&) override {
     if (!haveCurrent_) return false;
-    modified = ModifiedOf(data_.ftLastWriteTime);
+    modified = ModifiedOf(modified_);
     return true;
   }
 
@@ -139,19 +153,40 @@ class Win32Lister final : public FolderLister {
   }
 
   void Close() override {
-    if (find_ != INVALID_HANDLE_VALUE) ::FindClose(find_);
-    find_ = INVALID_HANDLE_VALUE;
-    pendingFirst_ = false;
-    empty_ = false;
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    next_ = nullptr;
+    ended_ = false;
     haveCurrent_ = false;
   }
 
  private:
-  HANDLE find_ = INVALID_HANDLE_VALUE;
+  // The next part of the listing into buffer_; next_ is its first entry, or null when the
+  // listing has ended. False when the listing failed.
+  bool Fill(ListerError& error) {
+    next_ = nullptr;
+    if (!::GetFileInformationByHandleEx(handle_, FileIdBothDirectoryInfo, buffer_,
+                                        sizeof buffer_)) {
+      const DWORD e = ::GetLastError();
+      ended_ = true;
+      if (e == ERROR_NO_MORE_FILES || e == ERROR_FILE_NOT_FOUND) return true;
+      error = MakeError(e);
+      return false;
+    }
+    next_ = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer_);
+    return true;
+  }
+
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
   std::wstring folder_;  // the open folder, as given to the system, with its separator
-  WIN32_FIND_DATAW data_{};
-  bool pendingFirst_ = false;
-  bool empty_ = false;
+  DWORD volume_ = 0;
+  bool coarse_ = false;
+  // One part of the listing; the system aligns its entries to 8 bytes.
+  alignas(8) char buffer_[64 * 1024];
+  const FILE_ID_BOTH_DIR_INFO* next_ = nullptr;  // the entry to return next, in buffer_
+  bool ended_ = false;
+  std::wstring name_;  // the name of the entry last returned
+  LARGE_INTEGER modified_{};
   bool haveCurrent_ = false;
 };
 

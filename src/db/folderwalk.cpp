@@ -199,6 +199,7 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
     if (matches == 0) continue;
     FileEntry found;
     found.Path = path + entry.Name;
+    found.Stat = entry.Stat;
     if (!FitsPathLimit(found.Path)) {
       listing.Skipped.push_back(SkippedName{found.Path, UnusableReason::PathTooLong});
       continue;

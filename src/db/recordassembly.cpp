@@ -73,27 +73,40 @@ void TakeId3v2(TrackRecord& record, const Id3v2Tag& tag) {
 
 }  // namespace
 
-TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder) {
+TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder, bool* complete) {
+  bool ignored = true;
+  bool& whole = complete != nullptr ? *complete : ignored;
+  whole = true;
   TrackRecord record;
   TagFile file;
   // A file that cannot be opened or read (gone since the walk, refused, shrunk under the
   // reader) gets a record with no tag fields that says so.
   TrackRecord unreadable;
   unreadable.Unreadable = true;
-  if (!file.Open(entry.Path, folder)) return unreadable;
+  if (!file.Open(entry.Path, folder)) {
+    whole = false;
+    return unreadable;
+  }
   const TagResult<std::uint8_t> kinds = DetectTags(file);
-  if (!kinds.Ok()) return unreadable;
+  if (!kinds.Ok()) {
+    whole = false;
+    return unreadable;
+  }
   if (kinds.Value & kTagKindId3v1) {
     const TagResult<Id3v1Tag> v1 = ReadId3v1(file);
-    if (!v1.Ok()) return unreadable;
+    if (!v1.Ok()) {
+      whole = false;
+      return unreadable;
+    }
     TakeId3v1(record, v1.Value);
   }
   record.TagKinds = kinds.Value;
   if (kinds.Value & kTagKindId3v2) {
     // A tag that cannot be read leaves the fields as the ID3v1 trailer gave them (or empty),
-    // so nothing of a failed read is applied.
+    // so nothing of a failed read is applied; a read the system refused may not fail again.
     const TagResult<Id3v2Tag> v2 = ReadId3v2(file);
     if (v2.Ok()) TakeId3v2(record, v2.Value);
+    else if (v2.Error == TagError::ReadFailed) whole = false;
   }
   return record;
 }

@@ -11,6 +11,10 @@ namespace norvik {
 // The record for entry.Path. Its Path is left empty (the build sets it). A file that
 // cannot be opened or read gives a record with TagKinds 0, empty tag fields and Unreadable
 // set. A thread that reads many files passes its folder handle (see TagFile::Open).
-TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder = nullptr);
+// complete, when given, tells whether the record is all the file's tags give: false when
+// the file could not be opened or the system refused a read, which another try may not
+// repeat (the update reads such a file again).
+TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder = nullptr,
+                            bool* complete = nullptr);
 
 }  // namespace norvik

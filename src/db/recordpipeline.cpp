@@ -11,9 +11,9 @@
 
 namespace norvik {
 
-QByteArray RecordPipeline::LineOf(const FileEntry& entry, FolderHandle* folder) {
+QByteArray RecordPipeline::LineOf(const FileEntry& entry, FolderHandle* folder, bool* complete) {
   if (entry.Path.isEmpty()) return QByteArray();
-  TrackRecord record = MakeTrackRecord(entry, folder);
+  TrackRecord record = MakeTrackRecord(entry, folder, complete);
   if (record.Unreadable) return QByteArray();  // left out; the build reports it
   record.Path = entry.Path;
   return DbLineBytes(record);
@@ -27,14 +27,15 @@ int RecordPipeline::DefaultWorkers() {
 }
 
 RecordPipeline::RecordPipeline(std::vector<FileEntry>& files, int workers,
-                               std::size_t window)
-    : files_(files) {
+                               std::size_t window, const LineKeeper* keeper)
+    : files_(files), keeper_(keeper) {
   if (workers <= 1 || files.empty()) return;
   const std::size_t batches = (files.size() + kBatch - 1) / kBatch;
   const std::size_t count = std::min<std::size_t>(std::size_t(workers), batches);
   places_ = std::max((window + kBatch - 1) / kBatch, 4 * count);
   capacity_ = places_ * kBatch;
   lines_ = std::make_unique<QByteArray[]>(capacity_);
+  if (keeper_ != nullptr) facts_ = std::make_unique<LineFacts[]>(capacity_);
   window_ = std::make_unique<Place[]>(places_);
   threads_.reserve(count);
   for (std::size_t t = 0; t < count; ++t) threads_.emplace_back([this] { Work(); });
@@ -49,11 +50,19 @@ RecordPipeline::~RecordPipeline() {
   for (std::thread& t : threads_) t.join();
 }
 
+QByteArray RecordPipeline::MakeLine(std::size_t index, FolderHandle& folder,
+                                    LineKeeper::Worker& keep, LineFacts& facts) const {
+  const FileEntry& entry = files_[index];
+  if (keeper_ == nullptr || entry.Path.isEmpty()) return LineOf(entry, &folder);
+  return keeper_->Line(entry, folder, keep, facts);
+}
+
 void RecordPipeline::Work() {
   // Every worker opens and closes a file for each entry: with a table of its own it does
   // not wait for the others' opens and closes. It uses no descriptor but its own.
   UseOwnDescriptorTable();
   FolderHandle folder;
+  LineKeeper::Worker keep;
   for (;;) {
     if (stop_.load(std::memory_order_relaxed)) return;
     const std::size_t batch = nextBatch_.fetch_add(1, std::memory_order_relaxed);
@@ -83,7 +92,9 @@ void RecordPipeline::Work() {
       // text).
       QByteArray& slot = lines_[i % capacity_];
       slot.resize(0);
-      slot.append(QByteArrayView(LineOf(files_[i], &folder)));
+      LineFacts own;
+      slot.append(QByteArrayView(
+          MakeLine(i, folder, keep, facts_ != nullptr ? facts_[i % capacity_] : own)));
     }
     place.Ready.store(true);
     if (writerWaits_.load() == batch) {
@@ -100,10 +111,11 @@ void RecordPipeline::WaitForBatch(std::size_t batch, Place& place) {
   writerWaits_.store(kNoBatch, std::memory_order_relaxed);
 }
 
-void RecordPipeline::TakeInto(std::size_t index, QByteArray& out) {
+void RecordPipeline::TakeInto(std::size_t index, QByteArray& out, LineFacts* facts) {
   if (threads_.empty()) {
     for (; next_ < index; ++next_) files_[next_] = FileEntry();  // the caller is done with them
-    out += LineOf(files_[index], &callerFolder_);
+    LineFacts own;
+    out += MakeLine(index, callerFolder_, callerKeep_, facts != nullptr ? *facts : own);
     return;
   }
   // Entries passed over move the window on too.
@@ -112,7 +124,10 @@ void RecordPipeline::TakeInto(std::size_t index, QByteArray& out) {
     const std::size_t batch = k / kBatch;
     Place& place = window_[batch % places_];
     if (k % kBatch == 0 && !place.Ready.load(std::memory_order_acquire)) WaitForBatch(batch, place);
-    if (k == index) out.append(QByteArrayView(lines_[k % capacity_]));
+    if (k == index) {
+      out.append(QByteArrayView(lines_[k % capacity_]));
+      if (facts != nullptr && facts_ != nullptr) *facts = facts_[k % capacity_];
+    }
     if ((k + 1) % kBatch == 0 || k + 1 == files_.size()) {
       place.Ready.store(false, std::memory_order_relaxed);
       taken_.store(k + 1);

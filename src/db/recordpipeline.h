@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "db/linekeeper.h"
 #include "db/trackrecord.h"
 #include "tags/tagfile.h"
 
@@ -40,8 +41,10 @@ class RecordPipeline {
   // emptied a little later, by a worker, a thread that has time for it rather than the
   // writer's (workers <= 1: by TakeInto, which then makes each line on the caller's
   // thread). At most window lines (rounded up to whole batches, and at least four batches
-  // per worker) wait made and not yet taken.
-  RecordPipeline(std::vector<FileEntry>& files, int workers, std::size_t window);
+  // per worker) wait made and not yet taken. With keeper, each line is made by it and comes
+  // with the facts of its file (what the update index needs).
+  RecordPipeline(std::vector<FileEntry>& files, int workers, std::size_t window,
+                 const LineKeeper* keeper = nullptr);
   // Stops the workers after the file each is reading, and waits for them.
   ~RecordPipeline();
   RecordPipeline(const RecordPipeline&) = delete;
@@ -51,11 +54,14 @@ class RecordPipeline {
   // Path; nothing for a file that could not be opened or read) to out, waiting for it when
   // it is not made yet. Indexes are taken in order: 0, 1, 2, ... (entries may be passed
   // over). The bytes are copied out of the window, so that the line itself stays where it
-  // was made and goes with the worker that reuses its place.
-  void TakeInto(std::size_t index, QByteArray& out);
+  // was made and goes with the worker that reuses its place. facts, when given, receives
+  // the keeper's facts of the line.
+  void TakeInto(std::size_t index, QByteArray& out, LineFacts* facts = nullptr);
 
-  // The line of one entry, as the workers make it (each with its own folder handle).
-  static QByteArray LineOf(const FileEntry& entry, FolderHandle* folder = nullptr);
+  // The line of one entry, as the workers make it (each with its own folder handle);
+  // complete as MakeTrackRecord gives it.
+  static QByteArray LineOf(const FileEntry& entry, FolderHandle* folder = nullptr,
+                           bool* complete = nullptr);
 
   // The number of worker threads a build uses by default: one per core but the one the
   // writer needs (all of them on one or two cores).
@@ -75,13 +81,18 @@ class RecordPipeline {
 
   void Work();
   void WaitForBatch(std::size_t batch, Place& place);
+  // The line of files_[index] on the calling thread, with that thread's handles.
+  QByteArray MakeLine(std::size_t index, FolderHandle& folder, LineKeeper::Worker& keep,
+                      LineFacts& facts) const;
 
   static constexpr std::size_t kNoBatch = ~std::size_t(0);
 
   std::vector<FileEntry>& files_;
+  const LineKeeper* keeper_;
   std::size_t places_ = 0;    // batches in the window
   std::size_t capacity_ = 0;  // lines in the window: files[i] goes to lines_[i % capacity_]
   std::unique_ptr<QByteArray[]> lines_;
+  std::unique_ptr<LineFacts[]> facts_;           // beside lines_, with a keeper
   std::unique_ptr<Place[]> window_;              // batch b goes to window_[b % places_]
   std::atomic<std::size_t> nextBatch_{0};        // the next batch a worker takes
   std::atomic<std::size_t> taken_{0};            // every index below it has been taken
@@ -96,6 +107,7 @@ class RecordPipeline {
   std::condition_variable ready_;  // the writer sleeps here
   std::vector<std::thread> threads_;
   FolderHandle callerFolder_;  // for lines made inside TakeInto, on the caller's thread
+  LineKeeper::Worker callerKeep_;
 };
 
 }  // namespace norvik

@@ -6,6 +6,8 @@
 
 #include <array>
 
+#include "db/filestat.h"
+
 namespace norvik {
 
 // One entry of the database being built. Only Title, Artist, Album, Comment and Path reach
@@ -33,6 +35,7 @@ using TrackBatch = std::array<TrackRecord, kBatchSize>;
 struct FileEntry {
   QString Path;        // the folder as walked, a separator, the file name as listed
   QDateTime Modified;  // last-modified time; invalid when it could not be read
+  FileStat Stat = {};  // what the listing told of the file (Windows); unknown elsewhere
 };
 
 }  // namespace norvik

@@ -211,6 +211,7 @@ TEST_F(MainWindowTest, ControlsAreFoundByTheirNames) {
       {"resultMenu", f.resultMenu()},
       {"playlistMenu", f.playlistMenu()},
       {"buildDatabaseAction", f.buildDatabaseAction()},
+      {"rebuildDatabaseAction", f.rebuildDatabaseAction()},
       {"csvExportAction", f.csvExportAction()},
       {"csvImportAction", f.csvImportAction()},
       {"choosePlayerAction", f.choosePlayerAction()},
@@ -372,7 +373,9 @@ TEST_F(MainWindowTest, MenusWithSeparatorsAndHiddenItems) {
   const QString playerMenu = QStringLiteral("Audacious");
 #endif
   EXPECT_EQ(ItemTexts(f.applicationMenu()),
-            (QStringList{QStringLiteral("データベース作成"), QStringLiteral("CSV書き出し"),
+            (QStringList{QStringLiteral("データベース作成"),
+                         QStringLiteral("データベース再作成(全ファイル読み直し)"),
+                         QStringLiteral("CSV書き出し"),
                          QStringLiteral("CSV読み込み"), QStringLiteral("-"),
                          choosePlayer, QStringLiteral("-"),
                          QStringLiteral("終了(&Q)")}));
@@ -638,12 +641,14 @@ TEST_F(MainWindowTest, CommandsThatOpenTheDatabaseWaitForABuild) {
   EXPECT_FALSE(f.searchButton()->isEnabled());
   EXPECT_FALSE(f.narrowButton()->isEnabled());
   EXPECT_FALSE(f.buildDatabaseAction()->isEnabled());
+  EXPECT_FALSE(f.rebuildDatabaseAction()->isEnabled());
   EXPECT_FALSE(f.csvExportAction()->isEnabled());
   EXPECT_TRUE(f.keywordBox()->isEnabled());
   emit BuildActivity::Instance().RunningChanged(false);
   EXPECT_TRUE(f.searchButton()->isEnabled());
   EXPECT_TRUE(f.narrowButton()->isEnabled());
   EXPECT_TRUE(f.buildDatabaseAction()->isEnabled());
+  EXPECT_TRUE(f.rebuildDatabaseAction()->isEnabled());
   EXPECT_TRUE(f.csvExportAction()->isEnabled());
 }
 
@@ -653,6 +658,22 @@ TEST_F(MainWindowTest, BuildCommandAsksFirstAndCancelDoesNothing) {
   f.buildDatabaseAction()->trigger();
   ASSERT_EQ(prompt_.messages.size(), 1u);
   EXPECT_EQ(prompt_.messages[0].text, BuildCommandQuestion());
+  EXPECT_FALSE(QFile::exists(QDir(ProgramFolder()).filePath(QStringLiteral("mp3db.txt"))));
+  EXPECT_TRUE(f.RebuildPending());
+}
+
+TEST_F(MainWindowTest, TheRebuildCommandSitsBelowTheBuildAndAsksItsOwnQuestion) {
+  MainWindow& f = *form_;
+  const QList<QAction*> items = f.applicationMenu()->actions();
+  ASSERT_GE(items.size(), 2);
+  EXPECT_EQ(items[0], f.buildDatabaseAction());
+  EXPECT_EQ(items[1], f.rebuildDatabaseAction());
+  EXPECT_EQ(f.rebuildDatabaseAction()->text(), RebuildCommandTitle());
+  prompt_.answers.push_back(PromptAnswer::Cancel);
+  f.rebuildDatabaseAction()->trigger();
+  ASSERT_EQ(prompt_.messages.size(), 1u);
+  EXPECT_EQ(prompt_.messages[0].text, RebuildCommandQuestion());
+  EXPECT_EQ(prompt_.messages[0].title, RebuildCommandTitle());
   EXPECT_FALSE(QFile::exists(QDir(ProgramFolder()).filePath(QStringLiteral("mp3db.txt"))));
   EXPECT_TRUE(f.RebuildPending());
 }

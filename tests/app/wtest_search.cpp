@@ -261,6 +261,23 @@ TEST_F(WindowSearch, TheBuildCommandHandsItsBytesToTheNextSearch) {
   EXPECT_EQ(RowsOf(*form_->Cache().Table()), RowsOf(*read));
 }
 
+TEST_F(WindowSearch, TheRebuildCommandWritesWhatTheBuildCommandWrites) {
+  prompt_.answers.push_back(PromptAnswer::Ok);
+  form_->buildDatabaseAction()->trigger();
+  QFile db(DatabasePath());
+  ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+  const QByteArray built = db.readAll();
+  db.close();
+  ASSERT_EQ(built.count("\r\n"), 3);
+  prompt_.answers.push_back(PromptAnswer::Ok);
+  form_->rebuildDatabaseAction()->trigger();
+  ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+  EXPECT_EQ(db.readAll(), built);
+  EXPECT_TRUE(form_->Loader().LoadsBytes());
+  Search(QStringLiteral("world"));
+  EXPECT_EQ(ResultFiles(), InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}));
+}
+
 TEST_F(WindowSearch, TheSavedDatabaseIsReadInTheBackgroundAtStart) {
   Search(QStringLiteral("hello"));
   ASSERT_EQ(ResultFiles().size(), 2);

@@ -351,6 +351,7 @@ TEST_F(Startup, FilesOfAnEarlierVersionAreReadUntilTheNextWriteMovesThem) {
   EXPECT_TRUE(QFileInfo::exists(in("local", db)));
   EXPECT_FALSE(QFileInfo::exists(in("older", db)));
   EXPECT_FALSE(QFileInfo::exists(in("older", QStringLiteral("mp3db.idx"))));
+  EXPECT_TRUE(QFileInfo::exists(in("local", QStringLiteral("mp3db.idx")))) << "the index goes with it";
   EXPECT_EQ(again->Results()->RowCount(), 0) << "the new database holds the folder's files: none";
 }
 

@@ -88,7 +88,7 @@ TEST_F(CliBuild, WritesTheDatabaseQuietly) {
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_TRUE(r.out.isEmpty());
   // Standard error is no terminal here: no progress, only the summary line at the end.
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^norvik-cli build: 2 files in \\d+\\.\\d\\d s\n$"))
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^norvik-cli build: 2 files in \\d+\\.\\d\\d s \\(2 read, 0 kept\\)\n$"))
                   .match(QString::fromUtf8(r.err))
                   .hasMatch())
       << r.err.constData();
@@ -108,7 +108,7 @@ TEST_F(CliBuild, TheSummaryCountsTheFilesAndTheSeconds) {
   ASSERT_EQ(none.exitCode, 0) << none.err.constData();
   EXPECT_TRUE(none.err.startsWith("norvik-cli build: 0 files in ")) << none.err.constData();
   // The seconds: a plain number with two decimals, well under the test's own time.
-  const QRegularExpression seconds(QStringLiteral("in (\\d+\\.\\d\\d) s\n$"));
+  const QRegularExpression seconds(QStringLiteral("in (\\d+\\.\\d\\d) s \\(0 read, 0 kept\\)\n$"));
   const QRegularExpressionMatch m = seconds.match(QString::fromUtf8(none.err));
   ASSERT_TRUE(m.hasMatch()) << none.err.constData();
   EXPECT_LT(m.captured(1).toDouble(), 60.0);
@@ -314,14 +314,16 @@ TEST_F(CliBuild, ALockLeftByAKilledBuildIsTakenOver) {
   ASSERT_TRUE(killed.waitForFinished(60000));
   ASSERT_TRUE(QFileInfo::exists(db_ + QStringLiteral(".lock")));
   EXPECT_FALSE(QFileInfo::exists(db_));
-  // Where the system has no unnamed temporary files the killed build leaves its own too.
+  // Where the system has no unnamed temporary files the killed build leaves its own too,
+  // of the database and of its index.
   Write(db_ + QStringLiteral(".kLmNoP"), "x\t\t\t\t/half/written.mp3\r\n");
+  Write(out_.filePath(QStringLiteral("mp3db.idx.QrStUv")), "NRVKIDX1");
   const CliRun r = RunCli({music_.path(), QStringLiteral("--no-subfolders"), QStringLiteral("--db"), db_});
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(Lines(db_).size(), 1);
   EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
-            QStringList{QStringLiteral("mp3db.txt")})
-      << "the lock and the leftover are gone";
+            (QStringList{QStringLiteral("mp3db.idx"), QStringLiteral("mp3db.txt")}))
+      << "the lock and the leftovers are gone; the database and its index stay";
 }
 
 TEST_F(CliBuild, CtrlCAsSoonAsTheLockIsTakenIsNotLost) {

@@ -33,6 +33,7 @@
 #include "db/recordpipeline.h"
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
+#include "support/fileclock.h"
 #include "support/testpaths.h"
 
 
@@ -191,10 +192,12 @@ class Build : public ::testing::Test {
     return paths;
   }
 
-  // The files beside the database other than itself (a temporary file or a lock left).
+  // The files beside the database other than itself and its index (a temporary file or a
+  // lock left).
   QStringList Beside() const {
     QStringList names = QDir(program_.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
     names.removeAll(QStringLiteral("mp3db.txt"));
+    names.removeAll(QStringLiteral("mp3db.idx"));
     return names;
   }
   // How many files have been announced in the tag phase so far.
@@ -311,6 +314,7 @@ TEST_F(Build, EveryNumberOfThreadsWritesTheSameDatabaseAsOne) {
       BuildSettings s = Settings();
       s.Folder = root;
       s.Workers = workers;
+      s.Full = true;  // each run reads every file, whatever the last one left
       const BuildOutcome outcome = BuildDatabase(s);
       return BuildResult{outcome, ReadAll(db_), log_.labels};
     };
@@ -618,6 +622,35 @@ TEST_F(Build, ABuildWithinTheLimitCompletes) {
                                                   1 << 20);
   EXPECT_EQ(child.outcome, int(BuildOutcome::Completed)) << child.message.toStdString();
   EXPECT_EQ(Lines(db_).size(), 25);
+}
+
+TEST_F(Build, AFailedUpdateKeepsTheOldDatabaseAndItsIndex) {
+  MakeTree(25);
+  testing::WaitForTheFileClockToPass(music_.path());
+  ASSERT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  const QString index = QDir::toNativeSeparators(program_.filePath(QStringLiteral("mp3db.idx")));
+  const QByteArray database = ReadAll(db_);
+  const QByteArray indexBytes = ReadAll(index);
+  ASSERT_FALSE(indexBytes.isEmpty());
+  Write(music_.filePath(QStringLiteral("t000.mp3")), TrackBytes("Changed"));
+  testing::WaitForTheFileClockToPass(music_.path());
+  for (const rlim_t limit : {rlim_t(40), rlim_t(database.size() - 40)}) {
+    const BuildSettings s = Settings();
+    const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(s); },
+                                                    [&] { return Announced(); }, prompt_.inner, limit);
+    EXPECT_EQ(child.outcome, int(BuildOutcome::WriteFailed)) << limit;
+    EXPECT_EQ(ReadAll(db_), database) << limit;
+    EXPECT_EQ(ReadAll(index), indexBytes) << limit;
+    EXPECT_EQ(Beside(), QStringList()) << "the temporary files are removed";
+  }
+  // Still the database's index: the next update reads the changed file alone.
+  BuildSettings s = Settings();
+  BuildTally tally;
+  s.Tally = &tally;
+  ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
+  EXPECT_TRUE(tally.Updated);
+  EXPECT_EQ(tally.Read, 1);
+  EXPECT_TRUE(ReadAll(db_).contains("\nChanged\t") || ReadAll(db_).startsWith("Changed\t"));
 }
 #endif
 
@@ -969,11 +1002,14 @@ TEST_F(Build, FilesThatVanishAfterTheWalkAreLeftOutAndReported) {
       EXPECT_EQ(reported[i].Reason, UnusableReason::Unreadable);
     }
   }
-  // The window's box says so, under a heading of its own.
+  // The window's box says so, under a heading of its own. Every file is read: an update
+  // would copy the old line of a file that is unchanged as the walk saw it (on Windows the
+  // walk's listing gives the facts it compares, and nothing asks the file again).
   RemovesFilesAtTheTagPhase view;
   view.paths = {order[5]};
   BuildSettings s = Settings();
   s.View = &view;
+  s.Full = true;
   ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
   ASSERT_EQ(prompt_.inner.messages.size(), 1u);
   EXPECT_EQ(prompt_.inner.messages[0].text,

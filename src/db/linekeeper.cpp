@@ -1,0 +1,146 @@
+// The update's per-file decision.
+#include "db/linekeeper.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "db/build.h"
+#include "db/cancelflag.h"
+#include "db/dbfile.h"
+#include "db/recordpipeline.h"
+
+namespace norvik {
+namespace {
+
+// The entries a worker takes at a time.
+constexpr std::size_t kChunk = 256;
+
+// The old index's entry for entry when its line can be copied; null otherwise. database is
+// the worker's reader of the old database, opened at the first line it has to look at.
+const IndexEntry* Match(const OldIndex& old, const FileEntry& entry, StatFolder& folder,
+                        TagFile& database, bool& databaseTried) {
+  FileStat stat;
+  if (!ReadFileStat(entry.Path, entry.Stat, folder, stat) || !old.MayKeep(stat)) return nullptr;
+  const auto [first, last] = old.Find(stat.Volume, stat.Node);
+  if (first == last) return nullptr;
+  const QByteArray pathField = DbPathFieldBytes(entry.Path);
+  for (const IndexEntry* e = first; e != last; ++e) {
+    if (e->Size == kNotReusable || e->Size != stat.Size || e->Modified != stat.Modified ||
+        e->Changed != stat.Changed || e->PathBytes != std::uint32_t(pathField.size())) {
+      continue;
+    }
+    if (!databaseTried) {
+      databaseTried = true;
+      database.Open(old.DatabasePath());
+    }
+    if (!database.IsOpen()) return nullptr;
+    // The stored path is the file's own: "<TAB><path field><CR><LF>" ends the line.
+    const qsizetype tail = pathField.size() + 3;
+    QByteArray bytes(tail, Qt::Uninitialized);
+    if (!database.ReadAt(std::int64_t(e->LineOffset + e->LineBytes) - tail, bytes.data(), tail))
+      return nullptr;
+    if (bytes.at(0) == '\t' && bytes.endsWith("\r\n") &&
+        QByteArrayView(bytes).sliced(1, pathField.size()) == pathField) {
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+QByteArray LineKeeper::Line(const FileEntry& entry, FolderHandle& folder, Worker& worker,
+                            LineFacts& facts) const {
+  facts = LineFacts();
+  // Asked before the tags are read: a change while they are read then shows at the next
+  // update as a time that differs.
+  const bool known = ReadFileStat(entry.Path, entry.Stat, worker.Folder, facts.Stat);
+  facts.PathBytes = DbPathFieldBytes(entry.Path).size();
+  bool complete = false;
+  QByteArray line = RecordPipeline::LineOf(entry, &folder, &complete);
+  facts.Reusable = known && complete;
+  return line;
+}
+
+bool KeptLines::Decide(std::vector<FileEntry>& files, int workers,
+                       const std::function<void()>& processEvents) {
+  kept_.assign(files.size(), 0);
+  std::atomic<std::size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  int running = std::max(1, workers);
+  std::vector<std::thread> threads;
+  threads.reserve(std::size_t(running));
+  for (int t = 0, n = running; t < n; ++t) {
+    threads.emplace_back([&] {
+      StatFolder folder;
+      TagFile database;
+      bool databaseTried = false;
+      for (;;) {
+        if (CancelFlag()) break;
+        const std::size_t begin = next.fetch_add(kChunk);
+        if (begin >= files.size()) break;
+        const std::size_t end = std::min(files.size(), begin + kChunk);
+        for (std::size_t i = begin; i < end; ++i) {
+          if (files[i].Path.isEmpty()) continue;
+          const IndexEntry* e = Match(old_, files[i], folder, database, databaseTried);
+          if (e == nullptr) continue;
+          kept_[i] = std::uint32_t(e - old_.Data()) + 1;
+          files[i] = FileEntry();
+        }
+      }
+      const std::lock_guard lock(mutex);
+      --running;
+      finished.notify_all();
+    });
+  }
+  {
+    std::unique_lock lock(mutex);
+    while (!finished.wait_for(lock, std::chrono::milliseconds(kBuildEventIntervalMs),
+                              [&] { return running == 0; })) {
+      lock.unlock();
+      if (processEvents) processEvents();
+      lock.lock();
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  return !CancelFlag();
+}
+
+bool KeptLines::Take(const IndexEntry& entry, QByteArray& out, LineFacts& facts) {
+  constexpr qint64 kBlock = qint64(64) << 10;
+  if (!database_.isOpen()) {
+    database_.setFileName(old_.DatabasePath());
+    if (!database_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+  }
+  const qint64 at = qint64(entry.LineOffset);
+  const qint64 bytes = qint64(entry.LineBytes);
+  if (at < blockStart_ || at + bytes > blockStart_ + block_.size()) {
+    // The block from this line on (a longer line alone).
+    block_.resize(std::max(kBlock, bytes));
+    qint64 got = 0;
+    if (database_.seek(at)) got = database_.read(block_.data(), block_.size());
+    block_.resize(std::max<qint64>(got, 0));
+    blockStart_ = at;
+    if (got < bytes) return false;
+  }
+  const QByteArrayView line(block_.constData() + (at - blockStart_), bytes);
+  if (!line.endsWith("\r\n")) return false;
+  out.append(line);
+  facts = LineFacts();
+  facts.Stat.Volume = entry.Volume;
+  facts.Stat.Node = entry.Node;
+  facts.Stat.Size = entry.Size;
+  facts.Stat.Modified = entry.Modified;
+  facts.Stat.Changed = entry.Changed;
+  facts.PathBytes = entry.PathBytes;
+  facts.Kept = true;
+  facts.Reusable = true;
+  return true;
+}
+
+}  // namespace norvik

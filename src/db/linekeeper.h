@@ -1,0 +1,81 @@
+// The update's decision for each file: copy the line the last build made for it, or read
+// its tags again.
+//
+// A line is copied when the old index has an entry for the file's identity whose size,
+// modification time and change time are the file's, the line's stored path is the file's
+// full path as the build would store it, and both of the file's times are earlier than the
+// index's own (OldIndex::MayKeep). A renamed, moved or hard-linked file has a new path or
+// change time, so it is read. Every other file is read as a full build reads it.
+//
+// KeptLines decides for the whole list on worker threads before any tag is read (a stat
+// per file, relative to its folder), and the writer copies the kept lines from the old
+// database in list order; only the files to read go through the record pipeline, where
+// LineKeeper takes each one's identity, size and times before its tags, for the next index.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "db/dbindex.h"
+#include "db/filestat.h"
+#include "db/trackrecord.h"
+#include "tags/tagfile.h"
+
+namespace norvik {
+
+// What the next index needs of one line, and whether it was copied.
+struct LineFacts {
+  FileStat Stat;               // as it stood before the line was made; unknown when not asked
+  std::int64_t PathBytes = 0;  // the line's last field
+  bool Kept = false;           // copied from the old database
+  bool Reusable = false;       // a later update may copy it (the file was read in full)
+};
+
+// The line of a file whose tags are read, on a pipeline worker, with its facts.
+class LineKeeper {
+ public:
+  // What one worker thread holds between files.
+  struct Worker {
+    StatFolder Folder;
+  };
+
+  // The line of entry (whose Path is not empty) and its facts.
+  QByteArray Line(const FileEntry& entry, FolderHandle& folder, Worker& worker,
+                  LineFacts& facts) const;
+};
+
+// Which files of a walked list keep their old line, and those lines.
+class KeptLines {
+ public:
+  explicit KeptLines(const OldIndex& old) : old_(old) {}
+
+  // Decides for every entry of files on workers threads, each with its own folder handle
+  // and reader of the old database, letting events run at the build's pace meanwhile. A
+  // kept entry's path is let go at once (its line is the old one). False when CancelFlag
+  // stopped it.
+  bool Decide(std::vector<FileEntry>& files, int workers,
+              const std::function<void()>& processEvents);
+  // The old index entry whose line files[index] keeps; null when its tags are to be read.
+  const IndexEntry* Entry(std::size_t index) const {
+    return kept_[index] == 0 ? nullptr : old_.Data() + (kept_[index] - 1);
+  }
+  // Appends the old line of a kept entry to out, read from the old database (in list
+  // order, so mostly straight on), and gives its facts. False (nothing appended) when it
+  // cannot be read back.
+  bool Take(const IndexEntry& entry, QByteArray& out, LineFacts& facts);
+
+ private:
+  const OldIndex& old_;
+  std::vector<std::uint32_t> kept_;  // per file: 1 + the old entry's number, or 0
+  // The writer's reader of the old database: one block at a time, the lines copied out
+  // of it (they come mostly in file order).
+  QFile database_;
+  QByteArray block_;
+  qint64 blockStart_ = 0;
+};
+
+}  // namespace norvik
