@@ -49,6 +49,7 @@
 #include "player/playertexts.h"
 #include "player/playlistpane.h"
 #include "player/playlistpane_ui.h"
+#include "search/dbtable.h"
 #include "search/resultlistmodel.h"
 
 namespace norvik {
@@ -404,12 +405,13 @@ void MainWindow::BuildControls() {
     button->setAutoRaise(false);
     return button;
   };
-  sendToPlayerButton_ = pictureButton(playertexts::SendToPlayerCaption(), IconKind::SendToPlayer);
+  const ChosenPlayer player = PlayerFor(playerPath_);
+  sendToPlayerButton_ = pictureButton(playertexts::SendToPlayerCaption(player), IconKind::SendToPlayer);
   place(sendToPlayerButton_, kSendToPlayerButton, QStringLiteral("sendToPlayerButton"));
-  sendToPlayerButton_->setToolTip(playertexts::SendToPlayerToolTip());
+  sendToPlayerButton_->setToolTip(playertexts::SendToPlayerToolTip(player));
   karaokeButton_ = pictureButton(QString(), IconKind::Karaoke);
   place(karaokeButton_, kKaraokeButton, QStringLiteral("karaokeButton"));
-  karaokeButton_->setToolTip(playertexts::KaraokeToolTip());
+  karaokeButton_->setToolTip(playertexts::KaraokeToolTip(player));
   addToPlaylistButton_ =
       pictureButton(QStringLiteral("プレイリストに追加"), IconKind::AddToPlaylist);
   place(addToPlaylistButton_, kAddToPlaylistButton, QStringLiteral("addToPlaylistButton"));
@@ -488,11 +490,12 @@ void MainWindow::BuildMenus() {
   csvImportAction_->setVisible(false);
   applicationMenu_->addSeparator();
   choosePlayerAction_ =
-      item(applicationMenu_, playertexts::ChoosePlayerItem(), QStringLiteral("choosePlayerAction"));
+      item(applicationMenu_, playertexts::ChoosePlayerItem(PlayerFor(playerPath_)),
+           QStringLiteral("choosePlayerAction"));
   applicationMenu_->addSeparator();
   quitAction_ = item(applicationMenu_, QStringLiteral("終了(&Q)"), QStringLiteral("quitAction"));
 
-  playerMenu_ = bar->addMenu(playertexts::PlayerMenuTitle());
+  playerMenu_ = bar->addMenu(playertexts::PlayerMenuTitle(PlayerFor(playerPath_)));
   playerMenu_->setObjectName(QStringLiteral("playerMenu"));
   item(playerMenu_, QStringLiteral("PLAY"), QStringLiteral("playAction"));
   item(playerMenu_, QStringLiteral("STOP"), QStringLiteral("stopAction"));
@@ -532,6 +535,9 @@ void MainWindow::BuildMenus() {
        QStringLiteral("playlistAddKaraokeAction"));
   item(playlistMenu_, QStringLiteral("NEW+カラオケ再生"),
        QStringLiteral("playlistNewKaraokeAction"));
+  playlistMenu_->addSeparator();
+  item(playlistMenu_, QStringLiteral("プレイリストを保存..."), QStringLiteral("playlistSaveAction"));
+  item(playlistMenu_, QStringLiteral("プレイリストを開く..."), QStringLiteral("playlistOpenAction"));
   playlistMenu_->menuAction()->setVisible(false);
 }
 
@@ -614,7 +620,8 @@ void MainWindow::Start() {
   // Typing goes to the keyword box from the start.
   keywordBox_->setFocus(Qt::OtherFocusReason);
   if (playerPath_.isEmpty()) {
-    prompt_->ShowMessage(playertexts::FirstStartMessage(), playertexts::FirstStartTitle());
+    prompt_->ShowMessage(playertexts::FirstStartMessage(PlayerFor(playerPath_)),
+                         playertexts::FirstStartTitle());
     ChoosePlayer();
   }
 }
@@ -1063,7 +1070,7 @@ Settings MainWindow::CollectSettings() const {
 }
 
 void MainWindow::ApplySettings(const Settings& s) {
-  playerPath_ = s.PlayerPath;
+  SetPlayerPath(s.PlayerPath);
   SetCheckValue(subfoldersCheck_, s.Recursive);
   savedWidth_ = s.Width;
   savedHeight_ = s.Height;
@@ -1115,22 +1122,60 @@ bool MainWindow::SaveSettings() {
 void MainWindow::ChoosePlayer() {
   QString startFolder;
 #ifndef Q_OS_WIN
-  if (QFileInfo(QStringLiteral("/usr/bin")).isDir()) startFolder = QStringLiteral("/usr/bin");
-#endif
-  const QString chosen =
-      prompt_->ChooseOpenFile(playertexts::LocatorTitle(), playertexts::LocatorFilter(),
-                              startFolder);
-  if (!chosen.isEmpty()) {
-    playerPath_ = QDir::toNativeSeparators(chosen);
-  } else if (playerPath_.isEmpty()) {
-    prompt_->ShowMessage(playertexts::PlayerNotSetMessage());
+  // The folder of the first of the table's players on PATH, else /usr/bin.
+  const QStringList known = KnownPlayersOnPath();
+  if (!known.isEmpty()) {
+    startFolder = QFileInfo(known.first()).absolutePath();
+  } else if (QFileInfo(QStringLiteral("/usr/bin")).isDir()) {
+    startFolder = QStringLiteral("/usr/bin");
   }
+#endif
+  const ChosenPlayer player = PlayerFor(playerPath_);
+  const QString chosen = prompt_->ChooseOpenFile(playertexts::LocatorTitle(player),
+                                                 playertexts::LocatorFilter(), startFolder);
+  if (!chosen.isEmpty()) {
+    if (!CanBePlayer(chosen)) {
+      prompt_->ShowMessage(playertexts::NotAProgramMessage());
+      if (!playerPath_.isEmpty()) return;
+    } else {
+      SetPlayerPath(QDir::toNativeSeparators(chosen));
+      return;
+    }
+  }
+  if (playerPath_.isEmpty()) prompt_->ShowMessage(playertexts::PlayerNotSetMessage(player));
+}
+
+void MainWindow::SetPlayerPath(const QString& path) {
+  playerPath_ = path;
+  // The texts that name the player follow the player chosen.
+  const ChosenPlayer player = PlayerFor(playerPath_);
+  if (sendToPlayerButton_ != nullptr) {
+    sendToPlayerButton_->setText(playertexts::SendToPlayerCaption(player));
+    sendToPlayerButton_->setToolTip(playertexts::SendToPlayerToolTip(player));
+    // Another name is fitted afresh from the window's size: a shorter one may take it whole.
+    QFont font = sendToPlayerButton_->font();
+    font.setPointSize(this->font().pointSize());
+    sendToPlayerButton_->setFont(font);
+    FitFontToWidth(sendToPlayerButton_);
+  }
+  if (karaokeButton_ != nullptr) karaokeButton_->setToolTip(playertexts::KaraokeToolTip(player));
+  if (playerMenu_ != nullptr) playerMenu_->setTitle(playertexts::PlayerMenuTitle(player));
+  if (choosePlayerAction_ != nullptr)
+    choosePlayerAction_->setText(playertexts::ChoosePlayerItem(player));
+}
+
+PlayerChannel& MainWindow::Channel() {
+  // A test's channel stays; otherwise the channel follows the player chosen.
+  if (!channelForTesting_ && (!channel_ || channelPath_ != playerPath_)) {
+    channel_ = MakePlayerChannelFor(playerPath_, playerHooks_);
+    channelPath_ = playerPath_;
+  }
+  return *channel_;
 }
 
 // ---- player commands and the playlist pane ------------------------------------------------
 
 void MainWindow::ConnectPlayerCommands() {
-  channel_ = MakePlayerChannel();
   playerHooks_ = DefaultPlayerHooks();
   playerHooks_.setBusy = [this](bool busy) {
     if (busy) {
@@ -1154,6 +1199,13 @@ void MainWindow::ConnectPlayerCommands() {
   on(action(playlistMenu_, "playlistNewAction"), [this] { SendPlaylist(false, false); });
   on(action(playlistMenu_, "playlistAddKaraokeAction"), [this] { SendPlaylist(true, true); });
   on(action(playlistMenu_, "playlistNewKaraokeAction"), [this] { SendPlaylist(false, true); });
+  on(action(playlistMenu_, "playlistSaveAction"), [this] { SavePlaylistFile(*pane_, *prompt_); });
+  on(action(playlistMenu_, "playlistOpenAction"), [this] {
+    // Rows of files in the database get their tags: the table read last, else the file's.
+    std::shared_ptr<const DbTable> table = cache_.Table();
+    if (!table && !IsBuildRunning()) table = LoadDbTable(DatabasePath());
+    OpenPlaylistFile(*pane_, *prompt_, table.get());
+  });
   on(action(playerMenu_, "playAction"), [this] { PlayerMenuCommand(PlayerCommand::Play); });
   on(action(playerMenu_, "stopAction"), [this] { PlayerMenuCommand(PlayerCommand::Stop); });
   on(action(playerMenu_, "pauseAction"), [this] { PlayerMenuCommand(PlayerCommand::Pause); });
@@ -1192,24 +1244,30 @@ void MainWindow::SendPlaylist(bool append, bool karaoke) {
 void MainWindow::HandOver(const QStringList& paths, bool append, bool karaoke,
                           const std::function<void()>& afterSend) {
   RunPlayerCommand([&] {
+    // A player without karaoke mode: the +カラオケ再生 items say so and send nothing (the
+    // player's playlist and the pane stay as they are).
+    if (karaoke && !Channel().HasKaraoke()) {
+      StartKaraoke(playerPath_, Channel(), *prompt_, playerHooks_);
+      return;
+    }
     const PlayerOutcome sent =
-        SendToPlayer(paths, append, playerPath_, *channel_, *prompt_, playerHooks_);
+        SendToPlayer(paths, append, playerPath_, Channel(), *prompt_, playerHooks_);
     if (afterSend) afterSend();
     // A failed hand-over has shown its message; karaoke would only show a second one.
     if (karaoke && sent == PlayerOutcome::Ok)
-      StartKaraoke(playerPath_, *channel_, *prompt_, playerHooks_);
+      StartKaraoke(playerPath_, Channel(), *prompt_, playerHooks_);
   });
 }
 
 void MainWindow::KaraokeButtonCommand() {
   if (playerCommandRunning_ || closing_) return;
   showMinimized();
-  RunPlayerCommand([this] { StartKaraoke(playerPath_, *channel_, *prompt_, playerHooks_); });
+  RunPlayerCommand([this] { StartKaraoke(playerPath_, Channel(), *prompt_, playerHooks_); });
 }
 
 void MainWindow::PlayerMenuCommand(PlayerCommand command) {
   RunPlayerCommand(
-      [&] { SendPlayerCommand(command, playerPath_, *channel_, *prompt_, playerHooks_); });
+      [&] { SendPlayerCommand(command, playerPath_, Channel(), *prompt_, playerHooks_); });
 }
 
 void MainWindow::AddSelectedToPlaylist() {

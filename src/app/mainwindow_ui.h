@@ -83,7 +83,8 @@ class MainWindow final : public QMainWindow {
   bool RebuildPending() const { return rebuildPending_; }
   void SetRebuildPending(bool on) { rebuildPending_ = on; }
   const QString& PlayerPath() const { return playerPath_; }
-  void SetPlayerPath(const QString& path) { playerPath_ = path; }
+  // Sets PlayerPath; the texts that name the player follow it.
+  void SetPlayerPath(const QString& path);
   const CsvSettings& Csv() const { return csv_; }
   void SetCsv(const CsvSettings& csv) { csv_ = csv; }
   DbCache& Cache() { return cache_; }
@@ -178,11 +179,16 @@ class MainWindow final : public QMainWindow {
   void SetDrivesForTesting(const QList<DriveEntry>& drives);
   // Whether the window shows the splash at start (tests of the window alone turn it off).
   void SetShowSplash(bool on) { showSplash_ = on; }
-  // The channel the player commands use (default: MakePlayerChannel()) and the waiting.
+  // The channel the player commands use (default: MakePlayerChannelFor(PlayerPath)) and the
+  // waiting.
   void SetPlayerChannelForTesting(std::unique_ptr<PlayerChannel> channel) {
     channel_ = std::move(channel);
+    channelForTesting_ = true;
   }
-  void SetPlayerHooksForTesting(const PlayerHooks& hooks) { playerHooks_ = hooks; }
+  void SetPlayerHooksForTesting(const PlayerHooks& hooks) {
+    playerHooks_ = hooks;
+    if (!channelForTesting_) channel_.reset();  // made again with these hooks
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -223,7 +229,8 @@ class MainWindow final : public QMainWindow {
   // selection and the narrow button as it leaves them.
   void RunPass(SearchMode mode);
   // Sends paths to the player (appended or replacing its list), runs afterSend whatever the
-  // outcome, then karaoke when asked and the hand-over succeeded.
+  // outcome, then karaoke when asked and the hand-over succeeded. Karaoke asked of a player
+  // without it: only its message, nothing sent.
   void HandOver(const QStringList& paths, bool append, bool karaoke,
                 const std::function<void()>& afterSend = {});
   void OnHelp();
@@ -312,7 +319,11 @@ class MainWindow final : public QMainWindow {
   std::unique_ptr<PlaylistPane> pane_;  // its controls (PlaylistPaneControls) are children
 
   // The player.
+  // The channel of playerPath_ (made again when it changes), or a test's.
+  PlayerChannel& Channel();
   std::unique_ptr<PlayerChannel> channel_;
+  QString channelPath_;
+  bool channelForTesting_ = false;
   PlayerHooks playerHooks_;
   bool playerCommandRunning_ = false;
   bool closeAfterPlayerCommand_ = false;

@@ -80,7 +80,8 @@ int ExitStatusOf(PlayerOutcome outcome) {
     case PlayerOutcome::Ok: return kExitOk;
     case PlayerOutcome::LaunchFailed:
     case PlayerOutcome::SendFailed: return kExitPlayerFailed;
-    case PlayerOutcome::PluginNotFound: return kExitPluginNotFound;
+    case PlayerOutcome::PluginNotFound:
+    case PlayerOutcome::NoKaraoke: return kExitPluginNotFound;
   }
   return kExitPlayerFailed;
 }
@@ -94,7 +95,7 @@ int RunPlayer(const CommandLine& line) {
     return UsageError(name, QStringLiteral("unknown command '%1'").arg(word));
   const QString playerPath = PlayerPathOf(line);
   const PlayerHooks hooks = PlayerHooksOf(name, playerPath);
-  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
+  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(playerPath, hooks);
   StderrPrompt prompt;
   // Emptying the playlist is the hand-over of nothing that replaces it (the window's NEW
   // with nothing in the pane).
@@ -105,7 +106,7 @@ int RunPlayer(const CommandLine& line) {
 int RunKaraoke(const CommandLine& line) {
   const QString playerPath = PlayerPathOf(line);
   const PlayerHooks hooks = PlayerHooksOf(QStringLiteral("karaoke"), playerPath);
-  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
+  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(playerPath, hooks);
   StderrPrompt prompt;
   return ExitStatusOf(StartKaraoke(playerPath, *channel, prompt, hooks));
 }

@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/commands.h"
 #include "cli/filekind.h"
 #include "db/dbfile.h"
+#include "player/m3u8.h"
+#include "search/dbtable.h"
 #include "search/streamsearch.h"
 
 namespace norvik::cli {
@@ -106,13 +109,35 @@ int RunSearch(const CommandLine& line) {
   // Every output line is one row: the fields as the database holds them (a TAB inside a
   // field after a backslash), so it splits back into the same five fields. With a keyword
   // file, each keyword's rows end with an empty line (a row is never empty).
+  // With --m3u8 the rows are printed as one M3U8 playlist instead.
+  const bool m3u8 = line.Has("--m3u8");
+  if (m3u8) std::fputs(kM3u8Header, stdout);
   std::atomic<qint64> longLines{0};
   StreamSearchOptions options;
   options.LongLines = &longLines;
   for (const QString& keyword : keywords) {
     criteria.Keyword = keyword;
-    const StreamSearchResult result = StreamSearchFile(dbPath, criteria, [](QByteArrayView lines) {
-      std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
+    const StreamSearchResult result = StreamSearchFile(dbPath, criteria, [m3u8](QByteArrayView lines) {
+      if (!m3u8) {
+        std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
+        return;
+      }
+      // Each row as its playlist entry: "Artist - Title" and the path, UTF-8.
+      QByteArray out;
+      DbFieldViews views;
+      DbFieldsUtf8 storage;
+      while (!lines.isEmpty()) {
+        qsizetype end = lines.indexOf('\n');
+        if (end < 0) end = lines.size();
+        QByteArrayView row = lines.first(end);
+        lines = lines.sliced(std::min(end + 1, lines.size()));
+        if (row.endsWith('\r')) row.chop(1);
+        if (row.isEmpty() || !SplitDbLine(row, views, storage, nullptr)) continue;
+        out += M3u8Entry({TextOfUtf8Field(views[kDbPath]),
+                          PlaylistEntryTitle(TextOfUtf8Field(views[kDbArtist]),
+                                             TextOfUtf8Field(views[kDbTitle]))});
+      }
+      std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     }, options);
     if (result == StreamSearchResult::NotRead) {
       Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
@@ -125,7 +150,7 @@ int RunSearch(const CommandLine& line) {
               .arg(dbPath));
       return kExitFailed;
     }
-    if (!keywordsPath.isEmpty()) std::fputc('\n', stdout);
+    if (!keywordsPath.isEmpty() && !m3u8) std::fputc('\n', stdout);
     options.LongLines = nullptr;  // the file's long lines are counted once, not per keyword
   }
   if (longLines > 0) {

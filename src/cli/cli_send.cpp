@@ -11,6 +11,7 @@
 #include "cli/cli_player.h"
 #include "cli/commands.h"
 #include "common/codepage.h"
+#include "player/m3u8.h"
 #include "player/playerchannel.h"
 
 namespace norvik::cli {
@@ -45,7 +46,22 @@ int RunSend(const CommandLine& line) {
   // The player drops relative paths: every path goes as the full path of the file.
   QStringList paths;
   int left = 0;
+  // A playlist file (.m3u8, .m3u) stands for the files it lists, each checked like a named one.
+  QStringList expanded;
   for (const QString& name : names) {
+    if (!IsPlaylistFile(name) || !QFileInfo(name).isFile()) {
+      expanded.append(name);
+      continue;
+    }
+    const PlaylistReadResult read = ReadPlaylistFile(name);
+    if (!read.Ok) {
+      Err(QStringLiteral("norvik-cli send: cannot read playlist %1: %2\n").arg(name, read.Error));
+      ++left;
+      continue;
+    }
+    expanded += read.Paths;
+  }
+  for (const QString& name : expanded) {
     const QFileInfo file(name);
     if (!file.isFile()) {
       Err(QStringLiteral("norvik-cli send: %1: %2\n")
@@ -63,7 +79,7 @@ int RunSend(const CommandLine& line) {
   }
   const QString playerPath = PlayerPathOf(line);
   const PlayerHooks hooks = PlayerHooksOf(command, playerPath);
-  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannel();
+  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(playerPath, hooks);
   StderrPrompt prompt;
   const PlayerOutcome outcome =
       SendToPlayer(paths, line.Has("--add"), playerPath, *channel, prompt, hooks);

@@ -47,6 +47,7 @@ constexpr OptionSpec kSearchOptions[] = {{"--mode", "exact|prefix|suffix|partial
                                          {"--fields", "title,artist,album,comment,file"},
                                          {"--exact-compare", nullptr},
                                          {"--keywords", "FILE"},
+                                         {"--m3u8", nullptr},
                                          kDb};
 constexpr OptionSpec kExportOptions[] = {{"--comma", nullptr},
                                          {"--no-quote", nullptr},
@@ -68,7 +69,8 @@ const Command kCommands[] = {
      "unless --keep-going, which leaves such folders out and counts them"},
     {"search", RunSearch, "KEYWORD|--keywords FILE", 0, 1, "keyword", kSearchOptions,
      "search the database and print the matching rows (--keywords: for each line\n"
-     "of FILE, UTF-8, its rows and an empty line); exit 1 if the database changes meanwhile"},
+     "of FILE, UTF-8, its rows and an empty line); exit 1 if the database changes meanwhile;\n"
+     "--m3u8: the matches as an M3U8 playlist"},
     {"export", RunExport, "FILE", 1, 1, "output file", kExportOptions,
      "write the whole database as a CSV (or tab-separated) file"},
     {"send", RunSend, "FILE...|-", 1, -1, "FILE or -", kSendOptions,

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "common/userprompt.h"
+#include "player/commandlinechannel.h"
+#include "player/playerprofiles.h"
 #include "player/playertexts.h"
 
 namespace norvik {
@@ -131,6 +133,17 @@ PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString&
   const BusyScope busy(hooks);
   PlayerReport report;
   report.Total = paths.size();
+  if (channel.StartsPlayerItself()) {
+    // A command-line player takes the list whole; its command starts it when needed.
+    std::vector<std::u16string> all;
+    all.reserve(static_cast<std::size_t>(paths.size()));
+    for (const QString& path : paths) all.push_back(ToUtf16(path));
+    const SendResult sent = channel.HandOver(all, append);
+    if (sent == SendResult::Ok) return PlayerOutcome::Ok;
+    report.Failure =
+        sent == SendResult::NotRunning ? PlayerFailure::NotStarted : PlayerFailure::NotAnswering;
+    return Failed(report, hooks, prompt);
+  }
   report.Failure = StartAndWait(channel, playerPath, hooks);
   if (report.Failure != PlayerFailure::None) return Failed(report, hooks, prompt);
   if (!append) {
@@ -164,6 +177,13 @@ PlayerOutcome SendPlayerCommand(PlayerCommand command, const QString& playerPath
                                 const PlayerHooks& givenHooks) {
   const PlayerHooks hooks = Completed(givenHooks);
   const BusyScope busy(hooks);
+  if (channel.StartsPlayerItself()) {
+    const SendResult sent = channel.Command(command);
+    if (sent == SendResult::Ok) return PlayerOutcome::Ok;
+    return Failed(sent == SendResult::NotRunning ? PlayerFailure::NotStarted
+                                                 : PlayerFailure::NotAnswering,
+                  hooks, prompt);
+  }
   const PlayerFailure failure = StartAndWait(channel, playerPath, hooks);
   if (failure != PlayerFailure::None) return Failed(failure, hooks, prompt);
   const SendResult sent = channel.Command(command);
@@ -174,6 +194,10 @@ PlayerOutcome SendPlayerCommand(PlayerCommand command, const QString& playerPath
 PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
                            UserPrompt& prompt, const PlayerHooks& givenHooks) {
   const PlayerHooks hooks = Completed(givenHooks);
+  if (!channel.HasKaraoke()) {
+    prompt.ShowMessage(playertexts::NoKaraokeMessage(PlayerFor(playerPath)));
+    return PlayerOutcome::NoKaraoke;
+  }
   const BusyScope busy(hooks);
   bool started = false;
   const PlayerFailure failure = StartAndWait(channel, playerPath, hooks, &started);
@@ -193,6 +217,14 @@ PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
   const SendResult played = channel.Command(PlayerCommand::Play);
   if (played != SendResult::Ok) return Failed(FailureOf(played), hooks, prompt);
   return PlayerOutcome::Ok;
+}
+
+std::unique_ptr<PlayerChannel> MakePlayerChannelFor(const QString& playerPath,
+                                                    const PlayerHooks& givenHooks) {
+  const ChosenPlayer player = PlayerFor(playerPath);
+  if (player.profile->channel == PlayerChannelKind::PlatformChannel) return MakePlayerChannel();
+  const PlayerHooks hooks = Completed(givenHooks);
+  return MakeCommandLineChannel(player, playerPath, ChannelWaiting{hooks.wait, hooks.now});
 }
 
 }  // namespace norvik

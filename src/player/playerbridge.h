@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "player/playerchannel.h"
 
@@ -53,6 +54,7 @@ enum class PlayerOutcome {
   SendFailed,      // the player was there but did not answer in time, refused, or quit
                    // (nothing more was sent)
   PluginNotFound,  // the lyrics plug-in could not be switched on
+  NoKaraoke,       // the player has no karaoke mode (nothing was sent)
 };
 
 // Why a command failed.
@@ -87,8 +89,15 @@ PlayerOutcome SendPlayerCommand(PlayerCommand command, const QString& playerPath
 
 // Switches the lyrics plug-in's karaoke mode on and sends PLAY, starting the player first
 // (and then waiting for the plug-in too) when it is not running. A plug-in that cannot be
-// reached shows the not-found message and nothing is played.
+// reached shows the not-found message and nothing is played; a player without a karaoke mode
+// (the channel's HasKaraoke) shows that it has none, and nothing is sent.
 PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
                            UserPrompt& prompt, const PlayerHooks& hooks = DefaultPlayerHooks());
+
+// The channel for the player PlayerPath names (playerprofiles.h): the platform's own channel
+// for Winamp on Windows and Audacious on Linux (and for an empty path), the command-line
+// channel for every other program, which waits through hooks.
+std::unique_ptr<PlayerChannel> MakePlayerChannelFor(const QString& playerPath,
+                                                    const PlayerHooks& hooks = DefaultPlayerHooks());
 
 }  // namespace norvik

@@ -1,8 +1,10 @@
 // The channel to the outside music player: find it running, start it, send it transport
 // commands, clear its playlist, append files, and switch on its lyrics plug-in's karaoke
-// mode. One implementation per platform, chosen by the build:
+// mode. The platform's own player has one implementation per platform, chosen by the build:
 //   playerchannel_win32.cpp      Winamp, through window messages (plain Win32, no Qt)
 //   playerchannel_audacious.cpp  Audacious, through its D-Bus interface
+// Every other player goes through its command line (commandlinechannel.h), picked by the
+// player table (playerprofiles.h).
 // The channel only talks to the player. Waiting for a player that was just started (with
 // events running and a busy pointer), the messages to the user and the choice of what to
 // send belong to the caller (playerbridge.h), which polls IsRunning().
@@ -75,6 +77,24 @@ class PlayerChannel {
 
   // Switches the lyrics plug-in's karaoke mode on. PLAY is the caller's next step.
   virtual KaraokeResult StartKaraoke() = 0;
+
+  // Whether the player has a karaoke mode at all (the message channels' players do).
+  virtual bool HasKaraoke() { return true; }
+
+  // Whether the channel's own commands start the player: a command-line player is started by
+  // the NEW, ADD or transport command line itself, with what it carries. The caller then
+  // neither starts it nor waits for it first, and hands a list over whole through HandOver
+  // instead of Clear and Append.
+  virtual bool StartsPlayerItself() { return false; }
+
+  // The whole hand-over (channels that start the player themselves): the files replace the
+  // player's playlist, or with append go to its end, in order. NotRunning: the player could
+  // not be started.
+  virtual SendResult HandOver(const std::vector<std::u16string>& paths, bool append) {
+    (void)paths;
+    (void)append;
+    return SendResult::Failed;
+  }
 };
 
 // The platform's channel.

@@ -1,9 +1,15 @@
 // The playlist pane's content and commands: see playlistpane.h.
 #include "player/playlistpane.h"
 
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
 #include <algorithm>
 
+#include "common/userprompt.h"
 #include "player/listmove.h"
+#include "search/dbtable.h"
 
 namespace norvik {
 
@@ -68,6 +74,81 @@ QStringList PlaylistPane::Paths() const {
   paths.reserve(RowCount());
   for (int row = 0; row < RowCount(); ++row) paths.append(model_->Path(row));
   return paths;
+}
+
+QList<PlaylistFileEntry> PlaylistPane::PlaylistEntries() const {
+  QList<PlaylistFileEntry> entries;
+  entries.reserve(RowCount());
+  for (int row = 0; row < RowCount(); ++row) {
+    entries.append({model_->Path(row), PlaylistEntryTitle(model_->Text(row, kColumnArtist),
+                                                          model_->Text(row, kColumnTitle))});
+  }
+  return entries;
+}
+
+int PlaylistPane::AppendFiles(const QStringList& paths, const DbTable* table) {
+  // The table is looked through once for every path asked for; the first row of a path is
+  // the one taken.
+  QHash<QByteArray, std::size_t> found;
+  if (table != nullptr && !paths.isEmpty()) {
+    QSet<QByteArray> wanted;
+    for (const QString& p : paths) wanted.insert(p.toUtf8());
+    for (std::size_t row = 0; row < table->RowCount() && found.size() < wanted.size(); ++row) {
+      const QByteArray path = table->Field(row, kDbPath).toByteArray();
+      if (wanted.contains(path) && !found.contains(path)) found.insert(path, row);
+    }
+  }
+  for (const QString& p : paths) {
+    const auto hit = found.constFind(p.toUtf8());
+    if (hit != found.constEnd()) {
+      model_->AppendRow(table->Row(*hit));
+    } else {
+      DbFields fields;
+      fields[kDbPath] = p;
+      model_->AppendRow(fields);
+    }
+  }
+  return static_cast<int>(paths.size());
+}
+
+namespace {
+
+QString PlaylistFilter() { return QStringLiteral("M3U8 プレイリスト (*.m3u8)"); }
+
+}  // namespace
+
+bool SavePlaylistFile(const PlaylistPane& pane, UserPrompt& prompt) {
+  QString path = prompt.ChooseSaveFile(QStringLiteral("プレイリストを保存"), PlaylistFilter());
+  if (path.isEmpty()) return false;
+  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".m3u8");
+  if (QFileInfo::exists(path) &&
+      prompt.ShowMessage(QFileInfo(path).fileName() +
+                             QStringLiteral(" は既に存在します。\r\n上書きしますか?"),
+                         QStringLiteral("プレイリストを保存"), PromptButtons::YesNo,
+                         PromptIcon::Question) != PromptAnswer::Yes) {
+    return false;
+  }
+  const PlaylistWriteResult written = WriteM3u8File(path, pane.PlaylistEntries());
+  if (!written.Ok) {
+    prompt.ShowMessage(QStringLiteral("プレイリストを保存できませんでした\r\n") + path +
+                       QStringLiteral("\r\n") + written.Error);
+    return false;
+  }
+  return true;
+}
+
+int OpenPlaylistFile(PlaylistPane& pane, UserPrompt& prompt, const DbTable* table) {
+  const QString path = prompt.ChooseOpenFile(
+      QStringLiteral("プレイリストを開く"),
+      QStringLiteral("プレイリスト (*.m3u8 *.m3u);;すべてのファイル (*)"));
+  if (path.isEmpty()) return -1;
+  const PlaylistReadResult read = ReadPlaylistFile(path);
+  if (!read.Ok) {
+    prompt.ShowMessage(QStringLiteral("プレイリストを開けませんでした\r\n") + path +
+                       QStringLiteral("\r\n") + read.Error);
+    return -1;
+  }
+  return pane.AppendFiles(read.Paths, table);
 }
 
 QList<int> SelectedRows(const QItemSelectionModel& selection) {

@@ -9,9 +9,13 @@
 
 #include <memory>
 
+#include "player/m3u8.h"
 #include "search/resultlistmodel.h"
 
 namespace norvik {
+
+class DbTable;
+class UserPrompt;
 
 // The pane's rows: the result list's six columns, rows owned by the model. Rows can be moved
 // (moveRows of one row), which is what MoveListItem uses.
@@ -50,11 +54,26 @@ class PlaylistPane {
   void Clear();
   // The full paths of all rows, from the first to the last: what a hand-over sends.
   QStringList Paths() const;
+  // The rows as playlist file entries: the path and "Artist - Title".
+  QList<PlaylistFileEntry> PlaylistEntries() const;
+  // Appends a row per path, in order: the database row of that path where table (may be
+  // null) has one, else a row with the path alone (its file name shows). Returns how many
+  // were appended.
+  int AppendFiles(const QStringList& paths, const DbTable* table);
 
  private:
   std::unique_ptr<PlaylistModel> model_;
   std::unique_ptr<QItemSelectionModel> selection_;
 };
+
+// プレイリストを保存...: asks for an M3U8 file (".m3u8" added when the name has no ending),
+// asks before replacing one, and writes the pane's rows to it. False when nothing was
+// written (cancelled or failed; a failure is shown).
+bool SavePlaylistFile(const PlaylistPane& pane, UserPrompt& prompt);
+// プレイリストを開く...: asks for a .m3u8 or .m3u file and appends its entries to the pane
+// (AppendFiles). Returns the rows appended; -1 when cancelled or the file could not be read
+// (shown).
+int OpenPlaylistFile(PlaylistPane& pane, UserPrompt& prompt, const DbTable* table);
 
 // The selected rows of a list's selection, from the first to the last in display order.
 QList<int> SelectedRows(const QItemSelectionModel& selection);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -36,12 +37,24 @@
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "db/build.h"
+#include "player/playertexts.h"
 #include "search/resultlistmodel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
 
 namespace norvik {
 namespace {
+
+// The platform's own player (whose texts the window has always shown), as the first-start
+// locator answers.
+QString PlatformPlayer() {
+#ifdef Q_OS_WIN
+  return QStringLiteral("C:\\Program Files\\Winamp\\winamp.exe");
+#else
+  return QStringLiteral("/usr/bin/audacious");
+#endif
+}
+
 
 using namespace mainlayout;
 using testing::ScriptedPrompt;
@@ -55,7 +68,7 @@ class MainWindowTest : public ::testing::Test {
     QDir(tmp_.path()).mkpath(QStringLiteral("prog"));
     QDir(tmp_.path()).mkpath(QStringLiteral("music/rock"));
     SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
-    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));  // the first-start locator
+    prompt_.files.push_back(PlatformPlayer());  // the first-start locator
     form_ = std::make_unique<MainWindow>(&prompt_);
     form_->SetShowSplash(false);
     form_->SetEndProgramForTesting([this] { ++ended_; });
@@ -385,7 +398,9 @@ TEST_F(MainWindowTest, MenusWithSeparatorsAndHiddenItems) {
   EXPECT_EQ(ItemTexts(f.playlistMenu()),
             (QStringList{QStringLiteral("ADD"), QStringLiteral("NEW"),
                          QStringLiteral("プレイリストをクリア"), QStringLiteral("-"),
-                         QStringLiteral("ADD+カラオケ再生"), QStringLiteral("NEW+カラオケ再生")}));
+                         QStringLiteral("ADD+カラオケ再生"), QStringLiteral("NEW+カラオケ再生"),
+                         QStringLiteral("-"), QStringLiteral("プレイリストを保存..."),
+                         QStringLiteral("プレイリストを開く...")}));
   // The pop-ups are menus of the bar, hidden.
   QStringList visibleMenus;
   for (const QAction* a : f.menuBar()->actions())
@@ -684,17 +699,61 @@ TEST_F(MainWindowTest, AboutShowsTheSplashWindow) {
 
 TEST_F(MainWindowTest, PlayerLocatorKeepsThePathWhenCancelled) {
   MainWindow& f = *form_;
-  EXPECT_EQ(f.PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
+  const QString before = QDir::toNativeSeparators(PlatformPlayer());
+  EXPECT_EQ(f.PlayerPath(), before);
   f.choosePlayerAction()->trigger();  // the script has no file left: cancelled
-  EXPECT_EQ(f.PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/usr/bin/audacious")));
+  EXPECT_EQ(f.PlayerPath(), before);
   EXPECT_TRUE(prompt_.messages.empty());  // a path is set: no not-set message
-  prompt_.files.push_back(QStringLiteral("/opt/player/audacious"));
-  f.choosePlayerAction()->trigger();
-  EXPECT_EQ(f.PlayerPath(), QDir::toNativeSeparators(QStringLiteral("/opt/player/audacious")));
 #ifdef Q_OS_WIN
   EXPECT_EQ(prompt_.fileDialogTitles.last(), QStringLiteral("WINAMP.exeのある場所を設定してください"));
+  EXPECT_EQ(prompt_.fileDialogFilters.last(), QStringLiteral("プログラム (*.exe)"));
+  const QString program = tmp_.filePath(QStringLiteral("foobar2000.exe"));
+  const QString name = QStringLiteral("foobar2000");
 #else
   EXPECT_EQ(prompt_.fileDialogTitles.last(), QStringLiteral("Audaciousのある場所を設定してください"));
+  EXPECT_TRUE(prompt_.fileDialogFilters.last().endsWith(QStringLiteral("プログラム (*)")));
+  const QString program = tmp_.filePath(QStringLiteral("strawberry"));
+  const QString name = QStringLiteral("Strawberry");
+#endif
+  // A file that is no program is refused and the path stays (Windows: the filter offers
+  // programs only; a folder is refused there too).
+#ifdef Q_OS_WIN
+  const QString notes = tmp_.path();
+#else
+  const QString notes = tmp_.filePath(QStringLiteral("notes.txt"));
+#endif
+  if (!QFileInfo(notes).isDir()) {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  prompt_.files.push_back(notes);
+  f.choosePlayerAction()->trigger();
+  EXPECT_EQ(f.PlayerPath(), before);
+  ASSERT_EQ(prompt_.messages.size(), 1u);
+  EXPECT_EQ(prompt_.messages[0].text, playertexts::NotAProgramMessage());
+  // Any program is taken, and the texts that name the player follow it.
+  {
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n");
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  prompt_.files.push_back(program);
+  f.choosePlayerAction()->trigger();
+  EXPECT_EQ(f.PlayerPath(), QDir::toNativeSeparators(program));
+  EXPECT_EQ(f.sendToPlayerButton()->text(), name + QStringLiteral("へ"));
+  EXPECT_EQ(f.playerMenu()->title(), name);
+  EXPECT_EQ(f.choosePlayerAction()->text(), name + QStringLiteral("の指定"));
+  EXPECT_EQ(f.karaokeButton()->toolTip(), name + QStringLiteral("にはカラオケモードがありません"));
+  // And back: the platform's own player's texts are the ones it always had.
+  f.SetPlayerPath(QString());
+#ifdef Q_OS_WIN
+  EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("WINAMPへ"));
+  EXPECT_EQ(f.playerMenu()->title(), QStringLiteral("WinAMP"));
+#else
+  EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("Audaciousへ"));
+  EXPECT_EQ(f.karaokeButton()->toolTip(), QStringLiteral("Lyrics Plug-in の カラオケモードで再生を開始"));
 #endif
 }
 

@@ -102,10 +102,12 @@ TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
 #else
   EXPECT_EQ(prompt.fileDialogTitles[0], QStringLiteral("Audaciousのある場所を設定してください"));
 #endif
+  // Any program: the table's players found on PATH first on Linux.
 #ifdef Q_OS_WIN
-  EXPECT_EQ(prompt.fileDialogFilters[0], QStringLiteral("winamp.exe (winamp.exe)"));
+  EXPECT_EQ(prompt.fileDialogFilters[0], QStringLiteral("プログラム (*.exe)"));
 #else
-  EXPECT_EQ(prompt.fileDialogFilters[0], QStringLiteral("audacious (audacious)"));
+  EXPECT_TRUE(prompt.fileDialogFilters[0].endsWith(QStringLiteral("プログラム (*)")))
+      << prompt.fileDialogFilters[0].toStdString();
 #endif
 #ifdef Q_OS_WIN
   EXPECT_EQ(prompt.messages[1].text,

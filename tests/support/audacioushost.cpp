@@ -106,8 +106,9 @@ AudaciousHost::~AudaciousHost() { Stop(); }
 QString AudaciousHost::PidFile() const { return dir_.path() + QStringLiteral("/player.pids"); }
 
 QString AudaciousHost::PlayerPath(Interface ui) const {
-  return dir_.path() + (ui == Interface::Qt ? QStringLiteral("/bin/audacious-qt")
-                                            : QStringLiteral("/bin/audacious-headless"));
+  // The file name picks the player's row of the player table: "audacious".
+  return dir_.path() + (ui == Interface::Qt ? QStringLiteral("/bin/qt/audacious")
+                                            : QStringLiteral("/bin/headless/audacious"));
 }
 
 bool AudaciousHost::Start(Interface ui) {

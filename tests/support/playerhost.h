@@ -1,0 +1,75 @@
+// A real command-line player for the tests (Strawberry, Qmmp): private HOME, XDG folders and
+// TMPDIR (Strawberry keeps one instance per user through a socket in the temporary folder,
+// so without its own a test's commands would reach another test's player), offscreen Qt, on
+// the private session bus and without network that tests/support/isolated_run.sh gives the
+// test executable. The player is started through a wrapper named like the player (its file
+// name picks the row of the player table), which writes every process id it starts, so that
+// the player is stopped by MPRIS Quit and then by its process id, also when a test fails.
+// Linux only.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace norvik::testing {
+
+class PlayerHost {
+ public:
+  // program: the player's executable on PATH ("strawberry"); mpris: its bus name; store: its
+  // playlist store, an SQLite file under the host's folder ("data/strawberry/strawberry/
+  // strawberry.db"), and the column of playlist_items that holds an item's URL. Sets this
+  // process's HOME, XDG folders and TMPDIR (the player and norvik-cli inherit them).
+  PlayerHost(const QString& program, const QString& mpris, const QString& store,
+             const QString& urlColumn);
+  ~PlayerHost();
+  PlayerHost(const PlayerHost&) = delete;
+  PlayerHost& operator=(const PlayerHost&) = delete;
+
+  // Empty when the host cannot be used (the reason, for a skip).
+  const QString& Problem() const { return problem_; }
+  // The wrapper: the PlayerPath the program gets.
+  QString PlayerPath() const;
+  // The player's real executable.
+  const QString& RealPlayer() const { return real_; }
+  QString Folder() const { return dir_.path(); }
+
+  bool NameOwned() const;
+  bool WaitUntilUp(int ms = 20000) const;
+  // MPRIS Quit, then every process the wrapper started ended by its id; waits for them.
+  void Stop();
+
+  // Reading the player back over MPRIS: the current track's local path and its track id,
+  // and the playback status ("Playing", "Paused", "Stopped"); empty when it does not answer.
+  QString CurrentPath() const;
+  QString CurrentTrackId() const;
+  QString Status() const;
+  bool WaitForStatus(const QString& status, int ms = 10000) const;
+  // The playing position in microseconds (-1 when it does not answer); waits until it is
+  // past at (the track really plays, not only asked to).
+  qint64 Position() const;
+  bool WaitForPositionPast(qint64 at, int ms = 10000) const;
+  // The player's own playlist store (its database, written a moment after each change): the
+  // local paths of the playlist's items, in order; empty when it cannot be read yet.
+  QStringList StoredPlaylist() const;
+  // Lets events run until StoredPlaylist() == paths or ms have passed.
+  bool WaitForStoredPlaylist(const QStringList& paths, int ms = 30000) const;
+  // Sends a Player method (Next, Play...) over MPRIS.
+  bool Call(const QString& method) const;
+  // Runs the real player with arguments and waits for it to end (a command to the running
+  // player, e.g. Strawberry's -k N).
+  bool RunPlayer(const QStringList& arguments) const;
+
+ private:
+  QString PidFile() const;
+  QStringList Stored(qsizetype expected) const;
+  QTemporaryDir dir_;
+  QString problem_;
+  QString real_;
+  QString mpris_;
+  QString name_;
+  QString store_;
+  QString urlColumn_;
+};
+
+}  // namespace norvik::testing
