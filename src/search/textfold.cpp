@@ -179,4 +179,24 @@ QByteArray FoldUtf8(QByteArrayView utf8) {
 
 QString FoldText(QStringView text) { return QString::fromUtf8(FoldUtf8(text.toUtf8())); }
 
+// The code points of valid UTF-8; false when it is not valid.
+bool DecodeUtf8(std::string_view utf8, std::vector<char32_t>& out) {
+  out.clear();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto n = static_cast<qsizetype>(utf8.size());
+  for (qsizetype i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      out.push_back(p[i]);
+      ++i;
+      continue;
+    }
+    char32_t cp = 0;
+    const int len = DecodeUtf8Sequence(p, n, i, cp);
+    if (len == 0) return false;
+    out.push_back(cp);
+    i += len;
+  }
+  return true;
+}
+
 }  // namespace norvik

@@ -17,6 +17,8 @@
 #include <QStringView>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace norvik {
 
@@ -40,5 +42,8 @@ char32_t WithSoundMark(char32_t letter, char32_t mark);
 
 // Appends the UTF-8 bytes of one code point.
 void AppendUtf8(char32_t cp, std::string& out);
+
+// The code points of valid UTF-8 into out; false when it is not valid.
+bool DecodeUtf8(std::string_view utf8, std::vector<char32_t>& out);
 
 }  // namespace norvik
