@@ -172,6 +172,9 @@ TEST_F(AudaciousTest, AMissingPlayerPathGivesTheLaunchFailureAndSendsNothing) {
 TEST_F(AudaciousTest, KaraokeUnderTheHeadlessPlayerFindsNoLyricsPlugin) {
   const QStringList t = Tracks({QStringLiteral("k.mp3")}, 20.0);
   ASSERT_EQ(Send(t, false, host_->PlayerPath()), PlayerOutcome::Ok);
+  // The player adds files in the background: the next test's NEW must not find this add
+  // still pending (it would land after that NEW's clear).
+  ASSERT_TRUE(AudaciousHost::WaitForLength(1));
   EXPECT_EQ(StartKaraoke(host_->PlayerPath(), *channel_, prompt_), PlayerOutcome::PluginNotFound);
   ASSERT_EQ(prompt_.messages.size(), 1u);
   EXPECT_EQ(prompt_.messages[0].text, QStringLiteral("\"Lyrics\" が見つかりません"));
