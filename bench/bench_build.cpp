@@ -317,13 +317,7 @@ double MultiProcessLoop(const QStringList& shareFiles, const std::function<void(
 
 BuildSettings Settings(const QString& root, const QString& db, ProgressView& view,
                        UserPrompt& prompt, int workers) {
-  BuildSettings s;
-  s.Folder = root;
-  s.SubFolders = 1;
-  s.DatabasePath = db;
-  s.View = &view;
-  s.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  s.Prompt = &prompt;
+  BuildSettings s = bench::BenchBuildSettings(root, db, view, prompt);
   s.Workers = workers;
   s.Full = true;  // every run reads every file: a full build, never an update
   return s;

@@ -56,13 +56,7 @@ struct Run {
 Run TimedBuild(const QString& root, const QString& db, bool full) {
   bench::HiddenWindow view;
   bench::SilentPrompt prompt;
-  BuildSettings s;
-  s.Folder = root;
-  s.SubFolders = 1;
-  s.DatabasePath = db;
-  s.View = &view;
-  s.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  s.Prompt = &prompt;
+  BuildSettings s = bench::BenchBuildSettings(root, db, view, prompt);
   s.Full = full;
   Run run;
   s.Tally = &run.Tally;

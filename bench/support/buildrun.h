@@ -3,11 +3,13 @@
 // of a number of runs with its minimum and maximum: rounds.h).
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstdio>
 
 #include "common/userprompt.h"
+#include "db/build.h"
 #include "db/buildprogresswindow_ui.h"
 #include "db/progressview.h"
 #include "support/rounds.h"
@@ -33,6 +35,20 @@ class SilentPrompt final : public UserPrompt {
   QString ChooseOpenFile(const QString&, const QString&, const QString&) override { return {}; }
   QString ChooseSaveFile(const QString&, const QString&, const QString&) override { return {}; }
 };
+
+// The settings of a benchmark's build of root (its subfolders too) into db, through view and
+// prompt, with the window's events handled as the program does; the caller sets the rest.
+inline BuildSettings BenchBuildSettings(const QString& root, const QString& db, ProgressView& view,
+                                        UserPrompt& prompt) {
+  BuildSettings s;
+  s.Folder = root;
+  s.SubFolders = 1;
+  s.DatabasePath = db;
+  s.View = &view;
+  s.ProcessEvents = [] { QCoreApplication::processEvents(); };
+  s.Prompt = &prompt;
+  return s;
+}
 
 // Empties the page cache (after a sync); false when this process may not (it needs root,
 // and Linux).

@@ -1,6 +1,4 @@
 // MPRIS 2 on the session bus: see mprisbus.h. Plain method calls, no introspection.
-#include <QDBusConnection>
-#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QStringList>
@@ -9,6 +7,7 @@
 #include <algorithm>
 
 #include "player/mprisbus.h"
+#include "player/sessionbus_posix.h"
 
 namespace norvik {
 namespace {
@@ -22,23 +21,9 @@ const QString& PlayerInterface() {
   return name;
 }
 
-// As in the Audacious channel: the types Qt's bus thread hands over are registered before
-// the first connection, so that they outlive that thread at the process's exit.
-QDBusConnection Bus() {
-  static const bool typesFirst = [] {
-    qRegisterMetaType<QDBusMessage>();
-    qRegisterMetaType<QDBusError>();
-    return true;
-  }();
-  (void)typesFirst;
-  return QDBusConnection::sessionBus();
-}
-
 QDBusMessage Call(const QString& service, const QString& path, const QString& interface,
                   const QString& method, const QList<QVariant>& arguments = {}) {
-  QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
-  message.setArguments(arguments);
-  return Bus().call(message, QDBus::Block, static_cast<int>(kPlayerSendTimeout.count()));
+  return CallOnSessionBus(service, path, interface, method, arguments);
 }
 
 QDBusMessage BusCall(const QString& method, const QList<QVariant>& arguments = {}) {
@@ -46,24 +31,17 @@ QDBusMessage BusCall(const QString& method, const QList<QVariant>& arguments = {
               QStringLiteral("org.freedesktop.DBus"), method, arguments);
 }
 
-bool NoPlayer(const QDBusMessage& reply) {
-  const QString error = reply.errorName();
-  return error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-         error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
-         error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
-}
-
 SendResult Outcome(const QDBusMessage& reply) {
   if (reply.type() == QDBusMessage::ReplyMessage) return SendResult::Ok;
-  return NoPlayer(reply) ? SendResult::NotRunning : SendResult::Failed;
+  return IsNoPlayerReply(reply) ? SendResult::NotRunning : SendResult::Failed;
 }
 
 }  // namespace
 
-bool MprisSupported() { return Bus().isConnected(); }
+bool MprisSupported() { return SessionBus().isConnected(); }
 
 QString MprisOwnedName(const QString& nameOrPrefix) {
-  if (nameOrPrefix.isEmpty() || !Bus().isConnected()) return QString();
+  if (nameOrPrefix.isEmpty() || !SessionBus().isConnected()) return QString();
   if (!nameOrPrefix.endsWith(QLatin1Char('*'))) {
     const QDBusMessage owned = BusCall(QStringLiteral("NameHasOwner"), {QVariant(nameOrPrefix)});
     if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().isEmpty() ||
@@ -84,7 +62,7 @@ QString MprisOwnedName(const QString& nameOrPrefix) {
 }
 
 SendResult MprisCommand(const QString& busName, PlayerCommand command) {
-  if (busName.isEmpty() || !Bus().isConnected()) return SendResult::NotRunning;
+  if (busName.isEmpty() || !SessionBus().isConnected()) return SendResult::NotRunning;
   QString method;
   switch (command) {
     case PlayerCommand::Previous: method = QStringLiteral("Previous"); break;

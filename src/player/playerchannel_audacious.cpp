@@ -10,8 +10,6 @@
 //                (the player drops plain paths; one AddUrl per file is far slower)
 //   karaoke      PluginEnable("lyricwiki-qt", true), then PluginIsEnabled: the lyrics
 //                plug-in, which loads only with the player's Qt interface
-#include <QDBusConnection>
-#include <QDBusError>
 #include <QDBusMessage>
 #include <QFileInfo>
 #include <QProcess>
@@ -21,6 +19,7 @@
 #include <QVariant>
 
 #include "player/playerchannel.h"
+#include "player/sessionbus_posix.h"
 
 namespace norvik {
 namespace {
@@ -58,14 +57,12 @@ class AudaciousChannel final : public PlayerChannel {
   bool IsRunning() override { return Presence() == PlayerPresence::Answering; }
 
   PlayerPresence Presence() override {
-    if (!Bus().isConnected()) return PlayerPresence::Absent;
+    if (!SessionBus().isConnected()) return PlayerPresence::Absent;
     // Asked of the bus itself, with the same time-out as every other call.
-    QDBusMessage owned = QDBusMessage::createMethodCall(
+    const QDBusMessage answer = CallOnSessionBus(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-    owned.setArguments({QVariant(Service())});
-    const QDBusMessage answer =
-        Bus().call(owned, QDBus::Block, static_cast<int>(kPlayerSendTimeout.count()));
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"),
+        {QVariant(Service())});
     if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty() ||
         !answer.arguments().first().toBool()) {
       return PlayerPresence::Absent;
@@ -121,16 +118,7 @@ class AudaciousChannel final : public PlayerChannel {
 
  private:
   QDBusMessage Call(const QString& method, const QList<QVariant>& arguments = {}) {
-    QDBusMessage message = QDBusMessage::createMethodCall(Service(), ObjectPath(), Service(), method);
-    message.setArguments(arguments);
-    return Bus().call(message, QDBus::Block, static_cast<int>(kPlayerSendTimeout.count()));
-  }
-
-  static bool NoPlayer(const QDBusMessage& reply) {
-    const QString error = reply.errorName();
-    return error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-           error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
-           error == QLatin1String("org.freedesktop.DBus.Error.Disconnected");
+    return CallOnSessionBus(Service(), ObjectPath(), Service(), method, arguments);
   }
 
   // Whether the call got no answer in time.
@@ -147,27 +135,10 @@ class AudaciousChannel final : public PlayerChannel {
   }
 
   SendResult Send(const QString& method, const QList<QVariant>& arguments = {}) {
-    if (!Bus().isConnected()) return SendResult::NotRunning;
+    if (!SessionBus().isConnected()) return SendResult::NotRunning;
     const QDBusMessage reply = Call(method, arguments);
     if (reply.type() == QDBusMessage::ReplyMessage) return SendResult::Ok;
-    return NoPlayer(reply) ? SendResult::NotRunning : SendResult::Failed;
-  }
-
-  // Looked up on use (Qt keeps the connection), so that making a channel costs nothing
-  // where no player is ever addressed. The types Qt's bus thread hands to this one are
-  // registered before the first connection, so that they outlive that thread at the
-  // process's exit: registered by the connection itself, they could be gone while the
-  // thread still delivered a last message, and a norvik-cli command that had finished
-  // printed "Trying to construct an instance of an invalid type" (or died under
-  // QT_FATAL_WARNINGS).
-  static QDBusConnection Bus() {
-    static const bool typesFirst = [] {
-      qRegisterMetaType<QDBusMessage>();
-      qRegisterMetaType<QDBusError>();
-      return true;
-    }();
-    (void)typesFirst;
-    return QDBusConnection::sessionBus();
+    return IsNoPlayerReply(reply) ? SendResult::NotRunning : SendResult::Failed;
   }
 };
 

@@ -21,37 +21,19 @@
 
 #include "common/codepage.h"
 #include "support/clirun.h"
+#include "support/tagbuilder.h"
 #include "support/testpaths.h"
-
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace norvik {
 namespace {
 
 using testing::CliPath;
 using testing::CliRun;
+using testing::TitledTrack;
+using testing::WriteWholeFile;
 
 CliRun RunCli(const QStringList& args, const QString& program = CliPath()) {
   return testing::RunCli(QStringList{QStringLiteral("build")} + args, QString(), program);
-}
-
-// A track with an ID3v2.3 title.
-QByteArray Track(const QByteArray& title) {
-  QByteArray frame = "TIT2";
-  const int body = int(title.size()) + 1;
-  frame.append(char(0)).append(char(0)).append(char(body >> 8)).append(char(body & 0xFF));
-  frame.append(2, '\0').append('\0').append(title);
-  QByteArray tag = "ID3\x03";
-  tag.append(2, '\0').append(char(0)).append(char(0)).append(char(frame.size() >> 7));
-  tag.append(char(frame.size() & 0x7F));
-  return tag + frame + QByteArray(64, '\xFF');
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(bytes);
 }
 
 QList<QByteArray> Lines(const QString& path) {
@@ -70,9 +52,9 @@ class CliBuild : public ::testing::Test {
     ASSERT_TRUE(music_.isValid() && out_.isValid());
     QDir d(music_.path());
     d.mkpath(QStringLiteral("sub"));
-    Write(d.filePath(QStringLiteral("one.mp3")), Track("One"));
-    Write(d.filePath(QStringLiteral("sub/two.MP3")), Track("Two"));
-    Write(d.filePath(QStringLiteral("readme.txt")), "text");
+    WriteWholeFile(d.filePath(QStringLiteral("one.mp3")), TitledTrack("One"));
+    WriteWholeFile(d.filePath(QStringLiteral("sub/two.MP3")), TitledTrack("Two"));
+    WriteWholeFile(d.filePath(QStringLiteral("readme.txt")), "text");
     db_ = out_.filePath(QStringLiteral("mp3db.txt"));
   }
   QString M(const QString& relative) const {
@@ -99,7 +81,7 @@ TEST_F(CliBuild, WritesTheDatabaseQuietly) {
 TEST_F(CliBuild, TheSummaryCountsTheFilesAndTheSeconds) {
   // One file, and an empty folder.
   QTemporaryDir one, empty;
-  Write(one.filePath(QStringLiteral("a.mp3")), Track("A"));
+  WriteWholeFile(one.filePath(QStringLiteral("a.mp3")), TitledTrack("A"));
   const CliRun single = RunCli({one.path(), QStringLiteral("--db"), db_});
   ASSERT_EQ(single.exitCode, 0) << single.err.constData();
   EXPECT_TRUE(single.err.startsWith("norvik-cli build: 1 file in ")) << single.err.constData();
@@ -126,7 +108,7 @@ TEST_F(CliBuild, NoSubFoldersAndARelativeFolder) {
 }
 
 TEST_F(CliBuild, AMissingFolderIsOneLineAndStatusTwo) {
-  Write(db_, "kept\r\n");
+  WriteWholeFile(db_, "kept\r\n");
   const CliRun r = RunCli({music_.filePath(QStringLiteral("nope")), QStringLiteral("--db"), db_});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
@@ -135,7 +117,7 @@ TEST_F(CliBuild, AMissingFolderIsOneLineAndStatusTwo) {
 }
 
 TEST_F(CliBuild, AFileGivenAsTheFolderIsSaidToBeNoFolder) {
-  Write(db_, "kept\r\n");
+  WriteWholeFile(db_, "kept\r\n");
   const CliRun r = RunCli({M(QStringLiteral("one.mp3")), QStringLiteral("--db"), db_});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.err, "norvik-cli build: not a folder: " + M(QStringLiteral("one.mp3")).toUtf8() + '\n');
@@ -193,7 +175,7 @@ TEST_F(CliBuild, NamesThatAreNotUtf8AreListedOnStandardErrorAndTheRestIsIndexed)
   for (const QByteArray& name : {QByteArray(root + "/\x89\xB9\x8A\x79/a.mp3"), QByteArray(root + "/caf\xE9.mp3")}) {
     FILE* raw = std::fopen(name.constData(), "wb");
     ASSERT_NE(raw, nullptr);
-    const QByteArray bytes = Track("Lost");
+    const QByteArray bytes = TitledTrack("Lost");
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), raw);
     std::fclose(raw);
   }
@@ -243,11 +225,11 @@ bool WritesInto(qint64 pid, const QString& folder) {
 // A tree of kFiles tracks in 100 folders under music/big.
 constexpr int kFiles = 20000;
 void MakeBigTree(const QTemporaryDir& music) {
-  const QByteArray bytes = Track("x");
+  const QByteArray bytes = TitledTrack("x");
   for (int f = 0; f < 100; ++f) {
     QDir(music.path()).mkpath(QStringLiteral("big/%1").arg(f));
     for (int i = 0; i < kFiles / 100; ++i)
-      Write(music.filePath(QStringLiteral("big/%1/%2.mp3").arg(f).arg(i)), bytes);
+      WriteWholeFile(music.filePath(QStringLiteral("big/%1/%2.mp3").arg(f).arg(i)), bytes);
   }
 }
 
@@ -270,7 +252,7 @@ TEST_F(CliBuild, CtrlCInTheTagPhaseExits130AndKeepsTheOldDatabase) {
   MakeBigTree(music_);
   QByteArray before;
   for (int i = 0; i < 500; ++i) before += "Old\t\t\t\t/old/" + QByteArray::number(i) + ".mp3\r\n";
-  Write(db_, before);
+  WriteWholeFile(db_, before);
   QProcess p;
   if (!StartBigBuild(p, music_, db_)) GTEST_SKIP() << "the build ended before it could be interrupted";
   ::kill(pid_t(p.processId()), SIGINT);
@@ -316,8 +298,8 @@ TEST_F(CliBuild, ALockLeftByAKilledBuildIsTakenOver) {
   EXPECT_FALSE(QFileInfo::exists(db_));
   // Where the system has no unnamed temporary files the killed build leaves its own too,
   // of the database and of its index.
-  Write(db_ + QStringLiteral(".kLmNoP"), "x\t\t\t\t/half/written.mp3\r\n");
-  Write(out_.filePath(QStringLiteral("mp3db.idx.QrStUv")), "NRVKIDX1");
+  WriteWholeFile(db_ + QStringLiteral(".kLmNoP"), "x\t\t\t\t/half/written.mp3\r\n");
+  WriteWholeFile(out_.filePath(QStringLiteral("mp3db.idx.QrStUv")), "NRVKIDX1");
   const CliRun r = RunCli({music_.path(), QStringLiteral("--no-subfolders"), QStringLiteral("--db"), db_});
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(Lines(db_).size(), 1);
@@ -331,7 +313,7 @@ TEST_F(CliBuild, CtrlCAsSoonAsTheLockIsTakenIsNotLost) {
   // lock file appears cancels it.
   MakeBigTree(music_);
   const QByteArray before = "Old\t\t\t\t/old/0.mp3\r\n";
-  Write(db_, before);
+  WriteWholeFile(db_, before);
   QProcess p;
   p.start(CliPath(), {QStringLiteral("build"), music_.filePath(QStringLiteral("big")),
                       QStringLiteral("--db"), db_});
@@ -352,7 +334,7 @@ TEST_F(CliBuild, AFileThatCannotBeOpenedIsLeftOutAndReported) {
   // A link whose file is gone: listed, but nothing to read. No row of empty fields.
   ASSERT_TRUE(QFile::link(music_.filePath(QStringLiteral("gone.mp3")), music_.filePath(QStringLiteral("dangling.mp3"))));
   // A name with a line break would be stored as another name ("a b.mp3").
-  Write(music_.filePath(QStringLiteral("a\nb.mp3")), Track("Lost"));
+  WriteWholeFile(music_.filePath(QStringLiteral("a\nb.mp3")), TitledTrack("Lost"));
   const CliRun r = RunCli({music_.path(), QStringLiteral("--db"), db_});
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(Lines(db_), (QList<QByteArray>{"One\t\t\t\t" + M(QStringLiteral("one.mp3")).toUtf8(),
@@ -389,12 +371,12 @@ class CliBuildAsNobody : public CliBuild {
     for (const QString& file : {music_.filePath(QStringLiteral("one.mp3")), music_.filePath(QStringLiteral("sub/two.MP3"))})
       ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
     QDir(music_.path()).mkpath(QStringLiteral("closed/inner"));
-    Write(music_.filePath(QStringLiteral("closed/inner/three.mp3")), Track("Three"));
-    Write(music_.filePath(QStringLiteral("closed/four.mp3")), Track("Four"));
+    WriteWholeFile(music_.filePath(QStringLiteral("closed/inner/three.mp3")), TitledTrack("Three"));
+    WriteWholeFile(music_.filePath(QStringLiteral("closed/four.mp3")), TitledTrack("Four"));
     closed_ = music_.filePath(QStringLiteral("closed"));
     ASSERT_EQ(::chmod(QFile::encodeName(closed_).constData(), 0), 0);
     for (int i = 0; i < 40; ++i) before_ += "Good " + QByteArray::number(i) + "\t\t\t\t/m/" + QByteArray::number(i) + ".mp3\r\n";
-    Write(db_, before_);
+    WriteWholeFile(db_, before_);
     ASSERT_EQ(::chmod(QFile::encodeName(db_).constData(), 0666), 0);
   }
   void TearDown() override {
@@ -449,7 +431,7 @@ TEST_F(CliBuildAsNobody, AFileThatCannotBeReadIsLeftOutAndReported) {
   closed_.clear();
   ASSERT_TRUE(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_.filePath(QStringLiteral("closed"))}) == 0);
   const QString locked = music_.filePath(QStringLiteral("sub/locked.mp3"));
-  Write(locked, Track("Locked"));
+  WriteWholeFile(locked, TitledTrack("Locked"));
   ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
   const CliRun r = RunAsNobody({music_.path(), QStringLiteral("--db"), db_});
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();

@@ -18,18 +18,14 @@
 #include "db/dbfile.h"
 #include "search/streamsearch.h"
 #include "support/clirun.h"
+#include "support/tagbuilder.h"
 
 namespace norvik {
 namespace {
 
 using testing::CliPath;
 using testing::CliRun;
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(bytes);
-}
+using testing::WriteWholeFile;
 
 class DbMessages : public ::testing::Test {
  protected:
@@ -46,7 +42,7 @@ class DbMessages : public ::testing::Test {
 TEST_F(DbMessages, ALineOverTheLimitIsReportedNotSkippedSilently) {
   // Two rows around a line one byte over the limit: the rows are kept, the line is said.
   const QByteArray longLine = "x\t\t\t\t/" + QByteArray(kMaxDbLineBytes, 'a');
-  Write(db_, "First\t\t\t\t/m/1.mp3\r\n" + longLine + "\r\nSecond\t\t\t\t/m/2.mp3\r\n");
+  WriteWholeFile(db_, "First\t\t\t\t/m/1.mp3\r\n" + longLine + "\r\nSecond\t\t\t\t/m/2.mp3\r\n");
   const CliRun r = testing::RunCli({QStringLiteral("export"), csv_, QStringLiteral("--db"), db_});
   EXPECT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(r.err, "norvik-cli export: 1 line(s) of " + db_.toUtf8() + " longer than 4 MiB left out\n");
@@ -74,7 +70,7 @@ TEST_F(DbMessages, SearchCountsTheLinesOverTheLimit) {
       {row + atLimit + "\r\n" + row, "aaaa", 0, 1},
   };
   for (const Case& c : cases) {
-    Write(db_, c.file);
+    WriteWholeFile(db_, c.file);
     const CliRun r = testing::RunCli({QStringLiteral("search"), QString::fromLatin1(c.keyword),
                                       QStringLiteral("--mode"), QStringLiteral("partial"),
                                       QStringLiteral("--db"), db_});
@@ -93,7 +89,7 @@ TEST_F(DbMessages, TheStreamSearchCountsLongLinesReadInBlocksInEveryPart) {
   QByteArray file;
   for (int i = 0; i < 3; ++i) file += "Rain\t\t\t\t/m/" + QByteArray::number(i) + ".mp3\r\n" + over + "\r\n";
   file += over;  // the last line, without a line end
-  Write(db_, file);
+  WriteWholeFile(db_, file);
   SearchCriteria criteria;
   criteria.Keyword = QStringLiteral("Rain");
   criteria.MatchMode = kMatchPartial;
@@ -117,7 +113,7 @@ TEST_F(DbMessages, TheStreamSearchCountsLongLinesReadInBlocksInEveryPart) {
 #ifdef Q_OS_LINUX
 TEST_F(DbMessages, ADatabaseThatCannotBeReadSaysTheSystemsCause) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the command as another user (setpriv)";
-  Write(db_, "Title\t\t\t\t/m/1.mp3\r\n");
+  WriteWholeFile(db_, "Title\t\t\t\t/m/1.mp3\r\n");
   ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
   ASSERT_EQ(::chmod(QFile::encodeName(db_).constData(), 0600), 0);  // root's alone
   const QStringList asNobody{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),

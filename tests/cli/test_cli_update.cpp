@@ -18,6 +18,7 @@
 #include "db/filestat.h"
 #include "support/clirun.h"
 #include "support/fileclock.h"
+#include "support/tagbuilder.h"
 #include "support/testpaths.h"
 
 namespace norvik {
@@ -25,30 +26,9 @@ namespace {
 
 using testing::CliPath;
 using testing::CliRun;
-
-// A track with an ID3v2.3 title.
-QByteArray Track(const QByteArray& title) {
-  QByteArray frame = "TIT2";
-  const int body = int(title.size()) + 1;
-  frame.append(char(0)).append(char(0)).append(char(body >> 8)).append(char(body & 0xFF));
-  frame.append(2, '\0').append('\0').append(title);
-  QByteArray tag = "ID3\x03";
-  tag.append(2, '\0').append(char(0)).append(char(0)).append(char(frame.size() >> 7));
-  tag.append(char(frame.size() & 0x7F));
-  return tag + frame + QByteArray(64, '\xFF');
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(bytes);
-}
-
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return f.readAll();
-}
+using testing::ReadWholeFile;
+using testing::TitledTrack;
+using testing::WriteWholeFile;
 
 void WaitForTheClockToPass(const QString& folder) { testing::WaitForTheFileClockToPass(folder); }
 
@@ -63,9 +43,9 @@ QString ReadKept(const QByteArray& err) {
 TEST(CliUpdate, TheSummarySaysWhatWasReadAndWhatKeptAndFullReadsEverything) {
   QTemporaryDir music, out;
   QDir(music.path()).mkpath(QStringLiteral("sub"));
-  Write(music.filePath(QStringLiteral("one.mp3")), Track("One"));
-  Write(music.filePath(QStringLiteral("sub/two.mp3")), Track("Two"));
-  Write(music.filePath(QStringLiteral("sub/three.mp3")), Track("Three"));
+  WriteWholeFile(music.filePath(QStringLiteral("one.mp3")), TitledTrack("One"));
+  WriteWholeFile(music.filePath(QStringLiteral("sub/two.mp3")), TitledTrack("Two"));
+  WriteWholeFile(music.filePath(QStringLiteral("sub/three.mp3")), TitledTrack("Three"));
   const QString db = out.filePath(QStringLiteral("mp3db.txt"));
   const QStringList build{QStringLiteral("build"), music.path(), QStringLiteral("--db"), db};
   WaitForTheClockToPass(music.path());
@@ -73,25 +53,25 @@ TEST(CliUpdate, TheSummarySaysWhatWasReadAndWhatKeptAndFullReadsEverything) {
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(ReadKept(r.err), QStringLiteral("3 read, 0 kept"));
   EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("mp3db.idx"))));
-  const QByteArray first = ReadAll(db);
+  const QByteArray first = ReadWholeFile(db);
 
   r = testing::RunCli(build);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(ReadKept(r.err), QStringLiteral("0 read, 3 kept"));
-  EXPECT_EQ(ReadAll(db), first);
+  EXPECT_EQ(ReadWholeFile(db), first);
 
-  Write(music.filePath(QStringLiteral("sub/two.mp3")), Track("Two again"));
+  WriteWholeFile(music.filePath(QStringLiteral("sub/two.mp3")), TitledTrack("Two again"));
   WaitForTheClockToPass(music.path());
   r = testing::RunCli(build);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(ReadKept(r.err), QStringLiteral("1 read, 2 kept"));
-  EXPECT_TRUE(ReadAll(db).contains("Two again\t"));
-  const QByteArray updated = ReadAll(db);
+  EXPECT_TRUE(ReadWholeFile(db).contains("Two again\t"));
+  const QByteArray updated = ReadWholeFile(db);
 
   r = testing::RunCli(build + QStringList{QStringLiteral("--full")});
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(ReadKept(r.err), QStringLiteral("3 read, 0 kept"));
-  EXPECT_EQ(ReadAll(db), updated);
+  EXPECT_EQ(ReadWholeFile(db), updated);
 }
 
 #ifdef Q_OS_LINUX
@@ -117,7 +97,7 @@ TEST(CliUpdate, AFolderThatCannotBeListedThenCanIsUpdatedAsAFullBuildWouldBe) {
   QDir(music.path()).mkpath(QStringLiteral("locked/inner"));
   QDir(music.path()).mkpath(QStringLiteral("open"));
   for (const char* name : {"a.mp3", "locked/b.mp3", "locked/inner/c.mp3", "open/d.mp3", "open/e.mp3"})
-    Write(music.filePath(QString::fromLatin1(name)), Track(name));
+    WriteWholeFile(music.filePath(QString::fromLatin1(name)), TitledTrack(name));
   const QString db = out.filePath(QStringLiteral("mp3db.txt"));
   const QString fullDb = out.filePath(QStringLiteral("full.txt"));
   // With h16db's stop on an unlistable folder, --keep-going goes on past it; a build
@@ -137,9 +117,9 @@ TEST(CliUpdate, AFolderThatCannotBeListedThenCanIsUpdatedAsAFullBuildWouldBe) {
     const CliRun update = build(db, false);
     const CliRun full = build(fullDb, true);
     EXPECT_EQ(update.exitCode, full.exitCode) << what << update.err.constData();
-    EXPECT_TRUE(ReadAll(db) == ReadAll(fullDb)) << what << "\n"
-                                                 << ReadAll(db).constData() << "\n"
-                                                 << ReadAll(fullDb).constData();
+    EXPECT_TRUE(ReadWholeFile(db) == ReadWholeFile(fullDb)) << what << "\n"
+                                                 << ReadWholeFile(db).constData() << "\n"
+                                                 << ReadWholeFile(fullDb).constData();
     return ReadKept(update.err);
   };
   WaitForTheClockToPass(music.path());
@@ -150,10 +130,10 @@ TEST(CliUpdate, AFolderThatCannotBeListedThenCanIsUpdatedAsAFullBuildWouldBe) {
   const QByteArray locked = QFile::encodeName(music.filePath(QStringLiteral("locked")));
   ASSERT_EQ(::chmod(locked.constData(), 0), 0);
   EXPECT_EQ(compare("locked"), QStringLiteral("0 read, 3 kept"));
-  EXPECT_FALSE(ReadAll(db).contains("locked"));
+  EXPECT_FALSE(ReadWholeFile(db).contains("locked"));
   ASSERT_EQ(::chmod(locked.constData(), 0755), 0);
   EXPECT_EQ(compare("readable again"), QStringLiteral("2 read, 3 kept"));
-  EXPECT_TRUE(ReadAll(db).contains("inner/c.mp3"));
+  EXPECT_TRUE(ReadWholeFile(db).contains("inner/c.mp3"));
 }
 #endif
 

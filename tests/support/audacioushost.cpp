@@ -15,6 +15,7 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "support/privatefolders.h"
 #include "support/qtwait.h"
 
 namespace norvik::testing {
@@ -68,17 +69,7 @@ AudaciousHost::AudaciousHost() {
   }
   const QString root = dir_.path();
   const QString config = root + QStringLiteral("/config");
-  const QStringList folders{QStringLiteral("home"), QStringLiteral("config/audacious"),
-                            QStringLiteral("data"), QStringLiteral("cache"),
-                            QStringLiteral("run"), QStringLiteral("music")};
-  for (const QString& f : folders) QDir(root).mkpath(f);
-  QFile(root + QStringLiteral("/run"))
-      .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/run")));
+  UsePrivateFolders(root, {QStringLiteral("config/audacious"), QStringLiteral("music")});
   qputenv("SDL_AUDIODRIVER", "dummy");
   // The SDL output before the first start; no playback resumed from an earlier run.
   bool ok = WriteFile(config + QStringLiteral("/audacious/plugin-registry"),

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "support/privatefolders.h"
 #include "support/qtwait.h"
 
 namespace norvik::testing {
@@ -58,15 +59,7 @@ PlayerHost::PlayerHost(const QString& program, const QString& mpris, const QStri
     return;
   }
   const QString root = dir_.path();
-  for (const char* f : {"home", "config", "data", "cache", "run", "tmp", "bin", "music"})
-    QDir(root).mkpath(QLatin1String(f));
-  QFile(root + QStringLiteral("/run"))
-      .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  qputenv("HOME", QFile::encodeName(root + QStringLiteral("/home")));
-  qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-  qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-  qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
-  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/run")));
+  UsePrivateFolders(root, {QStringLiteral("tmp"), QStringLiteral("bin"), QStringLiteral("music")});
   qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QFile wrapper(PlayerPath());

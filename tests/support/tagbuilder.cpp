@@ -1,6 +1,8 @@
 // Builds ID3 tag bytes for tests (see tagbuilder.h).
 #include "support/tagbuilder.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 
 #include <algorithm>
@@ -229,6 +231,22 @@ QString WriteTestFile(const QString& dir, const QString& name, const QByteArray&
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
   file.write(bytes.data(), bytes.size());
   return path;
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+  f.write(bytes);
+}
+
+QByteArray ReadWholeFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return f.readAll();
+}
+
+QByteArray TitledTrack(const QByteArray& title) {
+  return Id3v2Builder(3).Frame("TIT2", TextBody(0, title)).Build() + QByteArray(64, '\xFF');
 }
 
 }  // namespace norvik::testing
