@@ -1,4 +1,5 @@
-// Tag detection, the ID3v1 trailer reader and the ID3v2 frame reader.
+// The ID3v2 reader: the tag header, the extended headers and the frames of versions 2.2,
+// 2.3 and 2.4.
 //
 // The ID3v2 reader walks the frame area once, front to back. Frames it does not know are
 // stepped over without reading them (a picture can be megabytes); frames it knows are read
@@ -16,14 +17,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/codepage.h"
+#include "tags/id3bytes.h"
 #include "tags/zlibmodule.h"
 
 namespace norvik {
 namespace {
 
+using id3::BigEndian;
+using id3::Bytes;
+using id3::ConsumeUnsynchronised;
+using id3::Resynchronise;
+using id3::Syncsafe;
+
 constexpr std::int64_t kHeaderSize = 10;
-constexpr std::int64_t kTrailerSize = 128;
 // Version 2.2 frames the reader knows may not be larger than this (the read ends there).
 constexpr std::int64_t kMaxV22FrameSize = 10240;
 
@@ -100,109 +106,12 @@ QString* TextSlot(Id3v2Tag& tag, Field field) {
   return nullptr;
 }
 
-const unsigned char* Bytes(QByteArrayView v) {
-  return reinterpret_cast<const unsigned char*>(v.data());
-}
-
-std::int64_t BigEndian(const unsigned char* p, int n) {
-  std::int64_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-// Seven bits per byte, the top bit of each byte ignored.
-std::int64_t Syncsafe(const unsigned char* p, int n) {
-  std::int64_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 7) | (p[i] & 0x7F);
-  return v;
-}
-
 // The version 2.3 extended header's padding size and CRC: whole bytes, shifted by seven.
 std::int64_t Shifted7(const unsigned char* p) {
   return ((static_cast<std::int64_t>(p[0]) * 128 + p[1]) * 128 + p[2]) * 128 + p[3];
 }
 
 bool IsFrameIdByte(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// Units that are not part of a surrogate pair cannot be shown or stored: U+FFFD instead.
-void ReplaceLoneSurrogates(QString& text) {
-  const qsizetype n = text.size();
-  QChar* d = nullptr;
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text.at(i);
-    if (!c.isSurrogate()) continue;
-    if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-      ++i;
-      continue;
-    }
-    if (!d) d = text.data();
-    d[i] = QChar(QChar::ReplacementCharacter);
-  }
-}
-
-// 16-bit units from cursor up to a zero unit or the last whole pair of the body; the cursor
-// ends two bytes past where the collecting stopped.
-QString TakeUtf16(QByteArrayView body, std::int64_t& cursor, bool littleEndian,
-                  bool markOddByte) {
-  const unsigned char* p = Bytes(body);
-  const std::int64_t n = body.size();
-  std::int64_t pos = cursor;
-  while (pos + 2 <= n && (p[pos] != 0 || p[pos + 1] != 0)) pos += 2;
-  QString text(static_cast<qsizetype>((pos - cursor) / 2), Qt::Uninitialized);
-  QChar* out = text.data();
-  for (std::int64_t i = cursor; i < pos; i += 2) {
-    const char16_t unit = littleEndian ? static_cast<char16_t>(p[i] | (p[i + 1] << 8))
-                                       : static_cast<char16_t>((p[i] << 8) | p[i + 1]);
-    *out++ = QChar(unit);
-  }
-  ReplaceLoneSurrogates(text);
-  if (markOddByte && pos + 1 == n) text.append(QChar(QChar::ReplacementCharacter));
-  cursor = pos + 2;
-  return text;
-}
-
-// Consumes count bytes from offset with unsynchronisation undone, storing them at dst
-// unless it is null.
-bool ConsumeUnsynchronised(TagFile& file, std::int64_t& offset, std::int64_t count, char* dst) {
-  std::int64_t taken = 0;
-  bool afterFF = false;
-  while (taken < count) {
-    QByteArrayView view;
-    if (!file.ViewSome(offset, TagFile::kWindowSize, view)) return false;
-    const unsigned char* p = Bytes(view);
-    const std::int64_t n = view.size();
-    for (std::int64_t i = 0; i < n && taken < count; ++i) {
-      const unsigned char b = p[i];
-      ++offset;
-      if (afterFF && b == 0) {
-        afterFF = false;
-        continue;
-      }
-      if (dst) dst[taken] = static_cast<char>(b);
-      ++taken;
-      afterFF = b == 0xFF;
-    }
-  }
-  if (afterFF) {
-    char next = 1;
-    if (!file.ReadAt(offset, &next, 1)) return false;
-    if (next == 0) ++offset;
-  }
-  return true;
-}
-
-// Undoes unsynchronisation of a self-contained block (one version 2.4 frame) into out.
-void Resynchronise(QByteArrayView in, QByteArray& out) {
-  out.resize(in.size());
-  const unsigned char* p = Bytes(in);
-  char* d = out.data();
-  std::int64_t k = 0;
-  for (std::int64_t i = 0; i < in.size(); ++i) {
-    d[k++] = static_cast<char>(p[i]);
-    if (p[i] == 0xFF && i + 1 < in.size() && p[i + 1] == 0) ++i;
-  }
-  out.truncate(static_cast<qsizetype>(k));
-}
 
 class Id3v2Reader {
  public:
@@ -227,6 +136,7 @@ class Id3v2Reader {
   Next ReadFrameV24(unsigned char& firstIdByte);
   Next StepOver(std::int64_t size);
   Next ReadBody(Field field, std::int64_t size, bool compressed, std::int64_t statedSize);
+  Next TakeBody(Field field, QByteArrayView body, bool compressed, std::int64_t statedSize);
   Next InflateBody(QByteArrayView& body, std::int64_t statedSize, bool& inflated);
   void TakeField(Field field, QByteArrayView body);
   bool IsPlausibleFrameStart(std::int64_t offset);
@@ -395,6 +305,13 @@ Id3v2Reader::Next Id3v2Reader::ReadBody(Field field, std::int64_t size, bool com
     if (offset_ > limit_) return Next::Stop;
     body = body_;
   }
+  return TakeBody(field, body, compressed, statedSize);
+}
+
+// The last step of every version's frame: a body read (and resynchronised) is inflated
+// when compressed, then fills its field.
+Id3v2Reader::Next Id3v2Reader::TakeBody(Field field, QByteArrayView body, bool compressed,
+                                        std::int64_t statedSize) {
   if (compressed) {
     bool inflated = false;
     const Next next = InflateBody(body, statedSize, inflated);
@@ -484,13 +401,7 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV24(unsigned char& firstIdByte) {
     statedSize = (length[0] & 0x80) ? 0 : Syncsafe(length, 4);
   }
   body = body.sliced(static_cast<qsizetype>(extra));
-  if (compressed) {
-    bool inflated = false;
-    const Next next = InflateBody(body, statedSize, inflated);
-    if (next != Next::Go || !inflated) return next;
-  }
-  TakeField(field, body);
-  return Next::Go;
+  return TakeBody(field, body, compressed, statedSize);
 }
 
 // Fills the frame's field from its body. A body that cannot be decoded leaves every field
@@ -522,191 +433,12 @@ void Id3v2Reader::TakeField(Field field, QByteArrayView body) {
 
 }  // namespace
 
-TagResult<std::uint8_t> DetectTags(TagFile& file) {
-  TagResult<std::uint8_t> result;
-  char head[3];
-  if (!file.ReadAt(0, head, 3)) {
-    result.Error = TagError::ReadFailed;
-    return result;
-  }
-  if (std::memcmp(head, "ID3", 3) == 0) result.Value |= kTagKindId3v2;
-  if (file.Size() >= kTrailerSize) {
-    char tail[3];
-    if (!file.ReadAt(file.Size() - kTrailerSize, tail, 3)) {
-      result.Error = TagError::ReadFailed;
-      return result;
-    }
-    if (std::memcmp(tail, "TAG", 3) == 0) result.Value |= kTagKindId3v1;
-  }
-  return result;
-}
-
-TagResult<std::uint8_t> DetectTags(const QString& path) {
-  TagFile file;
-  if (!file.Open(path)) return {0, TagError::CannotOpen};
-  return DetectTags(file);
-}
-
-TagResult<Id3v1Tag> ReadId3v1(TagFile& file) {
-  TagResult<Id3v1Tag> result;
-  if (file.Size() < kTrailerSize) {
-    result.Error = TagError::TooShort;
-    return result;
-  }
-  char t[kTrailerSize];
-  if (!file.ReadAt(file.Size() - kTrailerSize, t, kTrailerSize)) {
-    result.Error = TagError::ReadFailed;
-    return result;
-  }
-  Id3v1Tag& tag = result.Value;
-  tag.Title = ReadTagText(QByteArrayView(t + 3, 30), true);
-  tag.Artist = ReadTagText(QByteArrayView(t + 33, 30), true);
-  tag.Album = ReadTagText(QByteArrayView(t + 63, 30), true);
-  // Four year bytes always give a number that fits.
-  tag.Year = ParseYearNumber(ReadTagText(QByteArrayView(t + 93, 4), false)).value_or(0);
-  tag.Comment = ReadTagText(QByteArrayView(t + 97, 30), true);
-  tag.Genre = static_cast<std::uint8_t>(t[127]);
-  // ID3v1.1: a comment of at most 28 bytes, then a zero byte, then the track byte.
-  const void* zero = std::memchr(t + 97, 0, 30);
-  const std::int64_t commentLength = zero ? static_cast<const char*>(zero) - (t + 97) : 30;
-  if (commentLength < 29) {
-    tag.Track = static_cast<unsigned char>(t[126]);
-    tag.HasTrack = true;
-  }
-  return result;
-}
-
-TagResult<Id3v1Tag> ReadId3v1(const QString& path) {
-  TagFile file;
-  if (!file.Open(path)) return {{}, TagError::CannotOpen};
-  return ReadId3v1(file);
-}
-
 TagResult<Id3v2Tag> ReadId3v2(TagFile& file) { return Id3v2Reader(file).Read(); }
 
 TagResult<Id3v2Tag> ReadId3v2(const QString& path) {
   TagFile file;
   if (!file.Open(path)) return {{}, TagError::CannotOpen};
   return ReadId3v2(file);
-}
-
-QString ReadTagText(QByteArrayView field, bool stopAtZero) {
-  if (stopAtZero) {
-    const qsizetype zero = field.indexOf('\0');
-    if (zero >= 0) field = field.first(zero);
-  }
-  return DecodeLegacyTagText(field);
-}
-
-TagResult<QString> ReadTagText(TagFile& file, std::int64_t offset, std::int64_t maxLength,
-                               bool stopAtZero) {
-  TagResult<QString> result;
-  if (maxLength <= 0) return result;
-  QByteArray bytes(static_cast<qsizetype>(maxLength), Qt::Uninitialized);
-  if (!file.ReadAt(offset, bytes.data(), maxLength)) {
-    result.Error = TagError::ReadFailed;
-    return result;
-  }
-  result.Value = ReadTagText(bytes, stopAtZero);
-  return result;
-}
-
-bool ReadTagBytes(TagFile& file, std::int64_t& offset, std::int64_t count,
-                  bool unsynchronised, QByteArray& out) {
-  if (count < 0) return false;
-  out.resize(static_cast<qsizetype>(count));
-  if (unsynchronised) return ConsumeUnsynchronised(file, offset, count, out.data());
-  if (!file.ReadAt(offset, out.data(), count)) return false;
-  offset += count;
-  return true;
-}
-
-std::optional<QByteArrayView> TakeBytes(QByteArrayView body, std::int64_t& cursor,
-                                        std::int64_t count) {
-  if (cursor < 0 || count < 0 || cursor > body.size() || count > body.size() - cursor) {
-    return std::nullopt;
-  }
-  const QByteArrayView taken = body.sliced(static_cast<qsizetype>(cursor),
-                                           static_cast<qsizetype>(count));
-  cursor += count;
-  return taken;
-}
-
-TagResult<QString> ReadFrameText(QByteArrayView body, std::int64_t& cursor, int encoding) {
-  TagResult<QString> result;
-  const std::int64_t n = body.size();
-  if (encoding == kEncodingFromBody) {
-    if (cursor < 0 || cursor >= n) return result;
-    encoding = static_cast<unsigned char>(body[static_cast<qsizetype>(cursor)]);
-    ++cursor;
-  }
-  if (cursor < 0 || cursor >= n) return result;
-  switch (encoding) {
-    case 0:
-    case 3: {
-      const QByteArrayView rest = body.sliced(static_cast<qsizetype>(cursor));
-      const qsizetype zero = rest.indexOf('\0');
-      const QByteArrayView bytes = zero >= 0 ? rest.first(zero) : rest;
-      cursor += bytes.size() + 1;  // past the zero byte, or one past the end
-      result.Value = encoding == 0 ? DecodeLegacyTagText(bytes) : QString::fromUtf8(bytes);
-      return result;
-    }
-    case 1: {
-      const std::optional<QByteArrayView> mark = TakeBytes(body, cursor, 2);
-      // A zero unit is no byte-order mark but the terminator of an empty string written
-      // without one (iTunes does so for empty comment descriptions).
-      if (mark && (*mark)[0] == '\0' && (*mark)[1] == '\0') return result;
-      if (!mark) {
-        result.Error = TagError::Utf16Truncated;
-        return result;
-      }
-      const auto b0 = static_cast<unsigned char>((*mark)[0]);
-      const auto b1 = static_cast<unsigned char>((*mark)[1]);
-      bool littleEndian = b0 == 0xFF;
-      if ((b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF)) {
-        // A mark followed by fewer than two bytes is a damaged string.
-        if (n - cursor < 2) {
-          result.Error = TagError::Utf16Truncated;
-          return result;
-        }
-      } else {
-        // No byte-order mark at all (some encoders write bare UTF-16): the two bytes are
-        // the first unit. Taking them as a mark would lose that letter and swap the rest.
-        cursor -= 2;
-        littleEndian = !(b0 == 0 && b1 != 0);
-      }
-      result.Value = TakeUtf16(body, cursor, littleEndian, false);
-      return result;
-    }
-    case 2:
-      result.Value = TakeUtf16(body, cursor, false, true);
-      return result;
-    default:
-      return result;  // an encoding this reader does not know: empty, nothing consumed
-  }
-}
-
-std::optional<std::int16_t> ParseYearNumber(QStringView text) {
-  const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; };
-  qsizetype i = 0;
-  const qsizetype n = text.size();
-  while (i < n && isBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-    negative = text[i] == u'-';
-    ++i;
-  }
-  std::int64_t value = 0;
-  for (; i < n; ++i) {
-    const QChar c = text[i];
-    if (isBlank(c)) continue;
-    if (c < u'0' || c > u'9') break;
-    value = value * 10 + (c.unicode() - u'0');
-    if (value > 32768) return std::nullopt;  // no further digit can bring it back
-  }
-  if (negative) value = -value;
-  if (value > 32767) return std::nullopt;
-  return static_cast<std::int16_t>(value);
 }
 
 }  // namespace norvik
