@@ -242,8 +242,12 @@ bool StartBigBuild(QProcess& p, const QTemporaryDir& music, const QString& db) {
   clock.start();
   while (!CatchesInterrupt(p.processId()) && clock.elapsed() < 30000) QThread::msleep(1);
   if (!CatchesInterrupt(p.processId())) return false;
+  // The build holds its lock and writes into the database's folder (the folder's writability
+  // probe, made before the lock is taken, is a write there too: the lock is waited for).
   const QString folder = QFileInfo(db).absolutePath();
-  while (!WritesInto(p.processId(), folder) && !p.waitForFinished(1) && clock.elapsed() < 30000) {
+  const QString lock = db + QStringLiteral(".lock");
+  while ((!QFileInfo::exists(lock) || !WritesInto(p.processId(), folder)) && !p.waitForFinished(1) &&
+         clock.elapsed() < 30000) {
   }
   return p.state() == QProcess::Running;
 }
