@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "app/drives.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/twips.h"
 #include "db/build.h"
 #include "player/playerbridge.h"

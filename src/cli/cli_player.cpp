@@ -2,7 +2,7 @@
 // emptying and the karaoke button for scripts, through the same hand-over code as the window.
 #include "cli/cli_player.h"
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "cli/commands.h"
 #include "player/playerchannel.h"
 

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QString>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "common/codepage.h"
 
 namespace norvik::testing {

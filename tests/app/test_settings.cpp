@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "savedsettingsfixture.h"

@@ -1,5 +1,5 @@
 // Reading and writing the settings file.
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
