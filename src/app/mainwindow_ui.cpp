@@ -453,10 +453,11 @@ Settings MainWindow::CollectSettings() const {
   s.Height = outer.height();
   s.X = position.x();
   s.Y = position.y();
-  s.WState = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
-  for (std::size_t i = 0; i < modeButtons_.size(); ++i) s.OpValue[i] = modeButtons_[i]->isChecked();
-  for (std::size_t i = 0; i < fieldChecks_.size(); ++i) s.CkValue[i] = ValueOf(fieldChecks_[i]);
-  s.CkValue6 = ValueOf(foldingCheck_);
+  s.WindowState = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
+  for (std::size_t i = 0; i < modeButtons_.size(); ++i)
+    s.MatchModeButtons[i] = modeButtons_[i]->isChecked();
+  for (std::size_t i = 0; i < fieldChecks_.size(); ++i) s.FieldBoxes[i] = ValueOf(fieldChecks_[i]);
+  s.FoldingBox = ValueOf(foldingCheck_);
   s.KeywordHistory = KeywordHistory();
   s.Csv = csv_;
   return s;
@@ -469,13 +470,14 @@ void MainWindow::ApplySettings(const Settings& s) {
   savedHeight_ = s.Height;
   savedX_ = s.X;
   savedY_ = s.Y;
-  savedState_ = s.WState;
+  savedState_ = s.WindowState;
   modeGroup_->setExclusive(false);  // the file may turn every button off
-  for (std::size_t i = 0; i < modeButtons_.size(); ++i) modeButtons_[i]->setChecked(s.OpValue[i]);
+  for (std::size_t i = 0; i < modeButtons_.size(); ++i)
+    modeButtons_[i]->setChecked(s.MatchModeButtons[i]);
   modeGroup_->setExclusive(true);
   for (std::size_t i = 0; i < fieldChecks_.size(); ++i)
-    SetCheckValue(fieldChecks_[i], s.CkValue[i]);
-  SetCheckValue(foldingCheck_, s.CkValue6);
+    SetCheckValue(fieldChecks_[i], s.FieldBoxes[i]);
+  SetCheckValue(foldingCheck_, s.FoldingBox);
   SetKeywordHistory(s.KeywordHistory);
   completer_.ResetCurrentEntry();
   csv_ = s.Csv;
