@@ -1,22 +1,17 @@
-// The main window: its controls, menus and handlers built, their lay-out and the window's place.
-#include "app/mainwindow_ui.h"
-#include "app/mainwindow_combo_ui.h"
+// The main window's controls and menus, built from the layout table.
+#include "app/maincontrols_ui.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -24,41 +19,26 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QScreen>
-#include <QSignalBlocker>
-#include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
-#include <QWindow>
 
-#include "app/apptexts.h"
 #include "app/mainlayout.h"
-#include "app/manualwindow_ui.h"
-#include "app/shellservices.h"
-#include "app/splashwindow_ui.h"
-#include "common/appinfo.h"
-#include "common/uifont_ui.h"
-#include "common/userprompt_ui.h"
 #include "db/build.h"
-#include "db/buildprogresswindow_ui.h"
-#include "db/cancelflag.h"
-#include "db/filecontrol.h"
-#include "export/csvexport_ui.h"
-#include "player/playerbridge.h"
+#include "db/trackrecord.h"
 #include "player/playertexts.h"
-#include "player/playlistpane.h"
-#include "player/playlistpane_ui.h"
-#include "search/dbtable.h"
 #include "search/resultlistmodel.h"
+#include "search/searchmatch.h"
 
 namespace norvik {
 
 using namespace mainlayout;
 
+namespace {
+
 // The client area: tells the window when its size changed, after the menu bar took its share.
-class MainWindow::ClientWidget final : public QWidget {
+class ClientWidget final : public QWidget {
  public:
   ClientWidget(QWidget* parent, std::function<void()> resized)
       : QWidget(parent), resized_(std::move(resized)) {}
@@ -72,8 +52,6 @@ class MainWindow::ClientWidget final : public QWidget {
  private:
   std::function<void()> resized_;
 };
-
-namespace {
 
 // The keyword backdrop: a rounded rectangle with a light-blue fill behind the keyword row.
 class RoundedShape final : public QWidget {
@@ -115,28 +93,6 @@ class ListRowDelegate final : public QStyledItemDelegate {
     return size;
   }
 };
-
-// The height of one row of list (its delegate's, for a row of Latin and Japanese text).
-int ListRowHeight(const QTreeView& list) {
-  QStyleOptionViewItem option;
-  option.initFrom(list.viewport());
-  option.font = list.font();
-  option.fontMetrics = QFontMetrics(list.font());
-  option.features = QStyleOptionViewItem::HasDisplay;
-  option.widget = &list;
-  return list.itemDelegate()->sizeHint(option, QModelIndex()).height();
-}
-
-// The height of list at most maxHeight whose rows area holds whole rows: its frame, its
-// header and its horizontal scroll bar (always shown) around them.
-int WholeRowsHeight(const QTreeView& list, int maxHeight) {
-  const int row = ListRowHeight(list);
-  const int around = 2 * list.frameWidth() +
-                     (list.isHeaderHidden() ? 0 : list.header()->sizeHint().height()) +
-                     list.horizontalScrollBar()->sizeHint().height();
-  if (row <= 0 || maxHeight - around < row) return maxHeight;
-  return around + (maxHeight - around) / row * row;
-}
 
 enum class IconKind { SendToPlayer, Karaoke, AddToPlaylist };
 
@@ -198,374 +154,297 @@ const QString& ColourStyle(bool red) {
   return red ? lightRed : lightBlue;
 }
 
-}  // namespace
 
-MainWindow::~MainWindow() {
-  // The controls are deleted after this object's members. What they signal meanwhile (the
-  // keyword box losing the focus takes its text as an entry picked) must not reach the
-  // handlers any more.
-  for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+// Places the controls on the client area at the layout table's rectangles.
+class Builder {
+ public:
+  Builder(QWidget* client, const TwipsScale& scale) : client_(client), scale_(scale) {}
+
+  template <typename Widget, typename... Args>
+  Widget* Make(const TwipsRect& rect, const QString& name, QWidget* parent, Args&&... args) {
+    auto* widget = new Widget(std::forward<Args>(args)..., parent != nullptr ? parent : client_);
+    Place(widget, rect, name);
+    return widget;
+  }
+  void Place(QWidget* widget, const TwipsRect& rect, const QString& name) const {
+    widget->setObjectName(name);
+    widget->setGeometry(scale_.ToPixels(rect));
+  }
+  QWidget* Client() const { return client_; }
+
+ private:
+  QWidget* client_;
+  const TwipsScale& scale_;
+};
+
+// The drive list, the folder tree and the two boxes under it.
+void BuildFolderControls(Builder& b, QObject* owner, MainControls& c) {
+  c.DriveList = b.Make<QComboBox>(kDriveList, QStringLiteral("driveList"), nullptr);
+  c.FolderModel = new QFileSystemModel(owner);
+  c.FolderModel->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
+  c.FolderModel->setReadOnly(true);
+  QTreeView* tree = b.Make<QTreeView>(kFolderTree, QStringLiteral("folderTree"), nullptr);
+  tree->setModel(c.FolderModel);
+  tree->setHeaderHidden(true);
+  for (int column = 1; column < c.FolderModel->columnCount(); ++column) tree->hideColumn(column);
+  tree->setUniformRowHeights(true);
+  tree->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  c.FolderTree = tree;
+
+  c.SubfoldersCheck = b.Make<QCheckBox>(kSubfoldersCheck, QStringLiteral("subfoldersCheck"),
+                                        nullptr, QStringLiteral("サブフォルダも検索"));
+  c.SubfoldersCheck->setChecked(true);
+  c.FoldingCheck = b.Make<QCheckBox>(kFoldingCheck, QStringLiteral("foldingCheck"), nullptr,
+                                     QStringLiteral("全半同一視"));
+  c.FoldingCheck->setToolTip(QStringLiteral("全角半角を同一視して検索します"));
+  c.FoldingCheck->setChecked(true);
 }
 
-QWidget* MainWindow::ClientArea() const { return client_; }
-
-void MainWindow::BuildControls() {
-  client_ = new ClientWidget(this, [this] { LayoutControls(); });
-  client_->setObjectName(QStringLiteral("ClientArea"));
-  setCentralWidget(client_);
-  client_->setMinimumSize(scale_.ToPixels(kDesignClientWidth, kDesignClientHeight));
-  const auto place = [this](QWidget* w, const TwipsRect& r, const QString& name) {
-    w->setObjectName(name);
-    w->setGeometry(scale_.ToPixels(r));
-  };
-
-  driveList_ = new QComboBox(client_);
-  place(driveList_, kDriveList, QStringLiteral("driveList"));
-
-  folderModel_ = new QFileSystemModel(this);
-  folderModel_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Drives);
-  folderModel_->setReadOnly(true);
-  folderTree_ = new QTreeView(client_);
-  place(folderTree_, kFolderTree, QStringLiteral("folderTree"));
-  folderTree_->setModel(folderModel_);
-  folderTree_->setHeaderHidden(true);
-  for (int c = 1; c < folderModel_->columnCount(); ++c) folderTree_->hideColumn(c);
-  folderTree_->setUniformRowHeights(true);
-  folderTree_->setSelectionMode(QAbstractItemView::SingleSelection);
-  folderTree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  // The tree is read in the background: show the current folder once its parents are there.
-  // Until the user works in the tree, every part that arrives (and the sort that follows)
-  // may move the current folder: keep it in view.
-  connect(folderModel_, &QFileSystemModel::directoryLoaded, this, [this] {
-    if (revealFolder_) RevealCurrentFolder();
-  });
-  connect(folderModel_, &QAbstractItemModel::layoutChanged, this, [this] {
-    if (revealFolder_) RevealCurrentFolder();
-  });
-  folderTree_->viewport()->installEventFilter(this);
-  folderTree_->installEventFilter(this);
-
-  subfoldersCheck_ = new QCheckBox(QStringLiteral("サブフォルダも検索"), client_);
-  place(subfoldersCheck_, kSubfoldersCheck, QStringLiteral("subfoldersCheck"));
-  subfoldersCheck_->setChecked(true);
-  foldingCheck_ = new QCheckBox(QStringLiteral("全半同一視"), client_);
-  place(foldingCheck_, kFoldingCheck, QStringLiteral("foldingCheck"));
-  foldingCheck_->setToolTip(QStringLiteral("全角半角を同一視して検索します"));
-  foldingCheck_->setChecked(true);
-
-  fieldFrame_ = new QGroupBox(QStringLiteral("選択項目"), client_);
-  place(fieldFrame_, kFieldFrame, QStringLiteral("fieldFrame"));
+// 選択項目 (one box a searched field) and 検索条件 (one button a match mode).
+void BuildChoiceControls(Builder& b, QObject* owner, MainControls& c) {
+  c.FieldFrame = b.Make<QGroupBox>(kFieldFrame, QStringLiteral("fieldFrame"), nullptr,
+                                   QStringLiteral("選択項目"));
   const std::array<QString, 5> fieldCaptions{QStringLiteral("Title"), QStringLiteral("Artist"),
                                              QStringLiteral("Album"), QStringLiteral("Comment"),
                                              QStringLiteral("File")};
   for (int field = 0; field < kDbFieldCount; ++field) {
     const QString& caption = fieldCaptions[static_cast<std::size_t>(field)];
-    auto* box = new QCheckBox(caption, fieldFrame_);
-    place(box, FieldCheckRect(field), QStringLiteral("fieldChecks[%1]").arg(caption));
+    auto* box = b.Make<QCheckBox>(FieldCheckRect(field),
+                                  QStringLiteral("fieldChecks[%1]").arg(caption), c.FieldFrame,
+                                  caption);
     box->setChecked(field != kDbPath);
-    fieldChecks_[static_cast<std::size_t>(field)] = box;
+    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
+    c.FieldChecks[static_cast<std::size_t>(field)] = box;
   }
 
-  modeFrame_ = new QGroupBox(QStringLiteral("検索条件"), client_);
-  place(modeFrame_, kModeFrame, QStringLiteral("modeFrame"));
-  modePanel_ = new QWidget(modeFrame_);
-  place(modePanel_, kModePanel, QStringLiteral("modePanel"));
-  modeGroup_ = new QButtonGroup(this);
+  c.ModeFrame = b.Make<QGroupBox>(kModeFrame, QStringLiteral("modeFrame"), nullptr,
+                                  QStringLiteral("検索条件"));
+  c.ModePanel = b.Make<QWidget>(kModePanel, QStringLiteral("modePanel"), c.ModeFrame);
+  c.ModeGroup = new QButtonGroup(owner);
   const std::array<QString, 4> modeCaptions{QStringLiteral("完全一致"), QStringLiteral("前方一致"),
                                             QStringLiteral("後方一致"), QStringLiteral("部分一致")};
   const std::array<QLatin1String, 4> modeNames{QLatin1String("Exact"), QLatin1String("Prefix"),
                                                QLatin1String("Suffix"), QLatin1String("Partial")};
   for (int mode = kMatchExact; mode <= kMatchPartial; ++mode) {
     const auto at = static_cast<std::size_t>(mode - kMatchExact);
-    auto* button = new QRadioButton(modeCaptions[at], modePanel_);
-    place(button, ModeButtonRect(mode), QStringLiteral("modeButtons[%1]").arg(modeNames[at]));
-    modeGroup_->addButton(button, mode);
-    modeButtons_[at] = button;
+    auto* button = b.Make<QRadioButton>(ModeButtonRect(mode),
+                                        QStringLiteral("modeButtons[%1]").arg(modeNames[at]),
+                                        c.ModePanel, modeCaptions[at]);
+    c.ModeGroup->addButton(button, mode);
+    c.ModeButtons[at] = button;
   }
-  modeButtons(kMatchPartial)->setChecked(true);
+  c.ModeButtons.back()->setChecked(true);  // 部分一致
+}
 
-  moveUpButton_ = new QPushButton(QStringLiteral("▲"), client_);
-  place(moveUpButton_, kMoveUpButton, QStringLiteral("moveUpButton"));
-  moveDownButton_ = new QPushButton(QStringLiteral("▼"), client_);
-  place(moveDownButton_, kMoveDownButton, QStringLiteral("moveDownButton"));
+// A picture button: the icon over its caption, or the icon alone.
+QToolButton* PictureButton(Builder& b, const TwipsRect& rect, const QString& name,
+                           const QString& caption, IconKind icon) {
+  auto* button = b.Make<QToolButton>(rect, name, nullptr);
+  button->setText(caption);
+  button->setIcon(MakeIcon(icon));
+  button->setIconSize(QSize(32, 32));
+  button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly
+                                               : Qt::ToolButtonTextUnderIcon);
+  button->setAutoRaise(false);
+  return button;
+}
 
-  pane_ = std::make_unique<PlaylistPane>();
-  playlist_ = &pane_->Model();
-  playlistView_ = new QTreeView(client_);
-  place(playlistView_, kPlaylistView, QStringLiteral("playlistView"));
-  playlistView_->setModel(playlist_);
-  playlistView_->setSelectionMode(QAbstractItemView::SingleSelection);
+// The playlist pane's view and its buttons, 閉 and the player's buttons.
+void BuildPlaylistControls(Builder& b, const ChosenPlayer& player, MainControls& c) {
+  c.MoveUpButton = b.Make<QPushButton>(kMoveUpButton, QStringLiteral("moveUpButton"), nullptr,
+                                       QStringLiteral("▲"));
+  c.MoveDownButton = b.Make<QPushButton>(kMoveDownButton, QStringLiteral("moveDownButton"),
+                                         nullptr, QStringLiteral("▼"));
+  c.PlaylistView = b.Make<QTreeView>(kPlaylistView, QStringLiteral("playlistView"), nullptr);
+  c.PlaylistView->setSelectionMode(QAbstractItemView::SingleSelection);
   // Its six wide columns fit the pane only in the widest windows: the bar stays, so the rows
   // area keeps its height at every width.
-  playlistView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  c.PlaylistView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-  closeButton_ = new QPushButton(QStringLiteral("閉"), client_);
-  place(closeButton_, kCloseButton, QStringLiteral("closeButton"));
-  closeButton_->setToolTip(QStringLiteral("終了します"));
-  closeButton_->setStyleSheet(ColourStyle(true));
+  c.CloseButton = b.Make<QPushButton>(kCloseButton, QStringLiteral("closeButton"), nullptr,
+                                      QStringLiteral("閉"));
+  c.CloseButton->setToolTip(QStringLiteral("終了します"));
+  c.CloseButton->setStyleSheet(ColourStyle(true));
 
-  const auto pictureButton = [&](const QString& caption, IconKind icon) {
-    auto* button = new QToolButton(client_);
-    button->setText(caption);
-    button->setIcon(MakeIcon(icon));
-    button->setIconSize(QSize(32, 32));
-    button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly
-                                                 : Qt::ToolButtonTextUnderIcon);
-    button->setAutoRaise(false);
-    return button;
-  };
-  const ChosenPlayer player = PlayerFor(playerPath_);
-  sendToPlayerButton_ = pictureButton(playertexts::SendToPlayerCaption(player), IconKind::SendToPlayer);
-  place(sendToPlayerButton_, kSendToPlayerButton, QStringLiteral("sendToPlayerButton"));
-  sendToPlayerButton_->setToolTip(playertexts::SendToPlayerToolTip(player));
-  karaokeButton_ = pictureButton(QString(), IconKind::Karaoke);
-  place(karaokeButton_, kKaraokeButton, QStringLiteral("karaokeButton"));
-  karaokeButton_->setToolTip(playertexts::KaraokeToolTip(player));
-  addToPlaylistButton_ =
-      pictureButton(QStringLiteral("プレイリストに追加"), IconKind::AddToPlaylist);
-  place(addToPlaylistButton_, kAddToPlaylistButton, QStringLiteral("addToPlaylistButton"));
-  addToPlaylistButton_->setToolTip(
+  c.SendToPlayerButton =
+      PictureButton(b, kSendToPlayerButton, QStringLiteral("sendToPlayerButton"),
+                    playertexts::SendToPlayerCaption(player), IconKind::SendToPlayer);
+  c.SendToPlayerButton->setToolTip(playertexts::SendToPlayerToolTip(player));
+  c.KaraokeButton = PictureButton(b, kKaraokeButton, QStringLiteral("karaokeButton"), QString(),
+                                  IconKind::Karaoke);
+  c.KaraokeButton->setToolTip(playertexts::KaraokeToolTip(player));
+  c.AddToPlaylistButton =
+      PictureButton(b, kAddToPlaylistButton, QStringLiteral("addToPlaylistButton"),
+                    QStringLiteral("プレイリストに追加"), IconKind::AddToPlaylist);
+  c.AddToPlaylistButton->setToolTip(
       QStringLiteral("選択したファイルをプレイリストエディタに追加します"));
+}
 
+// The keyword row on its rounded backdrop: the label, the box, 検索 and 絞り込み.
+void BuildKeywordRow(Builder& b, MainControls& c) {
   // The shape first, so the keyword row's controls lie above it.
-  keywordBackdrop_ = new RoundedShape(client_);
-  place(keywordBackdrop_, kKeywordBackdrop, QStringLiteral("keywordBackdrop"));
-  keywordLabel_ = new QLabel(QStringLiteral("キーワード"), client_);
-  place(keywordLabel_, kKeywordLabel, QStringLiteral("keywordLabel"));
-  keywordLabel_->setAttribute(Qt::WA_TranslucentBackground);
-  keywordBox_ = new QComboBox(client_);
-  place(keywordBox_, kKeywordBox, QStringLiteral("keywordBox"));
-  keywordBox_->setEditable(true);
-  keywordBox_->setInsertPolicy(QComboBox::NoInsert);  // the history has rules of its own
-  keywordBox_->setCompleter(nullptr);                 // and so has the completion
-  keywordBox_->setMaxVisibleItems(20);
-  comboAdapter_ = std::make_unique<ComboAdapter>(keywordBox_);
-  searchButton_ = new QPushButton(QStringLiteral("検索"), client_);
-  place(searchButton_, kSearchButton, QStringLiteral("searchButton"));
-  searchButton_->setDefault(true);
-  searchButton_->setStyleSheet(ColourStyle(false));
-  narrowButton_ = new QPushButton(QStringLiteral("絞り込み"), client_);
-  place(narrowButton_, kNarrowButton, QStringLiteral("narrowButton"));
-  narrowButton_->setStyleSheet(ColourStyle(false));
-  narrowButton_->hide();
+  c.KeywordBackdrop = b.Make<RoundedShape>(kKeywordBackdrop, QStringLiteral("keywordBackdrop"),
+                                           nullptr);
+  c.KeywordLabel = b.Make<QLabel>(kKeywordLabel, QStringLiteral("keywordLabel"), nullptr,
+                                  QStringLiteral("キーワード"));
+  c.KeywordLabel->setAttribute(Qt::WA_TranslucentBackground);
+  c.KeywordBox = b.Make<QComboBox>(kKeywordBox, QStringLiteral("keywordBox"), nullptr);
+  c.KeywordBox->setEditable(true);
+  c.KeywordBox->setInsertPolicy(QComboBox::NoInsert);  // the history has rules of its own
+  c.KeywordBox->setCompleter(nullptr);                 // and so has the completion
+  c.KeywordBox->setMaxVisibleItems(20);
+  c.SearchButton = b.Make<QPushButton>(kSearchButton, QStringLiteral("searchButton"), nullptr,
+                                       QStringLiteral("検索"));
+  c.SearchButton->setDefault(true);
+  c.SearchButton->setStyleSheet(ColourStyle(false));
+  c.NarrowButton = b.Make<QPushButton>(kNarrowButton, QStringLiteral("narrowButton"), nullptr,
+                                       QStringLiteral("絞り込み"));
+  c.NarrowButton->setStyleSheet(ColourStyle(false));
+  c.NarrowButton->hide();
+}
 
-  results_ = new ResultListModel(this);
-  resultView_ = new QTreeView(client_);
-  place(resultView_, kResultView, QStringLiteral("resultView"));
-  resultView_->setModel(results_);
-  resultView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  resultView_->setDragEnabled(true);
-  resultView_->setDragDropMode(QAbstractItemView::DragOnly);
-  resultView_->setDefaultDropAction(Qt::CopyAction);
+// What the result list and the playlist share: rows of one height, whole rows selected, the
+// header's clicks, a context menu of their own.
+void SetUpList(QTreeView* list) {
+  list->setItemDelegate(new ListRowDelegate(list));
+  list->setRootIsDecorated(false);
+  list->setItemsExpandable(false);
+  list->setUniformRowHeights(true);  // the result list may hold 100,000 rows and more
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setAllColumnsShowFocus(true);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  list->header()->setStretchLastSection(false);
+  list->header()->setSectionsClickable(true);
+}
 
-  for (QTreeView* list : {resultView_, playlistView_}) {
-    list->setItemDelegate(new ListRowDelegate(list));
-    list->setRootIsDecorated(false);
-    list->setItemsExpandable(false);
-    list->setUniformRowHeights(true);  // the result list may hold 100,000 rows and more
-    list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list->setAllColumnsShowFocus(true);
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->setContextMenuPolicy(Qt::CustomContextMenu);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionsClickable(true);
-  }
+// The height of one row of list (its delegate's, for a row of Latin and Japanese text).
+int ListRowHeight(const QTreeView& list) {
+  QStyleOptionViewItem option;
+  option.initFrom(list.viewport());
+  option.font = list.font();
+  option.fontMetrics = QFontMetrics(list.font());
+  option.features = QStyleOptionViewItem::HasDisplay;
+  option.widget = &list;
+  return list.itemDelegate()->sizeHint(option, QModelIndex()).height();
+}
+
+}  // namespace
+
+MainControls BuildMainControls(QMainWindow& window, const TwipsScale& scale,
+                               const ChosenPlayer& player, std::function<void()> resized) {
+  MainControls c;
+  c.Client = new ClientWidget(&window, std::move(resized));
+  c.Client->setObjectName(QStringLiteral("ClientArea"));
+  window.setCentralWidget(c.Client);
+  c.Client->setMinimumSize(scale.ToPixels(kDesignClientWidth, kDesignClientHeight));
+  Builder b(c.Client, scale);
+  BuildFolderControls(b, &window, c);
+  BuildChoiceControls(b, &window, c);
+  BuildPlaylistControls(b, player, c);
+  BuildKeywordRow(b, c);
+
+  c.Results = new ResultListModel(&window);
+  c.ResultView = b.Make<QTreeView>(kResultView, QStringLiteral("resultView"), nullptr);
+  c.ResultView->setModel(c.Results);
+  c.ResultView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  c.ResultView->setDragEnabled(true);
+  c.ResultView->setDragDropMode(QAbstractItemView::DragOnly);
+  c.ResultView->setDefaultDropAction(Qt::CopyAction);
+  for (QTreeView* list : {c.ResultView, c.PlaylistView}) SetUpList(list);
 
   // Buttons take Enter when they have the focus, as on the platform's dialogs; elsewhere
   // Enter goes to the default button, 検索.
-  for (QCheckBox* box : fieldChecks_)
-    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 3px; }"));
-  for (QPushButton* b : {closeButton_, moveUpButton_, moveDownButton_, narrowButton_})
-    b->setAutoDefault(true);
+  for (QPushButton* button : {c.CloseButton, c.MoveUpButton, c.MoveDownButton, c.NarrowButton})
+    button->setAutoDefault(true);
+  return c;
 }
 
-void MainWindow::BuildMenus() {
-  QMenuBar* bar = menuBar();
+QAction* MenuItem(QMenu* menu, const char* name) {
+  QAction* found = menu->findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+  Q_ASSERT(found != nullptr);
+  return found;
+}
+
+int WholeRowsHeight(const QTreeView& list, int maxHeight) {
+  const int row = ListRowHeight(list);
+  const int around = 2 * list.frameWidth() +
+                     (list.isHeaderHidden() ? 0 : list.header()->sizeHint().height()) +
+                     list.horizontalScrollBar()->sizeHint().height();
+  if (row <= 0 || maxHeight - around < row) return maxHeight;
+  return around + (maxHeight - around) / row * row;
+}
+
+void BuildMainMenus(QMainWindow& window, const ChosenPlayer& player, MainControls& c) {
+  QMenuBar* bar = window.menuBar();
   const auto item = [](QMenu* menu, const QString& text, const QString& name) {
     QAction* a = menu->addAction(text);
     a->setObjectName(name);
     return a;
   };
-  applicationMenu_ = bar->addMenu(QStringLiteral("アプリケーション"));
-  applicationMenu_->setObjectName(QStringLiteral("applicationMenu"));
-  buildDatabaseAction_ = item(applicationMenu_, QStringLiteral("データベース作成"),
+  c.ApplicationMenu = bar->addMenu(QStringLiteral("アプリケーション"));
+  c.ApplicationMenu->setObjectName(QStringLiteral("applicationMenu"));
+  c.BuildDatabaseAction = item(c.ApplicationMenu, QStringLiteral("データベース作成"),
                               QStringLiteral("buildDatabaseAction"));
-  rebuildDatabaseAction_ = item(applicationMenu_, RebuildCommandTitle(),
+  c.RebuildDatabaseAction = item(c.ApplicationMenu, RebuildCommandTitle(),
                                 QStringLiteral("rebuildDatabaseAction"));
-  csvExportAction_ =
-      item(applicationMenu_, QStringLiteral("CSV書き出し"), QStringLiteral("csvExportAction"));
-  csvImportAction_ =
-      item(applicationMenu_, QStringLiteral("CSV読み込み"), QStringLiteral("csvImportAction"));
-  csvImportAction_->setVisible(false);
-  applicationMenu_->addSeparator();
-  choosePlayerAction_ =
-      item(applicationMenu_, playertexts::ChoosePlayerItem(PlayerFor(playerPath_)),
+  c.CsvExportAction =
+      item(c.ApplicationMenu, QStringLiteral("CSV書き出し"), QStringLiteral("csvExportAction"));
+  c.CsvImportAction =
+      item(c.ApplicationMenu, QStringLiteral("CSV読み込み"), QStringLiteral("csvImportAction"));
+  c.CsvImportAction->setVisible(false);
+  c.ApplicationMenu->addSeparator();
+  c.ChoosePlayerAction =
+      item(c.ApplicationMenu, playertexts::ChoosePlayerItem(player),
            QStringLiteral("choosePlayerAction"));
-  applicationMenu_->addSeparator();
-  quitAction_ = item(applicationMenu_, QStringLiteral("終了(&Q)"), QStringLiteral("quitAction"));
+  c.ApplicationMenu->addSeparator();
+  c.QuitAction = item(c.ApplicationMenu, QStringLiteral("終了(&Q)"), QStringLiteral("quitAction"));
 
-  playerMenu_ = bar->addMenu(playertexts::PlayerMenuTitle(PlayerFor(playerPath_)));
-  playerMenu_->setObjectName(QStringLiteral("playerMenu"));
-  item(playerMenu_, QStringLiteral("PLAY"), QStringLiteral("playAction"));
-  item(playerMenu_, QStringLiteral("STOP"), QStringLiteral("stopAction"));
-  item(playerMenu_, QStringLiteral("PAUSE"), QStringLiteral("pauseAction"));
-  item(playerMenu_, QStringLiteral("Prev Track"), QStringLiteral("previousTrackAction"));
-  item(playerMenu_, QStringLiteral("Next Track"), QStringLiteral("nextTrackAction"));
+  c.PlayerMenu = bar->addMenu(playertexts::PlayerMenuTitle(player));
+  c.PlayerMenu->setObjectName(QStringLiteral("playerMenu"));
+  item(c.PlayerMenu, QStringLiteral("PLAY"), QStringLiteral("playAction"));
+  item(c.PlayerMenu, QStringLiteral("STOP"), QStringLiteral("stopAction"));
+  item(c.PlayerMenu, QStringLiteral("PAUSE"), QStringLiteral("pauseAction"));
+  item(c.PlayerMenu, QStringLiteral("Prev Track"), QStringLiteral("previousTrackAction"));
+  item(c.PlayerMenu, QStringLiteral("Next Track"), QStringLiteral("nextTrackAction"));
 
-  otherMenu_ = bar->addMenu(QStringLiteral("その他"));
-  otherMenu_->setObjectName(QStringLiteral("otherMenu"));
-  testAction_ = item(otherMenu_, QStringLiteral("test"), QStringLiteral("testAction"));
-  testAction_->setVisible(false);
-  helpAction_ = item(otherMenu_, QStringLiteral("ヘルプ"), QStringLiteral("helpAction"));
-  helpAction_->setShortcut(QKeySequence(Qt::Key_F1));
-  helpAction_->setShortcutContext(Qt::ApplicationShortcut);
-  aboutAction_ = item(otherMenu_, QStringLiteral("About.."), QStringLiteral("aboutAction"));
+  c.OtherMenu = bar->addMenu(QStringLiteral("その他"));
+  c.OtherMenu->setObjectName(QStringLiteral("otherMenu"));
+  c.TestAction = item(c.OtherMenu, QStringLiteral("test"), QStringLiteral("testAction"));
+  c.TestAction->setVisible(false);
+  c.HelpAction = item(c.OtherMenu, QStringLiteral("ヘルプ"), QStringLiteral("helpAction"));
+  c.HelpAction->setShortcut(QKeySequence(Qt::Key_F1));
+  c.HelpAction->setShortcutContext(Qt::ApplicationShortcut);
+  c.AboutAction = item(c.OtherMenu, QStringLiteral("About.."), QStringLiteral("aboutAction"));
 
   // The pop-up menus live in the menu bar, hidden, as their commands' home.
-  resultMenu_ = bar->addMenu(QStringLiteral("ポップアップ"));
-  resultMenu_->setObjectName(QStringLiteral("resultMenu"));
-  item(resultMenu_, QStringLiteral("ADD"), QStringLiteral("resultAddAction"));
-  item(resultMenu_, QStringLiteral("NEW"), QStringLiteral("resultNewAction"));
-  resultMenu_->addSeparator();
-  item(resultMenu_, QStringLiteral("ADD+カラオケ再生"), QStringLiteral("resultAddKaraokeAction"));
-  item(resultMenu_, QStringLiteral("NEW+カラオケ再生"), QStringLiteral("resultNewKaraokeAction"));
-  resultMenu_->addSeparator();
-  item(resultMenu_, QStringLiteral("プレイリストに追加"), QStringLiteral("resultToPlaylistAction"));
-  resultMenu_->menuAction()->setVisible(false);
+  c.ResultMenu = bar->addMenu(QStringLiteral("ポップアップ"));
+  c.ResultMenu->setObjectName(QStringLiteral("resultMenu"));
+  item(c.ResultMenu, QStringLiteral("ADD"), QStringLiteral("resultAddAction"));
+  item(c.ResultMenu, QStringLiteral("NEW"), QStringLiteral("resultNewAction"));
+  c.ResultMenu->addSeparator();
+  item(c.ResultMenu, QStringLiteral("ADD+カラオケ再生"), QStringLiteral("resultAddKaraokeAction"));
+  item(c.ResultMenu, QStringLiteral("NEW+カラオケ再生"), QStringLiteral("resultNewKaraokeAction"));
+  c.ResultMenu->addSeparator();
+  item(c.ResultMenu, QStringLiteral("プレイリストに追加"), QStringLiteral("resultToPlaylistAction"));
+  c.ResultMenu->menuAction()->setVisible(false);
 
-  playlistMenu_ = bar->addMenu(QStringLiteral("ポップアップ２"));
-  playlistMenu_->setObjectName(QStringLiteral("playlistMenu"));
-  item(playlistMenu_, QStringLiteral("ADD"), QStringLiteral("playlistAddAction"));
-  item(playlistMenu_, QStringLiteral("NEW"), QStringLiteral("playlistNewAction"));
-  item(playlistMenu_, QStringLiteral("プレイリストをクリア"),
+  c.PlaylistMenu = bar->addMenu(QStringLiteral("ポップアップ２"));
+  c.PlaylistMenu->setObjectName(QStringLiteral("playlistMenu"));
+  item(c.PlaylistMenu, QStringLiteral("ADD"), QStringLiteral("playlistAddAction"));
+  item(c.PlaylistMenu, QStringLiteral("NEW"), QStringLiteral("playlistNewAction"));
+  item(c.PlaylistMenu, QStringLiteral("プレイリストをクリア"),
        QStringLiteral("playlistClearAction"));
-  playlistMenu_->addSeparator();
-  item(playlistMenu_, QStringLiteral("ADD+カラオケ再生"),
+  c.PlaylistMenu->addSeparator();
+  item(c.PlaylistMenu, QStringLiteral("ADD+カラオケ再生"),
        QStringLiteral("playlistAddKaraokeAction"));
-  item(playlistMenu_, QStringLiteral("NEW+カラオケ再生"),
+  item(c.PlaylistMenu, QStringLiteral("NEW+カラオケ再生"),
        QStringLiteral("playlistNewKaraokeAction"));
-  playlistMenu_->addSeparator();
-  item(playlistMenu_, QStringLiteral("プレイリストを保存..."), QStringLiteral("playlistSaveAction"));
-  item(playlistMenu_, QStringLiteral("プレイリストを開く..."), QStringLiteral("playlistOpenAction"));
-  playlistMenu_->menuAction()->setVisible(false);
+  c.PlaylistMenu->addSeparator();
+  item(c.PlaylistMenu, QStringLiteral("プレイリストを保存..."), QStringLiteral("playlistSaveAction"));
+  item(c.PlaylistMenu, QStringLiteral("プレイリストを開く..."), QStringLiteral("playlistOpenAction"));
+  c.PlaylistMenu->menuAction()->setVisible(false);
 }
-
-void MainWindow::ConnectHandlers() {
-  connect(driveList_, &QComboBox::currentIndexChanged, this,
-          [this](int i) { OnDriveListChanged(i); });
-  connect(folderTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this] { OnFolderTreeCurrentChanged(); });
-  connect(subfoldersCheck_, &QCheckBox::clicked, this, [this] {
-    subfoldersCheck_->setTristate(false);  // a greyed box from the settings goes back to on/off
-    RequestRebuild();
-  });
-  connect(searchButton_, &QPushButton::clicked, this, [this] { RunSearch(SearchMode::NewSearch); });
-  connect(narrowButton_, &QPushButton::clicked, this, [this] { RunSearch(SearchMode::Narrow); });
-  connect(keywordBox_->lineEdit(), &QLineEdit::textEdited, this, [this] { OnKeywordEdited(); });
-  connect(keywordBox_, &QComboBox::activated, this, [this](int i) {
-    if (!keywordBoxLosingFocus_) completer_.EntryPicked(i);
-  });
-  keywordBox_->lineEdit()->installEventFilter(this);
-  keywordBox_->installEventFilter(this);  // the combo box passes its focus-out to the line edit
-  connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
-  connect(quitAction_, &QAction::triggered, this, &QWidget::close);
-  connect(choosePlayerAction_, &QAction::triggered, this, [this] { ChoosePlayer(); });
-  connect(buildDatabaseAction_, &QAction::triggered, this, [this] { OnBuildDatabaseCommand(); });
-  connect(rebuildDatabaseAction_, &QAction::triggered, this,
-          [this] { OnBuildDatabaseCommand(true); });
-  connect(csvExportAction_, &QAction::triggered, this, [this] { ExportCsv(); });
-  connect(helpAction_, &QAction::triggered, this, [this] { OnHelp(); });
-  connect(aboutAction_, &QAction::triggered, this, [this] { OnAbout(); });
-  connect(resultView_->header(), &QHeaderView::sectionClicked, this,
-          [this](int section) { OnColumnClicked(section); });
-  connect(resultView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    resultMenu_->popup(resultView_->viewport()->mapToGlobal(pos));
-  });
-  connect(&BuildActivity::Instance(), &BuildActivity::RunningChanged, this,
-          [this](bool running) { SetBuildRunning(running); });
-  ConnectPlayerCommands();
-}
-
-void MainWindow::FillDriveList() {
-  drives_ = ListDrives();
-  const QSignalBlocker blocker(driveList_);
-  driveList_->clear();
-  for (const DriveEntry& d : drives_) driveList_->addItem(d.Text);
-}
-
-void MainWindow::SetDrivesForTesting(const QList<DriveEntry>& drives) {
-  drives_ = drives;
-  const QSignalBlocker blocker(driveList_);
-  driveList_->clear();
-  for (const DriveEntry& d : drives_) driveList_->addItem(d.Text);
-  const int drive = DriveIndexForFolder(drives_, searchFolder_);
-  driveList_->setCurrentIndex(drive);
-}
-
-// ---- start -------------------------------------------------------------------------------
-
-void MainWindow::Start() {
-  if (showSplash_) {
-    // The window goes behind the splash below; once the splash has gone it comes to the
-    // front again, instead of staying behind other programs' windows.
-    connect(SplashWindow::ShowSplash(), &QObject::destroyed, this, [this] {
-      if (closing_) return;
-      raise();
-      activateWindow();
-    });
-  }
-  ApplyFont(this);
-  // The picture buttons' captions are long for their design width in most families (the
-  // player's name, "プレイリストに追加"): a smaller size of the UI font shows them whole.
-  FitFontToWidth(sendToPlayerButton_);
-  FitFontToWidth(addToPlaylistButton_);
-  LayoutControls();  // the lists' rows at the UI font
-  rebuildPending_ = true;
-  CreateColumns();
-  LoadSettings();
-  // The saved database is reused: the first search should find it read already.
-  if (!rebuildPending_) loader_.LoadFile(DatabasePathToRead());
-  PlaceWindow();
-  // Typing goes to the keyword box from the start.
-  keywordBox_->setFocus(Qt::OtherFocusReason);
-  if (playerPath_.isEmpty()) {
-    prompt_->ShowMessage(playertexts::FirstStartMessage(PlayerFor(playerPath_)),
-                         playertexts::FirstStartTitle());
-    ChoosePlayer();
-  }
-}
-
-void MainWindow::CreateColumns() {
-  const auto widths = ResultColumnWidths(kResultView.Width);
-  QHeaderView* h1 = resultView_->header();
-  for (int c = 0; c < kResultColumnCount; ++c)
-    h1->resizeSection(c, scale_.ToPixelsX(widths[static_cast<std::size_t>(c)]));
-  const auto widths2 = PlaylistColumnWidths();
-  QHeaderView* h2 = playlistView_->header();
-  for (int c = 0; c < kResultColumnCount; ++c)
-    h2->resizeSection(c, scale_.ToPixelsX(widths2[static_cast<std::size_t>(c)]));
-}
-
-void MainWindow::LayoutControls() {
-  if (isMinimized()) return;
-  const int w = scale_.ToTwipsX(client_->width()) + kDesignFrameWidth;
-  const int h = scale_.ToTwipsY(client_->height()) + kDesignFrameHeight;
-  const ResizedControls r = LayoutForOuterSize(w, h);
-  resultView_->setGeometry(scale_.ToPixels(
-      TwipsRect{kResultView.Left, kResultView.Top, r.ResultViewWidth, r.ResultViewHeight}));
-  closeButton_->setGeometry(scale_.ToPixels(
-      TwipsRect{r.CloseButtonLeft, kCloseButton.Top, kCloseButton.Width, kCloseButton.Height}));
-  sendToPlayerButton_->setGeometry(
-      scale_.ToPixels(TwipsRect{r.CloseButtonLeft, kSendToPlayerButton.Top,
-                                kSendToPlayerButton.Width, kSendToPlayerButton.Height}));
-  // The playlist's last row in sight is a whole one, not half under the scroll bar: the
-  // pane is as high as the whole rows that its design height holds.
-  QRect playlist = scale_.ToPixels(
-      TwipsRect{kPlaylistView.Left, kPlaylistView.Top, r.PlaylistViewWidth, kPlaylistView.Height});
-  playlist.setHeight(WholeRowsHeight(*playlistView_, playlist.height()));
-  playlistView_->setGeometry(playlist);
-}
-
-// ---- folders -------------------------------------------------------------------------------
 
 }  // namespace norvik
