@@ -19,7 +19,7 @@
 #include "core/settings.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
-#include "savedsettingsfixture.h"
+#include "app/savedsettingsfixture.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -535,7 +535,7 @@ TEST_F(SettingsFile, PathIsNamedAfterTheExecutable) {
   SetProgramFolderForTesting(dir_.path());
   EXPECT_EQ(SettingsFilePath(),
             dir_.path() + PathSeparator() + ExecutableBaseName() + QStringLiteral(".ini"));
-  EXPECT_TRUE(SettingsFilePath().endsWith(QStringLiteral("app_test_settings.ini")));
+  EXPECT_TRUE(SettingsFilePath().endsWith(QStringLiteral("core_test_settings.ini")));
   SetProgramFolderForTesting(QString());
 }
 
