@@ -85,8 +85,4 @@ bool DriveReady(const DriveEntry& drive) {
   return QFileInfo(drive.Root).isDir() && volume.isValid() && volume.isReady();
 }
 
-QString NativeFolder(const QString& folder) {
-  return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
-}
-
 }  // namespace norvik

@@ -30,7 +30,4 @@ int DriveIndexForFolder(const QList<DriveEntry>& drives, const QString& folder);
 // Whether a drive of the drive list can be read now (a drive without its medium cannot).
 bool DriveReady(const DriveEntry& drive);
 
-// folder as the folder lists hold it: absolute, cleaned, with native separators.
-QString NativeFolder(const QString& folder);
-
 }  // namespace norvik

@@ -11,6 +11,7 @@
 
 #include "app/apptexts.h"
 #include "common/userprompt.h"
+#include "db/filecontrol.h"
 
 namespace norvik {
 

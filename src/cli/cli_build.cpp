@@ -237,7 +237,7 @@ int RunBuild(const CommandLine& line) {
   TerminalProgress terminal;
   NullProgressView silent;
   BuildSettings settings;
-  settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
+  settings.Folder = NativeFolder(folder);
   settings.SubFolders = line.Has("--no-subfolders") ? 0 : 1;
   settings.Full = line.Has("--full");
   BuildTally tally;
