@@ -1,7 +1,10 @@
 // The main window.
 #include "app/mainwindow_ui.h"
-#include "app/mainwindow_combo_ui.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,12 +13,9 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QRadioButton>
-#include <QButtonGroup>
+#include <QSignalBlocker>
 #include <QTreeView>
-#include <QCloseEvent>
 
 #include "app/apptexts.h"
 #include "app/mainlayout.h"
@@ -34,6 +34,33 @@
 namespace norvik {
 
 using namespace mainlayout;
+
+// The keyword box as the completion sees it.
+class MainWindow::ComboAdapter final : public CompletionBox {
+ public:
+  explicit ComboAdapter(QComboBox* box) : box_(box) {}
+  QString Text() const override { return box_->lineEdit()->text(); }
+  int Caret() const override { return box_->lineEdit()->cursorPosition(); }
+  void ShowEntry(int index) override {
+    if (index < 0 || index >= box_->count()) return;
+    // Showing an entry is not typing: no change handlers.
+    const QSignalBlocker blocker(box_);
+    box_->setCurrentIndex(index);
+    box_->lineEdit()->setText(box_->itemText(index));
+  }
+  void SetText(const QString& text) override { box_->lineEdit()->setText(text); }
+  void Select(int start, int length) override {
+    QLineEdit* edit = box_->lineEdit();
+    if (length > 0) {
+      edit->setSelection(start + length, -length);  // caret at start, tail selected
+    } else {
+      edit->setCursorPosition(start);
+    }
+  }
+
+ private:
+  QComboBox* box_;
+};
 
 namespace {
 
