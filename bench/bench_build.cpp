@@ -570,7 +570,7 @@ int main(int argc, char** argv) {
     passes.start();
     for (std::size_t i = 0; i < paths.size(); ++i) {
       if (!pacer.Due()) continue;
-      hidden.SetLabel(QString::fromUtf8(paths[i]) + TagLabelSuffix());
+      hidden.SetLabel(QString::fromUtf8(paths[i]) + dbtexts::TagLabelSuffix());
       QCoreApplication::processEvents();
       pacer.Passed();
     }

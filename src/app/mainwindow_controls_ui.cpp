@@ -390,7 +390,7 @@ void MainWindow::BuildMenus() {
   applicationMenu_->setObjectName(QStringLiteral("applicationMenu"));
   buildDatabaseAction_ = item(applicationMenu_, QStringLiteral("データベース作成"),
                               QStringLiteral("buildDatabaseAction"));
-  rebuildDatabaseAction_ = item(applicationMenu_, RebuildCommandTitle(),
+  rebuildDatabaseAction_ = item(applicationMenu_, dbtexts::RebuildCommandTitle(),
                                 QStringLiteral("rebuildDatabaseAction"));
   csvExportAction_ =
       item(applicationMenu_, QStringLiteral("CSV書き出し"), QStringLiteral("csvExportAction"));

@@ -75,13 +75,13 @@ class TerminalProgress final : public ProgressView {
              QString::number(done_) + QLatin1Char('/') + QString::number(total_) +
              QLatin1Char(' ');
       QString path = label_;
-      if (path.endsWith(TagLabelSuffix())) path.chop(TagLabelSuffix().size());
+      if (path.endsWith(dbtexts::TagLabelSuffix())) path.chop(dbtexts::TagLabelSuffix().size());
       const qsizetype cut = path.lastIndexOf(PathSeparator());
       if (cut >= 0) path.truncate(cut + 1);
       line += KeepEnd(path, kLineWidth - int(line.size()));
     } else {
       QString folder = label_;
-      if (folder.endsWith(WalkLabelSuffix())) folder.chop(WalkLabelSuffix().size());
+      if (folder.endsWith(dbtexts::WalkLabelSuffix())) folder.chop(dbtexts::WalkLabelSuffix().size());
       line = QStringLiteral("scanning ");
       line += KeepEnd(folder, kLineWidth - int(line.size()));
     }

@@ -21,6 +21,7 @@
 #include "common/programfolder.h"
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
+#include "db/dbtexts.h"
 #include "db/dbindex.h"
 #include "db/eventpacer.h"
 #include "db/recordpipeline.h"
@@ -137,36 +138,6 @@ void RemoveLeftoverTemporaries(const QString& databasePath) {
 
 }  // namespace
 
-QString WalkCaption() {
-  return QStringLiteral("\u30D5\u30A9\u30EB\u30C0\u306E\u60C5\u5831\u3092\u53D6\u5F97\u4E2D");
-}
-QString TagCaption() {
-  return QStringLiteral("ID3\u30BF\u30B0\u60C5\u5831\u3092\u53D6\u5F97\u4E2D");
-}
-QString TagLabelSuffix() { return QStringLiteral("\u3092\u8ABF\u3079\u3066\u3044\u307E\u3059"); }
-QString OpenFailedMessage() {
-  // データーベースファイルをオープンできません。フォルダが書込み禁止になっていないか確認してください
-  return QStringLiteral(
-      "\u30C7\u30FC\u30BF\u30FC\u30D9\u30FC\u30B9\u30D5\u30A1\u30A4\u30EB\u3092\u30AA\u30FC"
-      "\u30D7\u30F3\u3067\u304D\u307E\u305B\u3093\u3002\u30D5\u30A9\u30EB\u30C0\u304C\u66F8"
-      "\u8FBC\u307F\u7981\u6B62\u306B\u306A\u3063\u3066\u3044\u306A\u3044\u304B\u78BA\u8A8D"
-      "\u3057\u3066\u304F\u3060\u3055\u3044");
-}
-QString OldDatabaseUnreadableMessage() {
-  // 前回のデータベースを読み込めませんでした。データベース再作成(全ファイル読み直し)で作り直してください
-  return QStringLiteral(
-      "\u524D\u56DE\u306E\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u8AAD\u307F"
-      "\u8FBC\u3081\u307E\u305B\u3093\u3067\u3057\u305F\u3002") +
-         RebuildCommandTitle() +
-         QStringLiteral("\u3067\u4F5C\u308A\u76F4\u3057\u3066\u304F\u3060\u3055\u3044");
-}
-QString BuildLockedMessage() {
-  // データベースを作成中です。しばらくしてからもう一度お試しください
-  return QStringLiteral(
-      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u4F5C\u6210\u4E2D\u3067\u3059\u3002"
-      "\u3057\u3070\u3089\u304F\u3057\u3066\u304B\u3089\u3082\u3046\u4E00\u5EA6\u304A"
-      "\u8A66\u3057\u304F\u3060\u3055\u3044");
-}
 QString SkippedNamesMessage(const std::vector<SkippedName>& skipped) {
   const QString lineEnd = QStringLiteral("\r\n");
   std::vector<const SkippedName*> names, unreadable;
@@ -177,68 +148,26 @@ QString SkippedNamesMessage(const std::vector<SkippedName>& skipped) {
   }
   // The count, the first ten paths, and how many more.
   const auto list = [&lineEnd](const QString& heading, const std::vector<const SkippedName*>& group) {
-    QString part = QStringLiteral("\u6B21\u306E ") + QString::number(group.size()) + heading + lineEnd;
+    QString part = dbtexts::SkippedCountStart() + QString::number(group.size()) + heading + lineEnd;
     constexpr std::size_t kShown = 10;
     for (std::size_t i = 0; i < group.size() && i < kShown; ++i) part += group[i]->Path + lineEnd;
     if (group.size() > kShown) {
-      // ほか N 件
-      part += QStringLiteral("\u307B\u304B ") + QString::number(group.size() - kShown) +
-              QStringLiteral(" \u4EF6") + lineEnd;
+      part += dbtexts::SkippedMoreStart() + QString::number(group.size() - kShown) +
+              dbtexts::SkippedMoreEnd() + lineEnd;
     }
     return part;
   };
   QString text;
-  if (!names.empty()) {
-    // 次の N 件は名前を扱えないため、データベースに入っていません:
-    text += list(QStringLiteral(" \u4EF6\u306F\u540D\u524D\u3092\u6271\u3048\u306A\u3044"
-                                "\u305F\u3081\u3001\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9"
-                                "\u306B\u5165\u3063\u3066\u3044\u307E\u305B\u3093:"),
-                 names);
-  }
+  if (!names.empty()) text += list(dbtexts::SkippedNamesHeading(), names);
   if (!unreadable.empty()) {
     if (!text.isEmpty()) text += lineEnd;
-    // 次の N 件は開けないか読み込めなかったため、データベースに入っていません:
-    text += list(QStringLiteral(" \u4EF6\u306F\u958B\u3051\u306A\u3044\u304B\u8AAD\u307F"
-                                "\u8FBC\u3081\u306A\u304B\u3063\u305F\u305F\u3081\u3001"
-                                "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u306B\u5165\u3063"
-                                "\u3066\u3044\u307E\u305B\u3093:"),
-                 unreadable);
+    text += list(dbtexts::SkippedUnreadableHeading(), unreadable);
   }
   if (!names.empty()) {
     text += lineEnd + UnusableNameHint();
-    if (lineBreaks) {
-      // 改行やタブを含む名前は、名前を変えると読み込めます。
-      text += lineEnd + QStringLiteral("\u6539\u884C\u3084\u30BF\u30D6\u3092\u542B\u3080"
-                                       "\u540D\u524D\u306F\u3001\u540D\u524D\u3092\u5909"
-                                       "\u3048\u308B\u3068\u8AAD\u307F\u8FBC\u3081\u307E"
-                                       "\u3059\u3002");
-    }
+    if (lineBreaks) text += lineEnd + dbtexts::LineBreakNameHint();
   }
   return text;
-}
-QString BuildCommandTitle() {
-  return QStringLiteral("\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u4F5C\u6210");
-}
-QString BuildCommandQuestion() {
-  // データベースを作成更新します。よろしいですか?
-  return QStringLiteral(
-      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u4F5C\u6210\u66F4\u65B0\u3057\u307E\u3059"
-      "\u3002\u3088\u308D\u3057\u3044\u3067\u3059\u304B?");
-}
-
-QString RebuildCommandTitle() {
-  // データベース再作成(全ファイル読み直し)
-  return QStringLiteral(
-      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u518D\u4F5C\u6210(\u5168\u30D5\u30A1"
-      "\u30A4\u30EB\u8AAD\u307F\u76F4\u3057)");
-}
-QString RebuildCommandQuestion() {
-  // すべてのファイルのタグを読み直してデータベースを作成します。よろしいですか?
-  return QStringLiteral(
-      "\u3059\u3079\u3066\u306E\u30D5\u30A1\u30A4\u30EB\u306E\u30BF\u30B0\u3092"
-      "\u8AAD\u307F\u76F4\u3057\u3066\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092"
-      "\u4F5C\u6210\u3057\u307E\u3059\u3002\u3088\u308D\u3057\u3044\u3067\u3059"
-      "\u304B?");
 }
 
 DatabasePlaceProblem CheckDatabasePlace(const QString& databasePath) {
@@ -272,7 +201,7 @@ std::optional<BuildOutcome> TakeBuildLock(QLockFile& lock, const QString& databa
     RemoveLeftoverTemporaries(databasePath);
     RemoveLeftoverTemporaries(IndexPathFor(databasePath));
   } else if (lock.error() == QLockFile::LockFailedError) {
-    prompt.ShowMessage(BuildLockedMessage());
+    prompt.ShowMessage(dbtexts::BuildLockedMessage());
     return BuildOutcome::Locked;
   }
   return std::nullopt;
@@ -324,7 +253,7 @@ class BuildRun {
     std::optional<IndexLoading> loading;
     if (!settings_.Full) loading.emplace(settings_.DatabasePath, scope_);
 
-    view_.SetCaption(WalkCaption());
+    view_.SetCaption(dbtexts::WalkCaption());
     view_.SetProgress(0, 0);
     view_.Show();
 
@@ -358,7 +287,7 @@ class BuildRun {
         !database_.open(QIODevice::WriteOnly)) {
       files_ = {};
       view_.Hide();
-      prompt_.ShowMessage(OpenFailedMessage());
+      prompt_.ShowMessage(dbtexts::OpenFailedMessage());
       if (settings_.DiscardCache) settings_.DiscardCache();
       return false;
     }
@@ -391,7 +320,7 @@ class BuildRun {
   // The tag phase: every file's line, copied or read, written in batches; the outcome when
   // the build stops there.
   std::optional<BuildOutcome> ReadTags() {
-    view_.SetCaption(TagCaption());
+    view_.SetCaption(dbtexts::TagCaption());
     // An update first decides on every core which files keep their old line (a stat each);
     // only the others go through the pipeline. Their tags are read ahead on every core, and
     // the lines come back in list order, each with the facts of its file for the new index.
@@ -449,7 +378,7 @@ class BuildRun {
       // Read a moment ago when it was decided on: failing now, the old database is no
       // longer readable, and nothing is replaced.
       if (!kept_->Take(*keptEntry, batch_, facts)) {
-        prompt_.ShowMessage(OldDatabaseUnreadableMessage());
+        prompt_.ShowMessage(dbtexts::OldDatabaseUnreadableMessage());
         return EndTags(BuildOutcome::WriteFailed);
       }
       ++tally_.Kept;
@@ -524,7 +453,7 @@ class BuildRun {
   std::size_t nextRead_ = 0;  // an update's next index in toRead_
   BuildTally tally_;
   QString reading_;  // the last file whose tags were read, which the label names
-  const QString suffix_ = TagLabelSuffix();
+  const QString suffix_ = dbtexts::TagLabelSuffix();
   // The batch: the lines of ten records one after the other, as WriteDbBatch would write
   // them (its buffer is kept from batch to batch).
   QByteArray batch_;
@@ -545,7 +474,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
 
   // A database that cannot be written is said at once, not after a walk of the whole tree.
   if (CheckDatabasePlace(settings.DatabasePath) != DatabasePlaceProblem::None) {
-    prompt.ShowMessage(OpenFailedMessage());
+    prompt.ShowMessage(dbtexts::OpenFailedMessage());
     if (settings.DiscardCache) settings.DiscardCache();
     return BuildOutcome::OpenFailed;
   }
@@ -566,8 +495,8 @@ std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
   std::optional<BuildOutcome> outcome;
   const bool ok = settings.Prompt == nullptr ||
                   settings.Prompt->ShowMessage(
-                      settings.Full ? RebuildCommandQuestion() : BuildCommandQuestion(),
-                      settings.Full ? RebuildCommandTitle() : BuildCommandTitle(),
+                      settings.Full ? dbtexts::RebuildCommandQuestion() : dbtexts::BuildCommandQuestion(),
+                      settings.Full ? dbtexts::RebuildCommandTitle() : dbtexts::BuildCommandTitle(),
                       PromptButtons::OkCancel) == PromptAnswer::Ok;
   if (ok) {
     if (repaint) repaint();

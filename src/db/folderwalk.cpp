@@ -4,6 +4,7 @@
 #include "common/appinfo.h"
 #include "common/programfolder.h"
 #include "db/cancelflag.h"
+#include "db/dbtexts.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -41,19 +42,15 @@ int MatchCount(const QString& name, const QStringList& extensions) {
 
 QString WalkErrorText(const WalkError& error) {
   const QString lineEnd = QStringLiteral("\r\n");
-  return AppTitle() + QStringLiteral("\u306B\u3066\u30A8\u30E9\u30FC\u304C\u767A\u751F\u3057"
-                                     "\u307E\u3057\u305F")  // にてエラーが発生しました
-         + lineEnd + QString::number(error.Number) + QLatin1Char(':') + error.Description +
-         lineEnd + QStringLiteral("\u691C\u7D22Path= ") + error.Folder  // 検索Path=
-         + lineEnd + QStringLiteral("FileName= ") + error.Name + lineEnd +
-         QStringLiteral("\u3053\u306E\u307E\u307E\u30D7\u30ED\u30B0\u30E9\u30E0\u3092\u5B9F"
-                        "\u884C\u3057\u3066\u307F\u307E\u3059\u304B\uFF1F");
-  // このままプログラムを実行してみますか？
+  return AppTitle() + dbtexts::WalkErrorHeadingEnd() + lineEnd + QString::number(error.Number) +
+         QLatin1Char(':') + error.Description + lineEnd + dbtexts::WalkErrorFolderLabel() +
+         error.Folder + lineEnd + dbtexts::WalkErrorNameLabel() + error.Name + lineEnd +
+         dbtexts::WalkErrorQuestion();
 }
 
 WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error) {
   const PromptAnswer answer =
-      prompt.ShowMessage(WalkErrorText(error), WalkErrorTitle(), PromptButtons::RetryCancel);
+      prompt.ShowMessage(WalkErrorText(error), dbtexts::WalkErrorTitle(), PromptButtons::RetryCancel);
   return answer == PromptAnswer::Retry ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
 }
 
@@ -374,7 +371,7 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
 
     // Each folder is named and followed by an event pass; a cancel seen there leaves it
     // (and so all below it) out.
-    context.View.SetLabel(current.Path + WalkLabelSuffix());
+    context.View.SetLabel(current.Path + dbtexts::WalkLabelSuffix());
     if (context.ProcessEvents) context.ProcessEvents();
     found.clear();
     FolderResult result = FolderResult::Stopped;

@@ -28,11 +28,6 @@
 
 namespace norvik {
 
-// Follows a folder's path in the progress label (the text begins with a space).
-inline QString WalkLabelSuffix() {
-  return QStringLiteral(" \u306E\u4E2D\u3092\u691C\u7D22\u4E2D...");  // " の中を検索中..."
-}
-
 // A directory call failed while the walk ran (not one of the silently skipped name errors).
 struct WalkError {
   int Number = 0;
@@ -55,9 +50,8 @@ using WalkErrorHandler = std::function<WalkErrorAnswer(const WalkError&)>;
 // Shows the "Err_GetFileList" box (Retry, Cancel) with the error's five lines and returns
 // Skip for Retry, Terminate for Cancel.
 WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error);
-// The box's text and title.
+// The box's text (its title is dbtexts::WalkErrorTitle()).
 QString WalkErrorText(const WalkError& error);
-inline QString WalkErrorTitle() { return QStringLiteral("Err_GetFileList"); }
 
 // The order NTFS keeps a folder's names in: each UTF-16 code unit mapped through its simple
 // upper-case mapping (QChar::toUpper, one unit to one unit, surrogates unchanged) and the

@@ -657,7 +657,7 @@ TEST_F(MainWindowTest, BuildCommandAsksFirstAndCancelDoesNothing) {
   prompt_.answers.push_back(PromptAnswer::Cancel);
   f.buildDatabaseAction()->trigger();
   ASSERT_EQ(prompt_.messages.size(), 1u);
-  EXPECT_EQ(prompt_.messages[0].text, BuildCommandQuestion());
+  EXPECT_EQ(prompt_.messages[0].text, dbtexts::BuildCommandQuestion());
   EXPECT_FALSE(QFile::exists(QDir(ProgramFolder()).filePath(QStringLiteral("mp3db.txt"))));
   EXPECT_TRUE(f.RebuildPending());
 }
@@ -668,12 +668,12 @@ TEST_F(MainWindowTest, TheRebuildCommandSitsBelowTheBuildAndAsksItsOwnQuestion) 
   ASSERT_GE(items.size(), 2);
   EXPECT_EQ(items[0], f.buildDatabaseAction());
   EXPECT_EQ(items[1], f.rebuildDatabaseAction());
-  EXPECT_EQ(f.rebuildDatabaseAction()->text(), RebuildCommandTitle());
+  EXPECT_EQ(f.rebuildDatabaseAction()->text(), dbtexts::RebuildCommandTitle());
   prompt_.answers.push_back(PromptAnswer::Cancel);
   f.rebuildDatabaseAction()->trigger();
   ASSERT_EQ(prompt_.messages.size(), 1u);
-  EXPECT_EQ(prompt_.messages[0].text, RebuildCommandQuestion());
-  EXPECT_EQ(prompt_.messages[0].title, RebuildCommandTitle());
+  EXPECT_EQ(prompt_.messages[0].text, dbtexts::RebuildCommandQuestion());
+  EXPECT_EQ(prompt_.messages[0].title, dbtexts::RebuildCommandTitle());
   EXPECT_FALSE(QFile::exists(QDir(ProgramFolder()).filePath(QStringLiteral("mp3db.txt"))));
   EXPECT_TRUE(f.RebuildPending());
 }

@@ -132,7 +132,7 @@ class LabelLog final : public ProgressView {
   void Hide() override {}
   void SetCaption(const QString&) override {}
   void SetLabel(const QString& t) override {
-    if (t.endsWith(TagLabelSuffix())) labels << t.chopped(TagLabelSuffix().size());
+    if (t.endsWith(dbtexts::TagLabelSuffix())) labels << t.chopped(dbtexts::TagLabelSuffix().size());
   }
   void SetProgress(qint64 done, qint64 total) override { progress.emplace_back(done, total); }
 };
@@ -674,7 +674,7 @@ TEST_F(Update, AnOldDatabaseThatCannotBeReadBackStopsTheUpdateAndReplacesNothing
   };
   EXPECT_EQ(BuildDatabase(s), BuildOutcome::WriteFailed);
   ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_EQ(prompt.messages[0].text, OldDatabaseUnreadableMessage());
+  EXPECT_EQ(prompt.messages[0].text, dbtexts::OldDatabaseUnreadableMessage());
   EXPECT_EQ(ReadAll(db_).size(), 100) << "the database is not replaced";
   EXPECT_EQ(ReadAll(index), indexBytes);
   EXPECT_EQ(QDir(program_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
