@@ -275,11 +275,11 @@ SearchCriteria MainWindow::Criteria() const {
   SearchCriteria c;
   for (std::size_t i = 0; i < fieldChecks_.size(); ++i)
     c.Fields[i] = fieldChecks_[i]->checkState() == Qt::Checked;  // a greyed box counts as off
-  c.TextCompare = foldingCheck_->checkState() == Qt::Checked;
-  c.MatchMode = kMatchNone;
+  c.CompareFolded = foldingCheck_->checkState() == Qt::Checked;
+  c.Match = MatchMode::None;
   for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
     if (modeButtons_[i]->isChecked()) {
-      c.MatchMode = static_cast<int>(i) + 1;
+      c.Match = kButtonModes[i];
       break;
     }
   }

@@ -126,9 +126,8 @@ class MainWindow final : public QMainWindow {
   }
   QGroupBox* modeFrame() const { return modeFrame_; }
   QWidget* modePanel() const { return modePanel_; }
-  // The 検索条件 buttons, kMatchExact to kMatchPartial.
-  QRadioButton* modeButtons(MatchModeValue mode) const {
-    return modeButtons_.at(static_cast<std::size_t>(mode - kMatchExact));
+  // The 検索条件 buttons, MatchMode::Exact to MatchMode::Partial.
+  QRadioButton* modeButtons(MatchMode mode) const { return modeButtons_.at(ButtonIndex(mode));
   }
   QPushButton* moveUpButton() const { return moveUpButton_; }
   QPushButton* moveDownButton() const { return moveDownButton_; }

@@ -150,7 +150,7 @@ TEST(MainLayout, ControlsDoNotOverlapInTheKeywordRow) {
             kKeywordBackdrop.Left + kKeywordBackdrop.Width);
   for (int field = 0; field < kDbFieldCount; ++field)
     EXPECT_LE(FieldCheckRect(field).Left + FieldCheckRect(field).Width, kFieldFrame.Width) << field;
-  EXPECT_LE(ModeButtonRect(kMatchPartial).Top + ModeButtonRect(kMatchPartial).Height,
+  EXPECT_LE(ModeButtonRect(MatchMode::Partial).Top + ModeButtonRect(MatchMode::Partial).Height,
             kModePanel.Height);
 }
 

@@ -119,10 +119,10 @@ TEST_F(MainWindowTest, ControlsCaptionsAndDefaults) {
   EXPECT_EQ(f.modeFrame()->title(), QStringLiteral("検索条件"));
   const QStringList modes{QStringLiteral("完全一致"), QStringLiteral("前方一致"),
                           QStringLiteral("後方一致"), QStringLiteral("部分一致")};
-  for (int i = kMatchExact; i <= kMatchPartial; ++i) {
-    const auto mode = static_cast<MatchModeValue>(i);
-    EXPECT_EQ(f.modeButtons(mode)->text(), modes[i - 1]);
-    EXPECT_EQ(f.modeButtons(mode)->isChecked(), mode == kMatchPartial) << i;
+  for (std::size_t i = 0; i < kButtonModes.size(); ++i) {
+    const MatchMode mode = kButtonModes[i];
+    EXPECT_EQ(f.modeButtons(mode)->text(), modes[static_cast<qsizetype>(i)]);
+    EXPECT_EQ(f.modeButtons(mode)->isChecked(), mode == MatchMode::Partial) << i;
     EXPECT_EQ(f.modeButtons(mode)->parentWidget(), f.modePanel());
   }
   EXPECT_EQ(f.modePanel()->parentWidget(), f.modeFrame());
@@ -188,10 +188,10 @@ TEST_F(MainWindowTest, ControlsAreFoundByTheirNames) {
       {"fieldChecks[File]", f.fieldChecks(kDbPath)},
       {"modeFrame", f.modeFrame()},
       {"modePanel", f.modePanel()},
-      {"modeButtons[Exact]", f.modeButtons(kMatchExact)},
-      {"modeButtons[Prefix]", f.modeButtons(kMatchPrefix)},
-      {"modeButtons[Suffix]", f.modeButtons(kMatchSuffix)},
-      {"modeButtons[Partial]", f.modeButtons(kMatchPartial)},
+      {"modeButtons[Exact]", f.modeButtons(MatchMode::Exact)},
+      {"modeButtons[Prefix]", f.modeButtons(MatchMode::Prefix)},
+      {"modeButtons[Suffix]", f.modeButtons(MatchMode::Suffix)},
+      {"modeButtons[Partial]", f.modeButtons(MatchMode::Partial)},
       {"moveUpButton", f.moveUpButton()},
       {"moveDownButton", f.moveDownButton()},
       {"playlistView", f.playlistView()},
@@ -289,7 +289,7 @@ TEST_F(MainWindowTest, DesignPositionsInTwips) {
       {f.searchButton(), kSearchButton},
       {f.narrowButton(), kNarrowButton},
       {f.fieldChecks(kDbAlbum), FieldCheckRect(kDbAlbum)},
-      {f.modeButtons(kMatchPrefix), ModeButtonRect(kMatchPrefix)},
+      {f.modeButtons(MatchMode::Prefix), ModeButtonRect(MatchMode::Prefix)},
   };
   for (const Case& c : cases) {
     const std::string name = c.widget->objectName().toStdString();

@@ -188,17 +188,17 @@ TEST_F(WindowSearch, ModesAndFieldsFromTheControls) {
   QTest::mouseClick(f.fieldChecks(kDbArtist), Qt::LeftButton);  // Artist off
   Search(QStringLiteral("world"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
-  QTest::mouseClick(f.modeButtons(kMatchPrefix), Qt::LeftButton);  // prefix
+  QTest::mouseClick(f.modeButtons(MatchMode::Prefix), Qt::LeftButton);  // prefix
   Search(QStringLiteral("world"));
   EXPECT_TRUE(ResultFiles().isEmpty());
-  QTest::mouseClick(f.modeButtons(kMatchSuffix), Qt::LeftButton);  // suffix
+  QTest::mouseClick(f.modeButtons(MatchMode::Suffix), Qt::LeftButton);  // suffix
   Search(QStringLiteral("world"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
-  QTest::mouseClick(f.modeButtons(kMatchExact), Qt::LeftButton);  // exact
+  QTest::mouseClick(f.modeButtons(MatchMode::Exact), Qt::LeftButton);  // exact
   Search(QStringLiteral("hello"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
   // The File box searches the full path, folders included.
-  QTest::mouseClick(f.modeButtons(kMatchPartial), Qt::LeftButton);
+  QTest::mouseClick(f.modeButtons(MatchMode::Partial), Qt::LeftButton);
   for (DbField field : {kDbTitle, kDbArtist, kDbAlbum, kDbComment})
     f.fieldChecks(field)->setChecked(false);
   f.fieldChecks(kDbPath)->setChecked(true);

@@ -121,7 +121,7 @@ TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
 
   // The defaults of a first start.
   EXPECT_TRUE(form->KeywordHistory().isEmpty());
-  EXPECT_TRUE(form->modeButtons(kMatchPartial)->isChecked());
+  EXPECT_TRUE(form->modeButtons(MatchMode::Partial)->isChecked());
   EXPECT_TRUE(form->subfoldersCheck()->isChecked());
   EXPECT_TRUE(form->foldingCheck()->isChecked());
   EXPECT_TRUE(form->RebuildPending());
@@ -158,7 +158,7 @@ TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
   ASSERT_TRUE(form->SetSearchFolder(Music(QStringLiteral("rock"))));
   form->subfoldersCheck()->setChecked(false);
   form->foldingCheck()->setChecked(false);
-  form->modeButtons(kMatchPrefix)->setChecked(true);
+  form->modeButtons(MatchMode::Prefix)->setChecked(true);
   form->fieldChecks(kDbTitle)->setChecked(false);
   form->fieldChecks(kDbAlbum)->setCheckState(Qt::PartiallyChecked);
   form->fieldChecks(kDbPath)->setChecked(true);
@@ -193,9 +193,9 @@ TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
             DriveIndexForFolder(restored->Drives(), Music(QStringLiteral("rock"))));
   EXPECT_FALSE(restored->subfoldersCheck()->isChecked());
   EXPECT_FALSE(restored->foldingCheck()->isChecked());
-  for (int i = kMatchExact; i <= kMatchPartial; ++i)
-    EXPECT_EQ(restored->modeButtons(static_cast<MatchModeValue>(i))->isChecked(), i == kMatchPrefix)
-        << i;
+  for (const MatchMode mode : kButtonModes)
+    EXPECT_EQ(restored->modeButtons(mode)->isChecked(), mode == MatchMode::Prefix)
+        << static_cast<int>(mode);
   EXPECT_EQ(restored->fieldChecks(kDbTitle)->checkState(), Qt::Unchecked);
   EXPECT_EQ(restored->fieldChecks(kDbArtist)->checkState(), Qt::Checked);
   EXPECT_EQ(restored->fieldChecks(kDbAlbum)->checkState(), Qt::PartiallyChecked);
@@ -241,9 +241,9 @@ TEST_F(Startup, SettingsSavedByAnEarlierBuildComeBack) {
                                    Qt::Checked};
   for (int i = 0; i < kDbFieldCount; ++i)
     EXPECT_EQ(form->fieldChecks(static_cast<DbField>(i))->checkState(), fields[i]) << i;
-  for (int i = kMatchExact; i <= kMatchPartial; ++i)
-    EXPECT_EQ(form->modeButtons(static_cast<MatchModeValue>(i))->isChecked(), i == kMatchPrefix)
-        << i;
+  for (const MatchMode mode : kButtonModes)
+    EXPECT_EQ(form->modeButtons(mode)->isChecked(), mode == MatchMode::Prefix)
+        << static_cast<int>(mode);
   EXPECT_EQ(form->KeywordHistory(), saved.KeywordHistory);
   EXPECT_EQ(form->Csv(), saved.Csv);
   EXPECT_EQ(form->PositionTwips(), QPoint(saved.X, saved.Y));
