@@ -298,7 +298,7 @@ void MainWindow::SetBusy(bool busy) {
 BuildSettings MainWindow::MakeBuildSettings() {
   BuildSettings s;
   s.Folder = searchFolder_;
-  s.SubFolders = ValueOf(subfoldersCheck_);
+  s.SubFolders = static_cast<SubFolderState>(ValueOf(subfoldersCheck_));
   s.DatabasePath = DatabasePath();
   BuildProgressWindow& progress = BuildProgressWindow::Instance();
   progress.SetOwner(this);  // kept above this window, no task-bar entry of its own

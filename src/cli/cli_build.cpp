@@ -162,7 +162,8 @@ int RunBuild(const CommandLine& line) {
   NullProgressView silent;
   BuildSettings settings;
   settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
-  settings.SubFolders = line.Has("--no-subfolders") ? 0 : 1;
+  settings.SubFolders =
+      line.Has("--no-subfolders") ? SubFolderState::Clear : SubFolderState::Ticked;
   settings.Full = line.Has("--full");
   BuildTally tally;
   settings.Tally = &tally;

@@ -223,7 +223,7 @@ class BuildRun {
                                        return AskAboutWalkError(prompt, error);
                                      })},
         workers_(settings.Workers > 0 ? settings.Workers : RecordPipeline::DefaultWorkers()),
-        scope_{settings.Folder, settings.SubFolders >= 1},
+        scope_{settings.Folder, settings.SubFolders != SubFolderState::Clear},
         database_(settings.DatabasePath) {}
   BuildRun(const BuildRun&) = delete;
   BuildRun& operator=(const BuildRun&) = delete;

@@ -15,7 +15,7 @@
 // How the main window uses it:
 //
 //   BuildSettings s;
-//   s.Folder = <the folder tree's folder>; s.SubFolders = <サブフォルダも検索's value, 0/1/2>;
+//   s.Folder = <the folder tree's folder>; s.SubFolders = <サブフォルダも検索's state>;
 //   s.DatabasePath = DatabasePath();       s.View = &BuildProgressWindow::Instance();
 //   s.ProcessEvents = [] { QCoreApplication::processEvents(); };
 //   s.Prompt = &prompt;                    s.DiscardCache = [this] { <drop DbCache> };
@@ -121,7 +121,7 @@ struct BuildTally {
 
 struct BuildSettings {
   QString Folder;          // the folder tree to walk
-  int SubFolders = 1;      // the sub-folder check box: 0 clear, 1 ticked, 2 greyed
+  SubFolderState SubFolders = SubFolderState::Ticked;  // the sub-folder check box
   QString DatabasePath;    // where mp3db.txt is written
   ProgressView* View = nullptr;         // null: nothing is shown
   std::function<void()> ProcessEvents;  // lets pending events run once; may be null

@@ -142,7 +142,7 @@ struct CollectedEntry {
 // Lists one folder (path with its final separator): its matching files, the names it had
 // to leave out, and its sub-folders, each in NTFS name order.
 FolderListing ListFolder(FolderLister& lister, const QString& path, const QStringList& extensions,
-                         int subFolders, bool readModified) {
+                         SubFolderState subFolders, bool readModified) {
   FolderListing listing;
   if (!lister.Open(path, listing.Identity, listing.OpenError)) return listing;
   listing.Opened = true;
@@ -180,7 +180,7 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
     if (entry.Unusable != UnusableReason::None) {
       // Said, never silently dropped: a folder that would have been entered, or a file
       // that would have been taken.
-      const bool wanted = entry.Kind == EntryKind::Folder ? subFolders >= 1
+      const bool wanted = entry.Kind == EntryKind::Folder ? subFolders != SubFolderState::Clear
                                                            : MatchCount(entry.Name, extensions) > 0;
       if (wanted) listing.Skipped.push_back(SkippedName{path + entry.Name, entry.Unusable});
       continue;
@@ -257,7 +257,7 @@ class ListingAhead {
   };
 
   ListingAhead(int threads, const std::function<std::unique_ptr<FolderLister>()>& makeLister,
-               const QStringList& extensions, int subFolders, bool readModified)
+               const QStringList& extensions, SubFolderState subFolders, bool readModified)
       : extensions_(extensions), subFolders_(subFolders), readModified_(readModified) {
     threads_.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) {
@@ -317,7 +317,7 @@ class ListingAhead {
   }
 
   const QStringList extensions_;
-  const int subFolders_;
+  const SubFolderState subFolders_;
   const bool readModified_;
   std::mutex mutex_;
   std::condition_variable work_;  // a folder was asked for, or stop
@@ -333,10 +333,10 @@ constexpr std::size_t kFoldersAheadPerThread = 4;
 }  // namespace
 
 qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
-                   const QStringList& extensions, int subFolders, WalkContext& context) {
+                   const QStringList& extensions, SubFolderState subFolders, WalkContext& context) {
   if (context.Terminated) return 0;
   std::unique_ptr<ListingAhead> ahead;
-  if (context.ListingThreads > 1 && context.MakeLister && subFolders >= 1) {
+  if (context.ListingThreads > 1 && context.MakeLister && subFolders != SubFolderState::Clear) {
     ahead = std::make_unique<ListingAhead>(context.ListingThreads, context.MakeLister, extensions,
                                            subFolders, context.ReadModified);
   }
@@ -385,7 +385,7 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
     if (result == FolderResult::Terminated) return 0;
     if (first && result == FolderResult::Stopped) return 0;
     first = false;
-    if (result == FolderResult::Listed && subFolders >= 1) {
+    if (result == FolderResult::Listed && subFolders != SubFolderState::Clear) {
       for (auto it = found.rbegin(); it != found.rend(); ++it)
         pending.push_back(Pending{FolderPath(*it), nullptr});
     }

@@ -67,6 +67,10 @@ struct SkippedName {
 };
 
 // What one walk needs from its caller.
+// The sub-folder check box (サブフォルダも検索): the walk descends into sub-folders unless it
+// is clear. The numbers are the settings file's.
+enum class SubFolderState { Clear = 0, Ticked = 1, Greyed = 2 };
+
 struct WalkContext {
   FolderLister& Lister;
   ProgressView& View;
@@ -92,10 +96,10 @@ struct WalkContext {
 
 // Appends to files every file under folder whose name ends with one of extensions
 // (compared ignoring case; a file matching two is added twice; a list holding one empty
-// entry takes every file), descending into sub-folders when subFolders is 1 or more (the
-// sub-folder check box: 0 clear, 1 ticked, 2 greyed). Returns files.size(), or 0 when this
-// call stopped early (cancel, termination, a folder that could not be listed).
+// entry takes every file), descending into sub-folders unless subFolders is Clear. Returns
+// files.size(), or 0 when this call stopped early (cancel, termination, a folder that could
+// not be listed).
 qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
-                   const QStringList& extensions, int subFolders, WalkContext& context);
+                   const QStringList& extensions, SubFolderState subFolders, WalkContext& context);
 
 }  // namespace norvik

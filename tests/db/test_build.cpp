@@ -163,7 +163,7 @@ class Build : public ::testing::Test {
   BuildSettings Settings() {
     BuildSettings s;
     s.Folder = root_;
-    s.SubFolders = 1;
+    s.SubFolders = SubFolderState::Ticked;
     s.DatabasePath = db_;
     s.View = &log_;
     s.ProcessEvents = [this] {
@@ -185,7 +185,7 @@ class Build : public ::testing::Test {
     NullProgressView view;
     WalkContext context{*lister, view, nullptr, nullptr};
     std::vector<FileEntry> files;
-    GetFileList(root_, files, {QStringLiteral(".mp3")}, 1, context);
+    GetFileList(root_, files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
     QStringList paths;
     for (const FileEntry& e : files) paths << e.Path;
     SetCancelFlag(cancel);
@@ -1070,7 +1070,7 @@ TEST_F(Build, MenuCommandAsksFirst) {
 TEST_F(Build, WithoutSubFoldersOnlyTheStartFolderIsRead) {
   MakeTree(8);
   BuildSettings s = Settings();
-  s.SubFolders = 0;
+  s.SubFolders = SubFolderState::Clear;
   EXPECT_EQ(BuildDatabase(s), BuildOutcome::Completed);
   const QList<QByteArray> lines = Lines(db_);
   ASSERT_EQ(lines.size(), 2);

@@ -293,7 +293,7 @@ class Update : public ::testing::Test {
   QString root_;
   QString db_;
   QString fullDb_;
-  int subFolders_ = 1;
+  SubFolderState subFolders_ = SubFolderState::Ticked;
   std::map<QString, std::pair<int, int>> versions_;  // each track: its number and version
   std::set<QString> dirty_;
   int serial_ = 0;
@@ -432,14 +432,14 @@ TEST_F(Update, TheRealTagFilesAndAnotherSwitchOrFolderAreBuiltInFull) {
   EXPECT_EQ(UpdateMatchesFull("real files changed").Read, 3);
 
   // The sub-folder switch cleared: the index was written for the whole tree.
-  subFolders_ = 0;
+  subFolders_ = SubFolderState::Clear;
   BuildTally tally = UpdateMatchesFull("without sub-folders");
   EXPECT_FALSE(tally.Updated);
   EXPECT_EQ(tally.Read, count - count / 2);
   // Greyed walks as ticked does; the index of the cleared switch is not for it either.
-  subFolders_ = 2;
+  subFolders_ = SubFolderState::Greyed;
   EXPECT_FALSE(UpdateMatchesFull("greyed").Updated);
-  subFolders_ = 1;
+  subFolders_ = SubFolderState::Ticked;
   EXPECT_TRUE(UpdateMatchesFull("ticked after greyed").Updated);
 
   // Another folder: its own files, read in full, even where they are the same files.
