@@ -114,7 +114,7 @@ PlayerChannel& MainWindow::Channel() {
 
 void MainWindow::ConnectPlayerCommands() {
   playerHooks_ = DefaultPlayerHooks();
-  playerHooks_.setBusy = [this](bool busy) {
+  playerHooks_.SetBusy = [this](bool busy) {
     if (busy) {
       QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     } else {

@@ -48,7 +48,7 @@ class PlayerCommandsTest : public ::testing::Test {
     channel_ = channel.get();
     form_->SetPlayerChannelForTesting(std::move(channel));
     PlayerHooks hooks = DefaultPlayerHooks();
-    hooks.setBusy = [this](bool on) { busy_.push_back(on); };
+    hooks.SetBusy = [this](bool on) { busy_.push_back(on); };
     form_->SetPlayerHooksForTesting(hooks);
     form_->Start();
     prompt_.messages.clear();
