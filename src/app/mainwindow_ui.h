@@ -46,7 +46,7 @@ class PlaylistPaneControls;
 class ResultListModel;
 class UserPrompt;
 
-// No Q_OBJECT: the folder's headers are also compiled into the widget-free logic library.
+// No Q_OBJECT: it has no signals or slots of its own.
 class MainWindow final : public QMainWindow {
  public:
   // prompt: message boxes and file dialogs (not owned); null: Qt's own boxes.

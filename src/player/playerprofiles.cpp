@@ -49,7 +49,7 @@ const PlayerProfile kProfiles[] = {
      "strawberry --help (Strawberry 1.0.14, Debian 12): -l --load replaces the playlist, "
      "-a --append, -p --play, -u --pause, -s --stop, -r --previous, -f --next; .m3u8 loads "
      "as its files and the MPRIS name is the one it takes on the session bus "
-     "(tests/player/test_player_strawberry.cpp).",
+     "(tests/player/test_player_realplayers.cpp).",
      nullptr, nullptr},
   {"clementine", "Clementine", P::Linux, C::CommandLine,
      "-l", "-a", "-p", "-u", "-s", "-r", "-f", "org.mpris.MediaPlayer2.clementine", true, false,
