@@ -14,11 +14,11 @@
 
 #include <algorithm>
 
+#include "common/listmove.h"
 #include "common/twips_ui.h"
 #include "common/uifont_ui.h"
 #include "common/userprompt.h"
 #include "export/csvtexts.h"
-#include "player/listmove.h"
 
 namespace norvik {
 namespace {
