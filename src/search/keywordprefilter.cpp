@@ -12,7 +12,6 @@
 #endif
 
 #include "common/codepage.h"
-#include "search/dbparts.h"
 #include "search/textfold.h"
 
 namespace norvik {

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "common/codepage.h"
-#include "search/dbparts.h"
 #include "search/textfold.h"
 
 namespace norvik {
