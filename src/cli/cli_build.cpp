@@ -11,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/filekind.h"
 #include "cli/stderrprompt.h"
+#include "common/pathstyle.h"
 #include "db/build.h"
 #include "db/cancelflag.h"
 #include "common/programfolder.h"

@@ -2,6 +2,7 @@
 #include "db/folderwalk.h"
 
 #include "common/appinfo.h"
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/cancelflag.h"
 #include "db/dbtexts.h"

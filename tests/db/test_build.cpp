@@ -25,6 +25,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/build.h"
 #include "db/cancelflag.h"

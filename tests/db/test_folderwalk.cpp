@@ -27,6 +27,7 @@
 #include <windows.h>
 #endif
 
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/cancelflag.h"
 #include "db/folderlister.h"
