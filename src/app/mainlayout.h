@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "app/twips.h"
+#include "common/twips.h"
 #include "search/matchmode.h"
 
 namespace norvik::mainlayout {

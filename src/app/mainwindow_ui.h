@@ -17,7 +17,7 @@
 
 #include "app/drives.h"
 #include "app/settings.h"
-#include "app/twips.h"
+#include "common/twips.h"
 #include "db/build.h"
 #include "player/playerbridge.h"
 #include "player/playerchannel.h"

@@ -13,9 +13,9 @@
 
 #include <cmath>
 
-#include "app/twips.h"
 #include "app/windowshape_ui.h"
 #include "common/appinfo.h"
+#include "common/twips.h"
 #include "common/uifont_ui.h"
 
 namespace norvik {

@@ -6,7 +6,7 @@
 
 #include "app/drives.h"
 #include "app/mainlayout.h"
-#include "app/twips.h"
+#include "common/twips.h"
 #include "db/dbfile.h"
 #include "search/searchmatch.h"
 

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "app/splashwindow_ui.h"
-#include "app/twips.h"
 #include "app/windowshape_ui.h"
 #include "common/appinfo.h"
+#include "common/twips.h"
 
 #include "support/qtwait.h"
 

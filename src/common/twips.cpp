@@ -1,5 +1,5 @@
 // Twips and pixels.
-#include "app/twips.h"
+#include "common/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
