@@ -39,6 +39,7 @@
 #include "app/shellservices.h"
 #include "app/splashwindow_ui.h"
 #include "common/appinfo.h"
+#include "common/twips_ui.h"
 #include "common/uifont_ui.h"
 #include "common/userprompt_ui.h"
 #include "db/build.h"
@@ -93,7 +94,7 @@ QString NativeFolder(const QString& folder) {
 }  // namespace
 
 MainWindow::MainWindow(UserPrompt* prompt)
-    : QMainWindow(nullptr), prompt_(prompt), scale_(TwipsScale::ForScreen()) {
+    : QMainWindow(nullptr), prompt_(prompt), scale_(ScreenTwipsScale()) {
   if (prompt_ == nullptr) {
     ownPrompt_ = std::make_unique<QtUserPrompt>(this);
     prompt_ = ownPrompt_.get();

@@ -12,7 +12,7 @@
 #include "app/splashwindow_ui.h"
 #include "app/windowshape_ui.h"
 #include "common/appinfo.h"
-#include "common/twips.h"
+#include "common/twips_ui.h"
 
 #include "support/qtwait.h"
 
@@ -41,7 +41,7 @@ TEST_F(Splash, PictureVersionAndCredit) {
   EXPECT_TRUE(splash->versionLabel()->alignment() & Qt::AlignRight);
   EXPECT_FALSE(splash->creditLabel()->text().isEmpty());
   EXPECT_TRUE(splash->creditLabel()->alignment() & Qt::AlignHCenter);
-  const TwipsScale scale = TwipsScale::ForScreen();
+  const TwipsScale scale = ScreenTwipsScale();
   EXPECT_EQ(splash->pictureView()->geometry(), scale.ToPixels(TwipsRect{0, 0, 6000, 3285}));
   EXPECT_EQ(splash->size(), scale.ToPixels(6150, 3375));
   // Found by their code names.
@@ -53,7 +53,7 @@ TEST_F(Splash, PictureVersionAndCredit) {
 
 TEST_F(Splash, LabelsAtTheirDesignPlacesShowTheirWholeTexts) {
   SplashWindow* splash = SplashWindow::ShowSplash();
-  const TwipsScale scale = TwipsScale::ForScreen();
+  const TwipsScale scale = ScreenTwipsScale();
   const QRect version = scale.ToPixels(TwipsRect{4920, 2520, 735, 255});
   const QRect credit = scale.ToPixels(TwipsRect{1920, 3000, 2295, 255});
   // The credit line fits its design width in the fonts of every platform.
