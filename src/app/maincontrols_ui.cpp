@@ -26,9 +26,11 @@
 
 #include "app/mainlayout.h"
 #include "db/build.h"
+#include "db/dbtexts.h"
 #include "db/trackrecord.h"
 #include "player/playertexts.h"
 #include "search/resultlistmodel.h"
+#include "search/matchmode.h"
 #include "search/searchmatch.h"
 
 namespace norvik {
@@ -226,15 +228,15 @@ void BuildChoiceControls(Builder& b, QObject* owner, MainControls& c) {
                                             QStringLiteral("後方一致"), QStringLiteral("部分一致")};
   const std::array<QLatin1String, 4> modeNames{QLatin1String("Exact"), QLatin1String("Prefix"),
                                                QLatin1String("Suffix"), QLatin1String("Partial")};
-  for (int mode = kMatchExact; mode <= kMatchPartial; ++mode) {
-    const auto at = static_cast<std::size_t>(mode - kMatchExact);
+  for (std::size_t at = 0; at < kButtonModes.size(); ++at) {
+    const MatchMode mode = kButtonModes[at];
     auto* button = b.Make<QRadioButton>(ModeButtonRect(mode),
                                         QStringLiteral("modeButtons[%1]").arg(modeNames[at]),
                                         c.ModePanel, modeCaptions[at]);
-    c.ModeGroup->addButton(button, mode);
+    c.ModeGroup->addButton(button, static_cast<int>(mode));
     c.ModeButtons[at] = button;
   }
-  c.ModeButtons.back()->setChecked(true);  // 部分一致
+  c.ModeButtons[ButtonIndex(MatchMode::Partial)]->setChecked(true);
 }
 
 // A picture button: the icon over its caption, or the icon alone.
@@ -387,7 +389,7 @@ void BuildMainMenus(QMainWindow& window, const ChosenPlayer& player, MainControl
   c.ApplicationMenu->setObjectName(QStringLiteral("applicationMenu"));
   c.BuildDatabaseAction = item(c.ApplicationMenu, QStringLiteral("データベース作成"),
                               QStringLiteral("buildDatabaseAction"));
-  c.RebuildDatabaseAction = item(c.ApplicationMenu, RebuildCommandTitle(),
+  c.RebuildDatabaseAction = item(c.ApplicationMenu, dbtexts::RebuildCommandTitle(),
                                 QStringLiteral("rebuildDatabaseAction"));
   c.CsvExportAction =
       item(c.ApplicationMenu, QStringLiteral("CSV書き出し"), QStringLiteral("csvExportAction"));

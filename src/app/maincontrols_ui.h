@@ -8,7 +8,7 @@
 #include <array>
 #include <functional>
 
-#include "app/twips.h"
+#include "common/twips.h"
 #include "player/playerprofiles.h"
 
 class QAction;
@@ -42,7 +42,7 @@ struct MainControls {
   QGroupBox* ModeFrame = nullptr;
   QWidget* ModePanel = nullptr;
   QButtonGroup* ModeGroup = nullptr;
-  std::array<QRadioButton*, 4> ModeButtons{};  // kMatchExact to kMatchPartial
+  std::array<QRadioButton*, 4> ModeButtons{};  // by ButtonIndex (kButtonModes)
   QPushButton* MoveUpButton = nullptr;
   QPushButton* MoveDownButton = nullptr;
   QTreeView* PlaylistView = nullptr;

@@ -3,7 +3,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -23,21 +22,10 @@
 
 namespace norvik {
 
-
 void MainWindow::ChoosePlayer() {
-  QString startFolder;
-#ifndef Q_OS_WIN
-  // The folder of the first of the table's players on PATH, else /usr/bin.
-  const QStringList known = KnownPlayersOnPath();
-  if (!known.isEmpty()) {
-    startFolder = QFileInfo(known.first()).absolutePath();
-  } else if (QFileInfo(QStringLiteral("/usr/bin")).isDir()) {
-    startFolder = QStringLiteral("/usr/bin");
-  }
-#endif
   const ChosenPlayer player = PlayerFor(core_->PlayerPath());
-  const QString chosen = prompt_->ChooseOpenFile(playertexts::LocatorTitle(player),
-                                                 playertexts::LocatorFilter(), startFolder);
+  const QString chosen = prompt_->ChooseOpenFile(
+      playertexts::LocatorTitle(player), playertexts::LocatorFilter(), LocatorStartFolder());
   if (!chosen.isEmpty()) {
     if (!CanBePlayer(chosen)) {
       prompt_->ShowMessage(playertexts::NotAProgramMessage());
@@ -47,7 +35,8 @@ void MainWindow::ChoosePlayer() {
       return;
     }
   }
-  if (core_->PlayerPath().isEmpty()) prompt_->ShowMessage(playertexts::PlayerNotSetMessage(player));
+  if (core_->PlayerPath().isEmpty())
+    prompt_->ShowMessage(playertexts::PlayerNotSetMessage(player));
 }
 
 void MainWindow::SetPlayerPath(const QString& path) {
@@ -74,7 +63,7 @@ void MainWindow::SetPlayerPath(const QString& path) {
 
 void MainWindow::ConnectPlayerCommands() {
   PlayerHooks hooks = DefaultPlayerHooks();
-  hooks.setBusy = [](bool busy) {
+  hooks.SetBusy = [](bool busy) {
     if (busy) {
       QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     } else {

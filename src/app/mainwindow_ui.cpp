@@ -23,6 +23,7 @@
 #include "app/shellservices.h"
 #include "app/splashwindow_ui.h"
 #include "common/appinfo.h"
+#include "common/twips_ui.h"
 #include "common/userprompt_ui.h"
 #include "db/buildprogresswindow_ui.h"
 #include "db/cancelflag.h"
@@ -88,7 +89,7 @@ void SetCheckValue(QCheckBox* box, int value) {
 }  // namespace
 
 MainWindow::MainWindow(UserPrompt* prompt)
-    : QMainWindow(nullptr), prompt_(prompt), scale_(TwipsScale::ForScreen()) {
+    : QMainWindow(nullptr), prompt_(prompt), scale_(ScreenTwipsScale()) {
   if (prompt_ == nullptr) {
     ownPrompt_ = std::make_unique<QtUserPrompt>(this);
     prompt_ = ownPrompt_.get();
@@ -216,11 +217,11 @@ SearchCriteria MainWindow::Criteria() const {
   SearchCriteria c;
   for (std::size_t i = 0; i < c_.FieldChecks.size(); ++i)
     c.Fields[i] = c_.FieldChecks[i]->checkState() == Qt::Checked;  // a greyed box counts as off
-  c.TextCompare = c_.FoldingCheck->checkState() == Qt::Checked;
-  c.MatchMode = kMatchNone;
+  c.CompareFolded = c_.FoldingCheck->checkState() == Qt::Checked;
+  c.Match = MatchMode::None;
   for (std::size_t i = 0; i < c_.ModeButtons.size(); ++i) {
     if (c_.ModeButtons[i]->isChecked()) {
-      c.MatchMode = static_cast<int>(i) + 1;
+      c.Match = kButtonModes[i];
       break;
     }
   }
@@ -239,7 +240,7 @@ void MainWindow::SetBusy(bool busy) {
 BuildSettings MainWindow::MakeBuildSettings() {
   BuildSettings s;
   s.Folder = searchFolder_;
-  s.SubFolders = ValueOf(c_.SubfoldersCheck);
+  s.SubFolders = static_cast<SubFolderState>(ValueOf(c_.SubfoldersCheck));
   BuildProgressWindow& progress = BuildProgressWindow::Instance();
   progress.SetOwner(this);  // kept above this window, no task-bar entry of its own
   s.View = &progress;

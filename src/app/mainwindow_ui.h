@@ -19,7 +19,7 @@
 
 #include "app/drives.h"
 #include "app/maincontrols_ui.h"
-#include "app/twips.h"
+#include "common/twips.h"
 #include "core/appcore.h"
 #include "core/settings.h"
 #include "db/build.h"
@@ -37,6 +37,7 @@ class PlaylistPaneControls;
 class ResultListModel;
 class UserPrompt;
 
+// No Q_OBJECT: it has no signals or slots of its own.
 class MainWindow final : public QMainWindow {
  public:
   // prompt: message boxes and file dialogs (not owned); null: Qt's own boxes.
@@ -117,9 +118,9 @@ class MainWindow final : public QMainWindow {
   }
   QGroupBox* modeFrame() const { return c_.ModeFrame; }
   QWidget* modePanel() const { return c_.ModePanel; }
-  // The 検索条件 buttons, kMatchExact to kMatchPartial.
-  QRadioButton* modeButtons(MatchModeValue mode) const {
-    return c_.ModeButtons.at(static_cast<std::size_t>(mode - kMatchExact));
+  // The 検索条件 buttons, MatchMode::Exact to MatchMode::Partial.
+  QRadioButton* modeButtons(MatchMode mode) const {
+    return c_.ModeButtons.at(ButtonIndex(mode));
   }
   QPushButton* moveUpButton() const { return c_.MoveUpButton; }
   QPushButton* moveDownButton() const { return c_.MoveDownButton; }

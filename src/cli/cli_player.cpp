@@ -65,7 +65,7 @@ void SetUpPlayer(AppCore& core, const CommandLine& line, const QString& command)
     core.LoadSettings(settings, QStringLiteral("norvik"));
   }
   PlayerHooks hooks = DefaultPlayerHooks();
-  hooks.failed = [command, playerPath = core.PlayerPath()](const PlayerReport& report) {
+  hooks.Failed = [command, playerPath = core.PlayerPath()](const PlayerReport& report) {
     Err(QStringLiteral("norvik-cli ") + command + QStringLiteral(": ") +
         FailureText(report, playerPath) + QLatin1Char('\n'));
   };

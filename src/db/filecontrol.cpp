@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/dbindex.h"
 

@@ -226,7 +226,7 @@ TEST_F(AppCoreTest, PlayerCommandsGoThroughTheChannelOfThePlayerChosen) {
   testing::FakePlayerChannel& channel = *owned;
   core_.SetPlayerPath(QStringLiteral("/usr/bin/audacious"));
   PlayerHooks hooks = DefaultPlayerHooks();
-  hooks.wait = [](std::chrono::milliseconds) {};
+  hooks.Wait = [](std::chrono::milliseconds) {};
   core_.SetPlayerHooks(hooks);
   core_.SetPlayerChannel(std::move(owned));
 

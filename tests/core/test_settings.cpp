@@ -18,6 +18,7 @@
 
 #include "core/settings.h"
 #include "common/codepage.h"
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "app/savedsettingsfixture.h"
 
