@@ -240,12 +240,36 @@ TEST_F(AppCoreTest, PlayerCommandsGoThroughTheChannelOfThePlayerChosen) {
 
   channel.log.clear();
   EXPECT_EQ(core_.Transport(PlayerCommand::Stop), PlayerOutcome::Ok);
-  EXPECT_EQ(channel.log, QStringList{QStringLiteral("command %1").arg(int(PlayerCommand::Stop))});
+  EXPECT_EQ(channel.log,
+            QStringList{testing::FakePlayerChannel::CommandEntry(PlayerCommand::Stop)});
 
   // ADD: appended, the list kept.
   channel.log.clear();
   EXPECT_EQ(core_.HandOver(paths.mid(0, 1), true, false), PlayerOutcome::Ok);
   EXPECT_FALSE(channel.log.contains(QStringLiteral("clear")));
+
+  // NEW+カラオケ再生: the karaoke mode and PLAY after the hand-over.
+  channel.log.clear();
+  EXPECT_EQ(core_.HandOver(paths, false, true), PlayerOutcome::Ok);
+  ASSERT_GE(channel.log.size(), 3);
+  EXPECT_EQ(channel.log.mid(channel.log.size() - 2),
+            (QStringList{QStringLiteral("karaoke"),
+                         testing::FakePlayerChannel::CommandEntry(PlayerCommand::Play)}));
+  EXPECT_EQ(channel.log.first(), QStringLiteral("clear"));
+  EXPECT_TRUE(prompt_.messages.empty());
+}
+
+TEST_F(AppCoreTest, KaraokeAskedOfAPlayerWithoutItSendsNothing) {
+  // A command-line player (the channel follows the player path): no karaoke mode.
+  AppCore core(prompt_);
+  core.SetPlayerPath(Path(QStringLiteral("no-such-folder/strawberry")));
+  int afterSend = 0;
+  EXPECT_EQ(core.HandOver({Path(QStringLiteral("music/a.mp3"))}, false, true,
+                          [&] { ++afterSend; }),
+            PlayerOutcome::NoKaraoke);
+  EXPECT_EQ(afterSend, 0);  // nothing was handed over, so the pane keeps its rows
+  ASSERT_EQ(prompt_.messages.size(), 1u);
+  EXPECT_FALSE(core.Channel().HasKaraoke());
 }
 
 TEST_F(AppCoreTest, TheSessionsSettingsKeepThePlayerAndTheCsvChoices) {
