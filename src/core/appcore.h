@@ -5,8 +5,10 @@
 // export's choices, the rebuild decision at the start).
 //
 // The window reads its controls, calls the core and shows what it returns; norvik-cli's
-// build, send, player and karaoke commands run through it as well. Message boxes go
-// through the UserPrompt given (a window's boxes, or standard error).
+// build, send, player and karaoke commands run through it as well. CSV書き出し's dialog
+// (export/csvexport_ui.h) writes the core's cache, filled when empty by the core's search,
+// with the core's remembered choices. Message boxes go through the UserPrompt given (a
+// window's boxes, or standard error).
 #pragma once
 
 #include <QByteArray>
