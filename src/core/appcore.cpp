@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "common/programfolder.h"
 #include "common/userprompt.h"
 #include "db/filecontrol.h"
 #include "search/resultlistmodel.h"
