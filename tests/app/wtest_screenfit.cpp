@@ -13,7 +13,7 @@
 
 #include "app/mainlayout.h"
 #include "app/mainwindow_ui.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "support/qtwait.h"

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "app/mainwindow_ui.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "db/filecontrol.h"
