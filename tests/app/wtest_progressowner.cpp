@@ -22,6 +22,7 @@
 #include "db/buildprogresswindow_ui.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 
 namespace norvik {

@@ -34,6 +34,7 @@
 #include "search/resultlistmodel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 
 namespace norvik {

@@ -21,6 +21,7 @@
 
 #include "common/codepage.h"
 #include "support/clirun.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 #include "support/testpaths.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 using testing::CliPath;
 using testing::CliRun;
+using testing::ReadWholeFile;
 using testing::TitledTrack;
 using testing::WriteWholeFile;
 
@@ -162,11 +164,6 @@ TEST_F(CliBuild, DefaultDatabaseIsBesideTheProgram) {
 }
 
 #ifdef Q_OS_LINUX
-QByteArray ReadAllBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 TEST_F(CliBuild, NamesThatAreNotUtf8AreListedOnStandardErrorAndTheRestIsIndexed) {
   const QByteArray root = QFile::encodeName(music_.path());
   // A Shift-JIS folder with a track in it, and a Latin-1 track name.
@@ -353,11 +350,11 @@ TEST_F(CliBuild, AFileThatCannotBeOpenedIsLeftOutAndReported) {
   EXPECT_TRUE(err[3].startsWith("norvik-cli build: 2 files in ")) << r.err.constData();
   // A start folder with a line break: refused, the database kept.
   ASSERT_TRUE(QDir(music_.path()).mkdir(QStringLiteral("x\ny")));
-  const QByteArray before = ReadAllBytes(db_);
+  const QByteArray before = ReadWholeFile(db_);
   const CliRun refused = RunCli({music_.filePath(QStringLiteral("x\ny")), QStringLiteral("--db"), db_});
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_TRUE(refused.err.contains("holds a line break or TAB")) << refused.err.constData();
-  EXPECT_EQ(ReadAllBytes(db_), before);
+  EXPECT_EQ(ReadWholeFile(db_), before);
 }
 
 // Permission faults: as root the permission bits stop nothing, so the build runs as
@@ -392,7 +389,7 @@ class CliBuildAsNobody : public CliBuild {
                                        QStringLiteral("build")} + args,
                            QString(), QStringLiteral("setpriv"));
   }
-  QByteArray DatabaseBytes() const { return ReadAllBytes(db_); }
+  QByteArray DatabaseBytes() const { return ReadWholeFile(db_); }
   QStringList BesideTheDatabase() const {
     return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
   }

@@ -27,6 +27,7 @@
 #include "search/resultlistmodel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 
 namespace norvik {
@@ -36,6 +37,7 @@ using testing::ClickIndicator;
 using testing::ClickRow;
 using testing::DialogScript;
 using testing::Key;
+using testing::ReadFileText;
 using testing::ScriptedPrompt;
 
 class WindowCsvExport : public ::testing::Test {
@@ -78,11 +80,6 @@ class WindowCsvExport : public ::testing::Test {
   }
 
   QString Out() const { return QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("一覧.csv"))); }
-  static QString Text(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<unreadable>");
-    return FromFileText(f.readAll());
-  }
   QString Music() const { return QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("music"))); }
 
   QTemporaryDir tmp_;
@@ -117,7 +114,7 @@ TEST_F(WindowCsvExport, RightAfterTheStartThenAfterARestart) {
   EXPECT_EQ(form_->Results()->RowCount(), 3);
   EXPECT_TRUE(form_->narrowButton()->isVisible());
 
-  const QStringList lines = Text(Out()).split(QStringLiteral("\r\n"));
+  const QStringList lines = ReadFileText(Out()).split(QStringLiteral("\r\n"));
   ASSERT_EQ(lines.size(), 4);
   EXPECT_EQ(lines[0], QStringLiteral("\"フルパス\",\"ファイル名\",\"タイトル\",\"アーティスト名\","
                                      "\"アルバム名\""));
@@ -141,7 +138,7 @@ TEST_F(WindowCsvExport, RightAfterTheStartThenAfterARestart) {
   expected.ItemChecks = {1, 1, 1, 1, 1, 0};
   EXPECT_EQ(form_->Csv(), expected);
   form_->close();
-  const QString ini = Text(SettingsFilePath());
+  const QString ini = ReadFileText(SettingsFilePath());
   const qsizetype at = ini.indexOf(QStringLiteral("<CSV_fname>"));
   ASSERT_GE(at, 0) << ini.toStdString();
   EXPECT_EQ(ini.mid(at), QStringLiteral("<CSV_fname>") + Out() +
@@ -193,7 +190,7 @@ TEST_F(WindowCsvExport, RightAfterAStartWithAHistoryEveryTrackIsListed) {
   EXPECT_TRUE(prompt_.messages.empty());
   EXPECT_TRUE(form_->keywordBox()->lineEdit()->text().isEmpty());
   EXPECT_EQ(form_->Results()->RowCount(), 3);
-  EXPECT_EQ(Text(Out()).split(QStringLiteral("\r\n")).size(), 4);
+  EXPECT_EQ(ReadFileText(Out()).split(QStringLiteral("\r\n")).size(), 4);
   EXPECT_EQ(form_->KeywordHistory(), (QStringList{QStringLiteral("zebra"), QStringLiteral("world")}));
 }
 
@@ -212,7 +209,7 @@ TEST_F(WindowCsvExport, AfterASearchEveryRowOfTheDatabaseIsWritten) {
   });
   form_->csvExportAction()->trigger();
   ASSERT_TRUE(script_.Done());
-  EXPECT_EQ(Text(Out()).split(QStringLiteral("\r\n")).size(), 3);
+  EXPECT_EQ(ReadFileText(Out()).split(QStringLiteral("\r\n")).size(), 3);
   // The cache was full: no pass, the list and the keyword stay.
   EXPECT_EQ(form_->Results()->RowCount(), 1);
   EXPECT_EQ(form_->keywordBox()->lineEdit()->text(), QStringLiteral("zebra"));

@@ -15,6 +15,7 @@
 
 #include "common/codepage.h"
 #include "player/m3u8.h"
+#include "support/files.h"
 
 namespace norvik {
 namespace {
@@ -25,10 +26,8 @@ class M3u8Test : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
   QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    const QString path = testing::WriteTestFile(dir_.path(), name, bytes);
+    EXPECT_FALSE(path.isEmpty()) << name.toStdString();
     return path;
   }
   QTemporaryDir dir_;

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "support/files.h"
 #include "support/privatefolders.h"
 #include "support/qtwait.h"
 
@@ -36,10 +37,9 @@ QVariant Answer(const QString& method, const QList<QVariant>& args = {}) {
   return reply.arguments().first();
 }
 
+// Writes a file, its folder made first.
 bool WriteFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+  return QDir().mkpath(QFileInfo(path).absolutePath()) && WriteFileBytes(path, bytes);
 }
 
 // Whether the process is gone (or only a zombie left for whoever reaps it).
