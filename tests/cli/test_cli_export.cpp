@@ -9,6 +9,7 @@
 
 #include "common/codepage.h"
 #include "support/files.h"
+#include "support/filesizelimit.h"
 #include "support/clirun.h"
 
 namespace norvik {
@@ -117,8 +118,7 @@ TEST_F(CliExportTest, AFileThatCannotBeCreatedExitsWithOne) {
 }
 
 #ifndef Q_OS_WIN
-// A real failing write: the shell limits the size of the files norvik-cli may write (in
-// blocks of 512 bytes) and ignores SIGXFSZ, so a write beyond the limit fails with EFBIG.
+// A real failing write: norvik-cli may write files of at most 64 KiB (support/filesizelimit.h).
 TEST_F(CliExportTest, AFailingWriteLeavesTheOldFileAndExitsWithOne) {
   {
     QFile f(db_);
@@ -128,11 +128,9 @@ TEST_F(CliExportTest, AFailingWriteLeavesTheOldFileAndExitsWithOne) {
               QByteArray::number(i) + ".mp3\r\n");
   }
   ASSERT_TRUE(WriteFileBytes(Out(), "old\r\n"));
-  const QStringList script = {
-      QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\""),
-      testing::CliPath(), QStringLiteral("export"), Out(), QStringLiteral("--force"),
-      QStringLiteral("--db"), db_};
-  const CliRun r = testing::RunCli(script, QString(), QStringLiteral("/bin/sh"));
+  const CliRun r = testing::RunCliWithFileSizeLimit(
+      {QStringLiteral("export"), Out(), QStringLiteral("--force"), QStringLiteral("--db"), db_},
+      128 * 512);
   EXPECT_EQ(r.exitCode, 1) << r.err.constData();
   EXPECT_TRUE(r.err.contains("cannot write")) << r.err.constData();
   EXPECT_EQ(ReadFileText(Out()), QStringLiteral("old\r\n"));
@@ -145,7 +143,7 @@ TEST_F(CliExportTest, AFailingWriteLeavesTheOldFileAndExitsWithOne) {
 }
 #else
 TEST_F(CliExportTest, AFailingWriteLeavesTheOldFileAndExitsWithOne) {
-  GTEST_SKIP() << "a file-size limit (ulimit -f) exists on POSIX only";
+  GTEST_SKIP() << "a file-size limit (setrlimit) exists on POSIX only";
 }
 #endif
 

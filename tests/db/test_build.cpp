@@ -19,7 +19,6 @@
 #include <functional>
 
 #ifndef Q_OS_WIN
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +31,7 @@
 #include "db/eventpacer.h"
 #include "db/recordpipeline.h"
 #include "support/files.h"
+#include "support/filesizelimit.h"
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
 #include "support/fileclock.h"
@@ -517,36 +517,22 @@ struct ChildBuild {
 };
 
 // Runs BuildDatabase in a child process whose files may grow to at most limit bytes
-// (RLIMIT_FSIZE, with SIGXFSZ ignored, so a write past it fails with EFBIG the way a
-// full disk fails with ENOSPC: the write that crosses it is taken in part, the next one
-// refused).
+// (support/filesizelimit.h: a write past it fails the way a full disk fails).
 ChildBuild BuildWithFileSizeLimit(const std::function<BuildOutcome()>& build,
                                   const std::function<int()>& announced,
-                                  const testing::ScriptedPrompt& prompt, rlim_t limit) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl {limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
+                                  const testing::ScriptedPrompt& prompt, qint64 limit) {
+  const QByteArray report = testing::RunWithFileSizeLimit(limit, [&] {
     const int outcome = int(build());
-    QByteArray report = QByteArray::number(outcome) + '\n' + QByteArray::number(announced()) + '\n';
-    if (!prompt.messages.empty()) report += prompt.messages.back().text.toUtf8();
-    (void)!::write(fds[1], report.constData(), size_t(report.size()));
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  QByteArray report;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+    QByteArray r = QByteArray::number(outcome) + '\n' + QByteArray::number(announced()) + '\n';
+    if (!prompt.messages.empty()) r += prompt.messages.back().text.toUtf8();
+    return r;
+  });
   const QList<QByteArray> parts = report.split('\n');
   ChildBuild result;
-  if (parts.size() < 3) return result;
+  if (parts.size() < 3) {
+    result.message = QString::fromUtf8(report);  // what went wrong with the child
+    return result;
+  }
   result.outcome = parts[0].toInt();
   result.announced = parts[1].toInt();
   result.message = QString::fromUtf8(report.mid(parts[0].size() + parts[1].size() + 2));
@@ -591,7 +577,7 @@ TEST_F(Build, AFailedWriteStopsAPacedBuildToo) {
   const QByteArray before = "old\t\t\t\t/old.mp3\r\n";
   // Inside the first batch, which follows the first pass; inside the second, which is
   // written without a flush.
-  for (const rlim_t limit : {rlim_t(40), rlim_t(firstBatch + 40)}) {
+  for (const qint64 limit : {qint64(40), firstBatch + 40}) {
     WriteWholeFile(db_, before);
     BuildSettings paced = Settings();
     paced.EventIntervalMs = 60000;
@@ -626,7 +612,7 @@ TEST_F(Build, AFailedUpdateKeepsTheOldDatabaseAndItsIndex) {
   ASSERT_FALSE(indexBytes.isEmpty());
   WriteWholeFile(music_.filePath(QStringLiteral("t000.mp3")), TrackBytes("Changed"));
   testing::WaitForTheFileClockToPass(music_.path());
-  for (const rlim_t limit : {rlim_t(40), rlim_t(database.size() - 40)}) {
+  for (const qint64 limit : {qint64(40), qint64(database.size() - 40)}) {
     const BuildSettings s = Settings();
     const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(s); },
                                                     [&] { return Announced(); }, prompt_.inner, limit);

@@ -20,11 +20,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include "common/codepage.h"
@@ -33,6 +29,7 @@
 #include "search/dbfixture.h"
 
 #include "support/files.h"
+#include "support/filesizelimit.h"
 
 namespace norvik {
 namespace {
@@ -397,19 +394,11 @@ TEST_F(CsvWriterTest, AWriteFailureLeavesTheOldFileIntact) {
   const QByteArray old = QByteArray("old export\r\n").repeated(100);
   ASSERT_TRUE(WriteFileBytes(path, old));
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
-    const rlimit limit{64 * 1024, 64 * 1024};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
-    const CsvWriteResult r = WriteCsvFile(path, DefaultCsvSettings(), true, cache.Table().get());
-    _exit(static_cast<int>(r.Status));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(CsvWriteStatus::WriteFailed));
+  const QByteArray status = testing::RunWithFileSizeLimit(64 * 1024, [&] {
+    return QByteArray::number(
+        int(WriteCsvFile(path, DefaultCsvSettings(), true, cache.Table().get()).Status));
+  });
+  EXPECT_EQ(status, QByteArray::number(int(CsvWriteStatus::WriteFailed)));
   EXPECT_EQ(ReadWholeFile(path), old);
   EXPECT_EQ(Entries(), QStringList{QStringLiteral("out.csv")});  // no temporary file left
 
