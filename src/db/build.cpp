@@ -23,6 +23,7 @@
 #include "db/dbfile.h"
 #include "db/dbindex.h"
 #include "db/eventpacer.h"
+#include "db/pausepoint.h"
 #include "db/recordpipeline.h"
 #include "db/writeback.h"
 #include "db/trackrecord.h"
@@ -282,6 +283,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return BuildOutcome::Locked;
   }
   const RunningMark running;
+  PausePoint("locked");
 
   NullProgressView noView;
   ProgressView& view = settings.View != nullptr ? *settings.View : noView;
@@ -356,6 +358,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     if (settings.DiscardCache) settings.DiscardCache();
     return BuildOutcome::OpenFailed;
   }
+  PausePoint("tags");
 
   // The tags are read ahead on every core; the records come back in list order. The
   // workers have descriptor tables of their own, so they end before the temporary file and
