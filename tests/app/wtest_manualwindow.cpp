@@ -91,10 +91,11 @@ TEST_F(Help, OtherwiseTheProgramShowsItWithPicturesAndWorkingLinks) {
     EXPECT_TRUE(data.toByteArray().startsWith("\x89PNG")) << picture;
   }
   // Laid out, the document holds the pictures it shows.
-  QTest::qWait(50);
-  const QVariant shown =
-      browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("splash.png")));
-  EXPECT_TRUE(shown.isValid());
+  EXPECT_TRUE(WaitFor([&] {
+    return browser->document()
+        ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("splash.png")))
+        .isValid();
+  }));
   // The first link of the contents, reached by Tab and followed by Return, stays in the
   // window and moves to its section.
   browser->setFocus();

@@ -35,6 +35,7 @@
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
 #include "support/fileclock.h"
+#include "support/qtwait.h"
 #include "support/testpaths.h"
 
 
@@ -402,8 +403,7 @@ TEST(EventPacer, DueFirstThenOncePerInterval) {
   EXPECT_FALSE(slow.Due());
   EventPacer quick(20);
   quick.Passed();
-  QThread::msleep(30);
-  EXPECT_TRUE(quick.Due());
+  EXPECT_TRUE(testing::WaitFor([&] { return quick.Due(); })) << "due once the interval is over";
 }
 
 TEST_F(Build, AnEmptyTreeLeavesAnEmptyDatabaseAndCompletes) {

@@ -1,7 +1,9 @@
 // The processes of a real player in the tests: see playerprocesses.h.
 #include "support/playerprocesses.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <sys/types.h>
@@ -16,6 +18,15 @@ bool Gone(qint64 pid) {
   const QByteArray line = stat.readAll();
   const qsizetype close = line.lastIndexOf(')');
   return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+bool HoldsOpen(qint64 pid, const QString& path) {
+  const QString wanted = QFileInfo(path).canonicalFilePath();
+  const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+  for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    if (QFileInfo(fds.filePath(fd)).symLinkTarget() == wanted) return true;
+  }
+  return false;
 }
 
 QList<qint64> PidsInFile(const QString& path) {

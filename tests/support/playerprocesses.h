@@ -9,6 +9,8 @@ namespace norvik::testing {
 
 // Whether the process is gone (or only a zombie left for whoever reaps it).
 bool Gone(qint64 pid);
+// Whether the process has the file at path open (on any descriptor).
+bool HoldsOpen(qint64 pid, const QString& path);
 // The process ids in the file at path, one a line; none when it cannot be read.
 QList<qint64> PidsInFile(const QString& path);
 // Lets each process end by itself for up to graceMs, then ends it by SIGKILL and waits for it.
