@@ -15,6 +15,7 @@
 #include "common/programfolder.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -27,31 +28,25 @@ const QString& Manual() {
   return path;
 }
 
-class Help : public ::testing::Test {
+class Help : public testing::StartedWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
     ASSERT_TRUE(QFile::exists(Manual()));
-    SetProgramFolderForTesting(tmp_.path());
-    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([] {});
-    form_->SetManualPathForTesting(Manual());
-    form_->SetOpenDocumentForTesting([this](const QString& path) {
-      asked_.append(path);
-      return desktopOpens_;
-    });
-    form_->Start();
-    form_->show();
-    form_->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+    testing::WindowStart how;
+    how.beforeStart = [this](MainWindow& window) {
+      window.SetManualPathForTesting(Manual());
+      window.SetOpenDocumentForTesting([this](const QString& path) {
+        asked_.append(path);
+        return desktopOpens_;
+      });
+    };
+    ASSERT_NO_FATAL_FAILURE(StartWindow(QStringLiteral("/usr/bin/audacious"), how));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
   }
   void TearDown() override {
     if (ManualWindow* w = ManualWindow::Current()) w->close();
     WaitFor([] { return ManualWindow::Current() == nullptr; });
     form_.reset();
-    SetProgramFolderForTesting(QString());
   }
   // F1 as the user presses it, in the main window.
   void PressF1() {
@@ -60,9 +55,6 @@ class Help : public ::testing::Test {
     QTest::keyClick(focus, Qt::Key_F1);
   }
 
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
   QStringList asked_;
   bool desktopOpens_ = false;
 };

@@ -14,6 +14,7 @@
 #include "player/playerprofiles.h"
 #include "player/playertexts.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -28,10 +29,7 @@ TEST(PlayerCaptionsTest, EveryPlayersSendButtonCaptionShowsWhole) {
   SetProgramFolderForTesting(tmp.path());
   testing::ScriptedPrompt prompt;
   prompt.files.push_back(QString());  // the first-start locator: cancelled
-  auto form = std::make_unique<MainWindow>(&prompt);
-  form->SetShowSplash(false);
-  form->SetEndProgramForTesting([] {});
-  form->Start();
+  auto form = testing::StartMainWindow(prompt);
   int count = 0;
   const PlayerProfile* rows = PlayerProfileTable(&count);
   QStringList programs{QStringLiteral("player")};  // a program in no row

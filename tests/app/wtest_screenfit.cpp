@@ -18,6 +18,7 @@
 #include "common/programfolder.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -80,10 +81,7 @@ TEST_F(ScreenFit, HandEditedGeometryIsShownOnAScreenAndSavedAsShown) {
   for (const Case& c : cases) {
     WriteSettings(c.width, c.height, c.x, c.y);
     ScriptedPrompt prompt;
-    auto form = std::make_unique<MainWindow>(&prompt);
-    form->SetShowSplash(false);
-    form->SetEndProgramForTesting([] {});
-    form->Start();
+    auto form = testing::StartMainWindow(prompt);
     ASSERT_TRUE(WaitFor([&] { return form->isVisible() && form->windowHandle() != nullptr; }))
         << c.what;
     const QRect frame = form->frameGeometry();

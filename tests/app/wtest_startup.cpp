@@ -28,6 +28,7 @@
 #include "db/filecontrol.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 #include "support/testpaths.h"
 
 namespace norvik {
@@ -52,11 +53,9 @@ class Startup : public ::testing::Test {
 
   // A new window started as the program starts it (without the splash unless asked).
   std::unique_ptr<MainWindow> StartWindow(ScriptedPrompt& prompt, bool splash = false) {
-    auto form = std::make_unique<MainWindow>(&prompt);
-    form->SetShowSplash(splash);
-    form->SetEndProgramForTesting([] {});
-    form->Start();
-    return form;
+    testing::WindowStart how;
+    how.splash = splash;
+    return testing::StartMainWindow(prompt, how);
   }
   void WriteSettings(const QStringList& lines) const {
     QFile f(SettingsFilePath());

@@ -27,6 +27,7 @@
 #include "search/resultlistmodel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 #include "support/files.h"
 #include "support/tagbuilder.h"
 
@@ -40,51 +41,22 @@ using testing::Key;
 using testing::ReadFileText;
 using testing::ScriptedPrompt;
 
-class WindowCsvExport : public ::testing::Test {
+class WindowCsvExport : public testing::StartedWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    QDir root(tmp_.path());
-    ASSERT_TRUE(root.mkpath(QStringLiteral("prog")));
-    ASSERT_TRUE(root.mkpath(QStringLiteral("music/sub")));
-    Track(QStringLiteral("music"), QStringLiteral("a.mp3"), "Hello, \"World\"", "Alpha", "First");
-    Track(QStringLiteral("music/sub"), QStringLiteral("c.mp3"), "hello", "Gamma", "Second");
-    Track(QStringLiteral("music/sub"), QStringLiteral("d.mp3"), "Zebra", "World Band", "Third");
-    SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
+    ASSERT_NO_FATAL_FAILURE(WriteThreeTracks("Hello, \"World\""));
     Open();
-  }
-  void TearDown() override {
-    form_.reset();
-    SetProgramFolderForTesting(QString());
   }
 
   // Starts the window as the program does (the settings file is read) and shows it.
   void Open() {
-    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));  // the first-start question
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([] {});
-    form_->Start();
+    ASSERT_NO_FATAL_FAILURE(StartWindow());  // the first-start question answered
     prompt_.messages.clear();
     prompt_.files.clear();
   }
 
-  void Track(const QString& folder, const QString& name, const char* title, const char* artist,
-             const char* album) {
-    testing::Id3v1Fields tag;
-    tag.title = title;
-    tag.artist = artist;
-    tag.album = album;
-    testing::WriteTestFile(tmp_.filePath(folder), name,
-                           QByteArray(512, '\x55') + testing::Id3v1Trailer(tag));
-  }
-
   QString Out() const { return QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("一覧.csv"))); }
-  QString Music() const { return QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("music"))); }
 
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
   DialogScript script_;
 };
 
