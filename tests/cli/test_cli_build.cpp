@@ -213,7 +213,7 @@ bool StartPausedBuild(QProcess& p, const BuildPause& pause, const QTemporaryDir&
 }
 
 TEST_F(CliBuild, CtrlCInTheTagPhaseExits130AndKeepsTheOldDatabase) {
-  if (!BuildPause::Built()) GTEST_SKIP() << "this build has no pause points (NORVIK_TEST_PAUSE_POINTS)";
+  if (!BuildPause::Built()) GTEST_SKIP() << BuildPause::kNotBuilt;
   MakeTree(music_);
   QByteArray before;
   for (int i = 0; i < 500; ++i) before += "Old\t\t\t\t/old/" + QByteArray::number(i) + ".mp3\r\n";
@@ -236,11 +236,12 @@ TEST_F(CliBuild, CtrlCInTheTagPhaseExits130AndKeepsTheOldDatabase) {
 }
 
 TEST_F(CliBuild, ASecondBuildIntoTheSameDatabaseIsRefusedWhileTheFirstCompletes) {
-  if (!BuildPause::Built()) GTEST_SKIP() << "this build has no pause points (NORVIK_TEST_PAUSE_POINTS)";
+  if (!BuildPause::Built()) GTEST_SKIP() << BuildPause::kNotBuilt;
   MakeTree(music_);
   QProcess first;
   const BuildPause pause(QStringLiteral("tags"));
-  ASSERT_TRUE(StartPausedBuild(first, pause, music_, db_)) << first.readAllStandardError().constData();
+  ASSERT_TRUE(StartPausedBuild(first, pause, music_, db_))
+      << first.readAllStandardError().constData();
   const CliRun second = RunCli({music_.path(), QStringLiteral("--db"), db_});
   EXPECT_EQ(first.state(), QProcess::Running) << "the first build waits at its pause point";
   pause.Release();
@@ -258,11 +259,12 @@ TEST_F(CliBuild, ASecondBuildIntoTheSameDatabaseIsRefusedWhileTheFirstCompletes)
 }
 
 TEST_F(CliBuild, ALockLeftByAKilledBuildIsTakenOver) {
-  if (!BuildPause::Built()) GTEST_SKIP() << "this build has no pause points (NORVIK_TEST_PAUSE_POINTS)";
+  if (!BuildPause::Built()) GTEST_SKIP() << BuildPause::kNotBuilt;
   MakeTree(music_);
   QProcess killed;
   const BuildPause pause(QStringLiteral("tags"));
-  ASSERT_TRUE(StartPausedBuild(killed, pause, music_, db_)) << killed.readAllStandardError().constData();
+  ASSERT_TRUE(StartPausedBuild(killed, pause, music_, db_))
+      << killed.readAllStandardError().constData();
   killed.kill();  // SIGKILL: nothing is cleaned up
   ASSERT_TRUE(killed.waitForFinished(60000));
   ASSERT_TRUE(QFileInfo::exists(db_ + QStringLiteral(".lock")));
@@ -282,7 +284,7 @@ TEST_F(CliBuild, ALockLeftByAKilledBuildIsTakenOver) {
 TEST_F(CliBuild, CtrlCAsSoonAsTheLockIsTakenIsNotLost) {
   // The build clears no request made after the command started: a Ctrl+C the moment the
   // lock is taken, before the walk, cancels it.
-  if (!BuildPause::Built()) GTEST_SKIP() << "this build has no pause points (NORVIK_TEST_PAUSE_POINTS)";
+  if (!BuildPause::Built()) GTEST_SKIP() << BuildPause::kNotBuilt;
   MakeTree(music_);
   const QByteArray before = "Old\t\t\t\t/old/0.mp3\r\n";
   WriteWholeFile(db_, before);

@@ -18,6 +18,8 @@ class BuildPause {
   // Whether this build has its pause points (NORVIK_TEST_PAUSE_POINTS); the tests that
   // need them skip, saying so, where it has not.
   static bool Built();
+  static constexpr const char* kNotBuilt =
+      "this build has no pause points (NORVIK_TEST_PAUSE_POINTS)";
 
   // This process's environment with the pause asked for.
   QProcessEnvironment Environment() const;
