@@ -130,7 +130,7 @@ TEST_F(M3u8Test, AFailedWriteLeavesThePreviousFileWhole) {
   QList<PlaylistFileEntry> many;
   for (int i = 0; i < 2000; ++i) many.append({QStringLiteral("/m/%1.mp3").arg(i), QString()});
   // The child reports whether the write succeeded and the error it gave.
-  const QByteArray report = testing::RunWithFileSizeLimit(4096, [&] {
+  const QByteArray report = testing::RunWithFileSizeLimit(4096, [&]() -> QByteArray {
     const PlaylistWriteResult r = WriteM3u8File(path, many);
     return QByteArray(r.Ok ? "written:" : "failed:") + r.Error.toUtf8();
   });
