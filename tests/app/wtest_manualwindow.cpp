@@ -46,7 +46,7 @@ class Help : public testing::StartedWindow {
   void TearDown() override {
     if (ManualWindow* w = ManualWindow::Current()) w->close();
     WaitFor([] { return ManualWindow::Current() == nullptr; });
-    form_.reset();
+    window_.reset();
   }
   // F1 as the user presses it, in the main window.
   void PressF1() {
@@ -98,14 +98,14 @@ TEST_F(Help, OtherwiseTheProgramShowsItWithPicturesAndWorkingLinks) {
   EXPECT_EQ(browser->source().fragment(), QStringLiteral("start"));
   EXPECT_EQ(browser->source().adjusted(QUrl::RemoveFragment), QUrl::fromLocalFile(Manual()));
   // F1 again shows the same window.
-  form_->activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+  window_->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window_.get(); }));
   PressF1();
   EXPECT_EQ(ManualWindow::Current(), window);
 }
 
 TEST_F(Help, AMissingManualShowsNothing) {
-  form_->SetManualPathForTesting(tmp_.filePath(QStringLiteral("manual/index.html")));
+  window_->SetManualPathForTesting(tmp_.filePath(QStringLiteral("manual/index.html")));
   PressF1();
   EXPECT_EQ(asked_.size(), 1);
   EXPECT_EQ(ManualWindow::Current(), nullptr);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/dbfile.h"
 #include "db/filecontrol.h"

@@ -54,24 +54,24 @@ class StartedWindow : public ::testing::Test {
     SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
   }
   ~StartedWindow() override {
-    form_.reset();
+    window_.reset();
     SetProgramFolderForTesting(QString());
   }
 
-  // Makes and starts form_ in the program folder; the first-start locator answers player
+  // Makes and starts window_ in the program folder; the first-start locator answers player
   // (an empty one cancels it). What the start showed stays in prompt_.
   void StartWindow(const QString& player = QStringLiteral("/usr/bin/audacious"),
                    const WindowStart& how = {}) {
     ASSERT_TRUE(tmp_.isValid());
     prompt_.files.push_back(player);
-    form_ = StartMainWindow(prompt_, how);
+    window_ = StartMainWindow(prompt_, how);
   }
-  // Shows form_ and makes it the active window: keys go to its focus widget as a keyboard
+  // Shows window_ and makes it the active window: keys go to its focus widget as a keyboard
   // sends them.
   void ShowActive() {
-    form_->show();
-    form_->activateWindow();
-    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == form_.get(); }));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == window_.get(); }));
   }
 
   // Writes a track with an ID3v1 tag into folder (relative to the temporary folder).
@@ -101,7 +101,7 @@ class StartedWindow : public ::testing::Test {
 
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace norvik::testing
