@@ -1,15 +1,12 @@
 // The started main window of the window tests, in one place: the window made and started
 // as the program starts it (StartMainWindow), and the fixture most window tests share
-// (StartedWindow): a temporary folder with the program folder prog/ and a music/ folder,
-// the window started there with the first-start locator's answer given, and its three
-// tracks when a test wants them. Header only: every test that includes it links the
-// window's libraries already.
+// (StartedWindow): the music tree of support/musictree.h with the window started there,
+// the first-start locator's answer given. Header only: every test that includes it links
+// the window's libraries already.
 #pragma once
 
 #include <QApplication>
-#include <QDir>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -17,11 +14,9 @@
 #include <memory>
 
 #include "app/mainwindow_ui.h"
-#include "common/programfolder.h"
-#include "support/files.h"
+#include "support/musictree.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
-#include "support/tagbuilder.h"
 
 namespace norvik::testing {
 
@@ -44,19 +39,10 @@ inline std::unique_ptr<MainWindow> StartMainWindow(UserPrompt& prompt, const Win
   return window;
 }
 
-class StartedWindow : public ::testing::Test {
+// The window tests' fixture: the music tree with the main window started in it.
+class StartedWindow : public MusicTree {
  protected:
-  // The folders, and the program folder set to prog/ (a test checks tmp_.isValid() by
-  // starting the window).
-  StartedWindow() {
-    QDir(tmp_.path()).mkpath(QStringLiteral("prog"));
-    QDir(tmp_.path()).mkpath(QStringLiteral("music"));
-    SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
-  }
-  ~StartedWindow() override {
-    window_.reset();
-    SetProgramFolderForTesting(QString());
-  }
+  ~StartedWindow() override { window_.reset(); }
 
   // Makes and starts window_ in the program folder; the first-start locator answers player
   // (an empty one cancels it). What the start showed stays in prompt_.
@@ -74,32 +60,6 @@ class StartedWindow : public ::testing::Test {
     ASSERT_TRUE(WaitFor([this] { return QApplication::activeWindow() == window_.get(); }));
   }
 
-  // Writes a track with an ID3v1 tag into folder (relative to the temporary folder).
-  void WriteTrack(const QString& folder, const QString& name, const char* title,
-                  const char* artist, const char* album) {
-    Id3v1Fields tag;
-    tag.title = title;
-    tag.artist = artist;
-    tag.album = album;
-    ASSERT_FALSE(WriteTestFile(tmp_.filePath(folder), name,
-                               QByteArray(512, '\x55') + Id3v1Trailer(tag))
-                     .isEmpty());
-  }
-  // The three tracks: music/a.mp3 (firstTitle, "Alpha", "First"), music/sub/c.mp3 ("hello",
-  // "Gamma", "Second") and music/sub/d.mp3 ("Zebra", "World Band", "Third").
-  void WriteThreeTracks(const char* firstTitle = "Hello World") {
-    ASSERT_TRUE(QDir(tmp_.path()).mkpath(QStringLiteral("music/sub")));
-    WriteTrack(QStringLiteral("music"), QStringLiteral("a.mp3"), firstTitle, "Alpha", "First");
-    WriteTrack(QStringLiteral("music/sub"), QStringLiteral("c.mp3"), "hello", "Gamma", "Second");
-    WriteTrack(QStringLiteral("music/sub"), QStringLiteral("d.mp3"), "Zebra", "World Band", "Third");
-  }
-  // The music folder, or a folder below it, with the platform's separators.
-  QString Music(const QString& sub = QString()) const {
-    return QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("music")) +
-                                    (sub.isEmpty() ? QString() : QLatin1Char('/') + sub));
-  }
-
-  QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
   std::unique_ptr<MainWindow> window_;
 };
