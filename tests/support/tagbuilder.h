@@ -15,6 +15,8 @@
 #include <ostream>
 #include <vector>
 
+#include "support/files.h"  // where the bytes built here are written (WriteTestFile)
+
 namespace norvik::testing {
 
 // --- Byte helpers ---
