@@ -24,6 +24,7 @@
 #include "db/dbtexts.h"
 #include "db/dbindex.h"
 #include "db/eventpacer.h"
+#include "db/pausepoint.h"
 #include "db/recordpipeline.h"
 #include "db/writeback.h"
 #include "db/trackrecord.h"
@@ -232,6 +233,7 @@ class BuildRun {
     if (settings_.ClearCancelFlag) SetCancelFlag(false);
     if (const std::optional<BuildOutcome> stopped = Walk()) return *stopped;
     if (!OpenDatabase()) return BuildOutcome::OpenFailed;
+    PausePoint("tags");
     if (const std::optional<BuildOutcome> stopped = ReadTags()) return *stopped;
     return Commit();
   }
@@ -483,6 +485,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
           TakeBuildLock(lock, settings.DatabasePath, prompt))
     return *refused;
   const RunningMark running;
+  PausePoint("locked");
   BuildRun run(settings, prompt);
   return run.Run();
 }
