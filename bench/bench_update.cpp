@@ -97,7 +97,8 @@ std::vector<FileEntry> Walk(const QString& root) {
   return files;
 }
 
-// A stat of every file on the build's workers, as the update asks.
+// A stat of every file on the build's workers, as the update asks of a tree whose folders
+// are unchanged (on a file system without entry types the listing's stat is taken then).
 double StatPass(const std::vector<FileEntry>& files) {
   std::atomic<std::size_t> next{0};
   QElapsedTimer clock;
@@ -107,8 +108,9 @@ double StatPass(const std::vector<FileEntry>& files) {
     threads.emplace_back([&] {
       StatFolder folder;
       FileStat st;
+      const FolderUnchanged unchanged = [](const FileStat&) { return true; };
       for (std::size_t i; (i = next.fetch_add(1)) < files.size();)
-        ReadFileStat(files[i].Path, files[i].Stat, folder, st);
+        ReadCurrentFileStat(files[i].Path, files[i].Stat, unchanged, folder, st);
     });
   }
   for (std::thread& t : threads) t.join();

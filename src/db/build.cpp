@@ -381,10 +381,15 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   std::optional<KeptLines> kept;
   if (old) {
     kept.emplace(*old);
-    if (!kept->Decide(files, workers, settings.ProcessEvents))
+    // What the walk's listing told of a file (where it told anything) is taken where the
+    // file's folder has not changed since this build began.
+    const FolderUnchanged unchanged = [&index](const FileStat& folder) {
+      return index.EarlierThanStart(folder);
+    };
+    if (!kept->Decide(files, workers, settings.ProcessEvents, unchanged))
       return endTags(BuildOutcome::CancelledInTags);
     for (std::size_t i = 0; i < files.size(); ++i) {
-      if (!files[i].Path.isEmpty()) toRead.push_back(files[i]);
+      if (kept->Entry(i) == nullptr) toRead.push_back(files[i]);
     }
   }
   records.emplace(old ? toRead : files, workers, RecordPipeline::kDefaultWindow,
@@ -421,29 +426,35 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     const IndexEntry* keptEntry = kept ? kept->Entry(static_cast<std::size_t>(j)) : nullptr;
     if (entry.Path.isEmpty() && keptEntry == nullptr) continue;
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
-    LineFacts facts;
-    const qsizetype before = batch.size();
     if (keptEntry != nullptr) {
       // Read a moment ago when it was decided on: failing now, the old database is no
-      // longer readable, and nothing is replaced.
-      if (!kept->Take(*keptEntry, batch, facts)) {
+      // longer readable, and nothing is replaced. The kept lines right after it come in
+      // the same copy.
+      const std::size_t run =
+          kept->Take(static_cast<std::size_t>(j), pacer.EveryItem() ? 1 : std::size_t(count - j),
+                     batch, indexing ? &index : nullptr);
+      if (run == 0) {
         prompt.ShowMessage(OldDatabaseUnreadableMessage());
         return endTags(BuildOutcome::WriteFailed);
       }
-      ++tally.Kept;
+      tally.Kept += qint64(run);
+      filled += int(run);
+      j += qint64(run) - 1;
     } else {
+      LineFacts facts;
+      const qsizetype before = batch.size();
       // In a full build the entry is the pipeline's once the next line is taken; a worker
       // empties it later.
       records->TakeInto(old ? nextRead++ : static_cast<std::size_t>(j), batch, &facts);
       ++tally.Read;
       reading = entry.Path;
-    }
-    if (batch.size() == before) {
-      // It vanished or could not be read since the walk: no row of empty fields for it.
-      left.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
-    } else {
-      if (indexing) index.Add(facts.Stat, facts.Reusable, batch.size() - before, facts.PathBytes);
-      ++filled;
+      if (batch.size() == before) {
+        // It vanished or could not be read since the walk: no row of empty fields for it.
+        left.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
+      } else {
+        if (indexing) index.Add(facts.Stat, facts.Reusable, batch.size() - before, facts.PathBytes);
+        ++filled;
+      }
     }
     // An update's list is the writer's own (the pipeline reads a copy): it keeps nothing of
     // a file whose line is made.
@@ -457,7 +468,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
       pacer.Passed();
       flushNext = true;
     }
-    if (filled == kBatchSize) {
+    if (filled >= kBatchSize) {
       if (!writeBatch(flushNext)) return endTags(BuildOutcome::WriteFailed);
       flushNext = false;
       filled = 0;

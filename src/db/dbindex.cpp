@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
 #include <tuple>
 
 #include "common/codepage.h"
@@ -22,6 +25,9 @@ constexpr char kMagic[8] = {'N', 'R', 'V', 'K', 'I', 'D', 'X', '1'};
 // Texts in the header longer than this are a damaged file, not a folder.
 constexpr std::uint32_t kMaxHeaderText = 1 << 20;
 constexpr qint64 kBlock = qint64(64) << 10;
+// A file is summed in parts of at least this size, on at most this many threads.
+constexpr qint64 kChecksumPart = qint64(4) << 20;
+constexpr qint64 kChecksumThreads = 8;
 constexpr std::int64_t kSecond = 1000000000;
 // FAT keeps modification times in steps of two seconds.
 constexpr std::int64_t kCoarseMargin = 2 * kSecond;
@@ -112,6 +118,17 @@ bool ByIdentity(const IndexEntry& a, const IndexEntry& b) {
   return std::tie(a.Volume, a.Node, a.LineOffset) < std::tie(b.Volume, b.Node, b.LineOffset);
 }
 
+void ToLittleEndian(IndexEntry& e) {
+  e.Volume = qToLittleEndian(e.Volume);
+  e.Node = qToLittleEndian(e.Node);
+  e.Size = qToLittleEndian(e.Size);
+  e.Modified = qToLittleEndian(e.Modified);
+  e.Changed = qToLittleEndian(e.Changed);
+  e.LineOffset = qToLittleEndian(e.LineOffset);
+  e.LineBytes = qToLittleEndian(e.LineBytes);
+  e.PathBytes = qToLittleEndian(e.PathBytes);
+}
+
 void FromLittleEndian(IndexEntry& e) {
   e.Volume = qFromLittleEndian(e.Volume);
   e.Node = qFromLittleEndian(e.Node);
@@ -135,16 +152,50 @@ QString IndexPathFor(const QString& databasePath) {
 bool FileChecksum(const QString& path, std::uint32_t& crc) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-  QByteArray block(kBlock, Qt::Uninitialized);
-  std::uint32_t sum = 0;
-  for (;;) {
-    if (CancelFlag()) return false;
-    const qint64 got = file.read(block.data(), kBlock);
-    if (got < 0) return false;
-    if (got == 0) break;
-    sum = Crc(sum, block.constData(), std::size_t(got));
+  const qint64 size = file.size();
+  file.close();
+  // A large file in parts read side by side, their sums combined: the database is summed
+  // at the start and the end of every update, and one thread would wait on it.
+  // (crc32_combine takes a part's length as a long, which has 32 bits on Windows.)
+  const int parts = size / kChecksumThreads > 0x7FFFFFFF
+                        ? 1
+                        : int(std::clamp<qint64>(size / kChecksumPart, 1, kChecksumThreads));
+  const qint64 partBytes = (size / parts + kBlock - 1) / kBlock * kBlock;
+  struct Part {
+    std::uint32_t Crc = 0;
+    qint64 Bytes = 0;
+    bool Ok = false;
+  };
+  std::vector<Part> sums(static_cast<std::size_t>(parts));
+  const auto sum = [&](int k) {
+    Part& part = sums[std::size_t(k)];
+    QFile own(path);
+    if (!own.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !own.seek(k * partBytes)) return;
+    const qint64 end = k + 1 == parts ? std::numeric_limits<qint64>::max() : (k + 1) * partBytes;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    for (qint64 at = k * partBytes; at < end;) {
+      if (CancelFlag()) return;
+      const qint64 got = own.read(block.data(), std::min(kBlock, end - at));
+      if (got < 0) return;
+      if (got == 0) break;
+      part.Crc = Crc(part.Crc, block.constData(), std::size_t(got));
+      part.Bytes += got;
+      at += got;
+    }
+    part.Ok = true;
+  };
+  std::vector<std::thread> threads;
+  for (int k = 1; k < parts; ++k) threads.emplace_back(sum, k);
+  sum(0);
+  for (std::thread& t : threads) t.join();
+  if (!sums.front().Ok) return false;
+  std::uint32_t all = sums.front().Crc;
+  for (std::size_t k = 1; k < sums.size(); ++k) {
+    if (!sums[k].Ok) return false;
+    all = static_cast<std::uint32_t>(
+        crc32_combine(all, sums[k].Crc, static_cast<z_off_t>(sums[k].Bytes)));
   }
-  crc = sum;
+  crc = all;
   return true;
 }
 
@@ -225,12 +276,16 @@ std::pair<const IndexEntry*, const IndexEntry*> OldIndex::Find(std::uint64_t vol
   return {base + (first - entries_.begin()), base + (last - entries_.begin())};
 }
 
-bool OldIndex::MayKeep(const FileStat& stat) const {
+bool TimesEarlierThan(const FileStat& stat, std::int64_t stamp, bool stampCoarse) {
   // A time in whole seconds most likely comes from a file system that keeps no more.
-  const bool coarse = coarse_ || stat.CoarseTimes || stat.Modified % kSecond == 0 ||
+  const bool coarse = stampCoarse || stat.CoarseTimes || stat.Modified % kSecond == 0 ||
                       (stat.Changed != 0 && stat.Changed % kSecond == 0);
-  const std::int64_t limit = stamp_ - (coarse ? kCoarseMargin : 0);
+  const std::int64_t limit = stamp - (coarse ? kCoarseMargin : 0);
   return stat.Modified < limit && stat.Changed < limit;
+}
+
+bool OldIndex::MayKeep(const FileStat& stat) const {
+  return TimesEarlierThan(stat, stamp_, coarse_);
 }
 
 bool IndexWriter::Open(const QString& databasePath, const IndexScope& scope) {
@@ -241,6 +296,7 @@ bool IndexWriter::Open(const QString& databasePath, const IndexScope& scope) {
     return false;
   }
   stamp_ = file_->fileTime(QFileDevice::FileModificationTime);
+  coarse_ = HasCoarseTimes(QFileInfo(databasePath).absolutePath());
   header_ = FixedHeader(scope);
   factsAt_ = header_.size();
   header_ += FactsBytes(DatabaseFacts());
@@ -269,6 +325,17 @@ void IndexWriter::Add(const FileStat& stat, bool reusable, std::int64_t lineByte
   pending_.append(reinterpret_cast<const char*>(&e), sizeof e);
   if (!fits) failed_ = true;  // a line the index cannot describe: no index this time
   offset_ += std::uint64_t(lineBytes);
+  ++count_;
+  if (pending_.size() >= kBlock) Flush();
+}
+
+void IndexWriter::AddKept(const IndexEntry& old) {
+  if (!file_ || failed_) return;
+  IndexEntry e = old;  // read checked: its line fits
+  e.LineOffset = offset_;
+  ToLittleEndian(e);
+  pending_.append(reinterpret_cast<const char*>(&e), sizeof e);
+  offset_ += old.LineBytes;
   ++count_;
   if (pending_.size() >= kBlock) Flush();
 }
@@ -312,6 +379,12 @@ bool IndexWriter::Commit(const QString& databasePath) {
   const bool ok = file_->commit();
   file_.reset();
   return ok;
+}
+
+bool IndexWriter::EarlierThanStart(const FileStat& stat) const {
+  // The stamp is known to the millisecond: a time within it counts as not earlier.
+  return file_ && stamp_.isValid() &&
+         TimesEarlierThan(stat, stamp_.toMSecsSinceEpoch() * 1000000, coarse_);
 }
 
 void IndexWriter::Discard() {

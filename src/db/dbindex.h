@@ -57,6 +57,11 @@ struct IndexScope {
   bool SubFolders = true;
 };
 
+// Whether both times of stat are earlier than stamp, a modification time as the index's
+// file system stored it: 2 s earlier where either side keeps coarse times (stampCoarse, or
+// stat's CoarseTimes, or a time in whole seconds).
+bool TimesEarlierThan(const FileStat& stat, std::int64_t stamp, bool stampCoarse);
+
 // The CRC-32 of a whole file, read in large blocks; false when it cannot be read or
 // CancelFlag was set meanwhile.
 bool FileChecksum(const QString& path, std::uint32_t& crc);
@@ -95,18 +100,24 @@ class IndexWriter {
   bool Open(const QString& databasePath, const IndexScope& scope);
   // The entry of the next database line (lineBytes with its CR LF, pathBytes its path field).
   void Add(const FileStat& stat, bool reusable, std::int64_t lineBytes, std::int64_t pathBytes);
+  // The entry of the next database line, copied with its facts from the old database.
+  void AddKept(const IndexEntry& old);
   // Once the database has been replaced: its size, time and CRC-32 go into the header and
   // the index replaces the old one. False when it could not (nothing is shown: the old
   // index stays and no longer matches, so the next build reads every file).
   bool Commit(const QString& databasePath);
   // Removes the temporary file; the old index stays.
   void Discard();
+  // Whether stat's times are earlier than the index's own (TimesEarlierThan), that is than
+  // this build's start; false when the index could not be opened.
+  bool EarlierThanStart(const FileStat& stat) const;
 
  private:
   bool Flush();
 
   std::unique_ptr<QSaveFile> file_;
   QDateTime stamp_;             // when the temporary file was made, by its file system
+  bool coarse_ = false;         // its file system keeps coarse times
   qint64 factsAt_ = 0;          // where the database's facts begin in the header
   QByteArray header_;           // the header as written so far (its facts still zero)
   QByteArray pending_;          // entries not yet written

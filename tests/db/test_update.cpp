@@ -155,7 +155,7 @@ class Update : public ::testing::Test {
     s.SubFolders = subFolders_;
     s.DatabasePath = database;
     s.Terminate = [] {};
-    s.EventIntervalMs = 0;
+    s.EventIntervalMs = eventIntervalMs_;
     return s;
   }
 
@@ -294,6 +294,7 @@ class Update : public ::testing::Test {
   QString db_;
   QString fullDb_;
   int subFolders_ = 1;
+  int eventIntervalMs_ = 0;  // an event pass for every file
   std::map<QString, std::pair<int, int>> versions_;  // each track: its number and version
   std::set<QString> dirty_;
   int serial_ = 0;
@@ -315,6 +316,9 @@ TEST_F(Update, RandomChangeSetsWriteWhatAFullBuildWritesAndReadOnlyWhatChanged) 
 
   std::mt19937 random(18);
   for (int round = 0; round < 6; ++round) {
+    // Every other round at the window's pace: the writer then copies the kept lines that
+    // follow one another in one go, not one by one.
+    eventIntervalMs_ = round % 2 == 0 ? 0 : kBuildEventIntervalMs;
     dirty_.clear();
     const int changes = 1 + round * 3;
     for (int c = 0; c < changes; ++c) RandomChange(random);
@@ -591,6 +595,57 @@ TEST_F(Update, AFileWhoseTimeIsNotEarlierThanTheIndexIsReadAtEveryUpdate) {
   const std::int64_t indexTime = StatOf(IndexPathFor(db_)).Modified;
   EXPECT_LT(indexTime, StatOf(db_).Modified);
   EXPECT_GE(indexTime, beforeBuild / 1000000 * 1000000);
+}
+
+// Reports the tag phase's start, where the walk's listing is over.
+class TagPhaseStart final : public ProgressView {
+ public:
+  std::function<void()> OnStart;
+  void Show() override {}
+  void Hide() override {}
+  void SetCaption(const QString& caption) override {
+    if (caption == TagCaption() && OnStart) OnStart();
+  }
+  void SetLabel(const QString&) override {}
+  void SetProgress(qint64, qint64) override {}
+};
+
+TEST_F(Update, AFileDeletedAfterTheWalkIsLeftOutAsAFullBuildLeavesItOut) {
+  // The walk has listed the file (on Windows with its identity, size and times) when it
+  // goes; a full build then cannot open it and leaves it out, and so must the update.
+  MakeTree(12);
+  WaitForTheClockToPass(music_.path());
+  Build();
+  WaitForTheClockToPass(music_.path());
+  const QString victim = QDir::toNativeSeparators(M(QStringLiteral("A/t1.mp3")));
+  struct Case {
+    bool Full;
+    const char* What;
+  };
+  QByteArray written[2];
+  // The update first, while the file is as the last build found it (its line would be
+  // kept); then the file is back for the full build.
+  for (const Case c : {Case{false, "update"}, Case{true, "full build"}}) {
+    if (c.Full) Write(victim, TrackBytes(1));
+    TagPhaseStart view;
+    view.OnStart = [&] { ASSERT_TRUE(QFile::remove(victim)); };
+    BuildSettings s = Settings(c.Full ? fullDb_ : db_);
+    s.Full = c.Full;
+    s.View = &view;
+    std::vector<SkippedName> skipped;
+    s.OnSkippedNames = [&](const std::vector<SkippedName>& names) { skipped = names; };
+    BuildTally tally;
+    s.Tally = &tally;
+    ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed) << c.What;
+    EXPECT_EQ(tally.Updated, !c.Full) << c.What;
+    EXPECT_EQ(tally.Kept, c.Full ? 0 : 11) << c.What;
+    ASSERT_EQ(skipped.size(), 1u) << c.What;
+    EXPECT_EQ(skipped[0].Path, victim) << c.What;
+    EXPECT_EQ(skipped[0].Reason, UnusableReason::Unreadable) << c.What;
+    written[c.Full ? 0 : 1] = ReadAll(c.Full ? fullDb_ : db_);
+    EXPECT_FALSE(written[c.Full ? 0 : 1].contains("t1.mp3")) << c.What;
+  }
+  EXPECT_EQ(written[1], written[0]) << "the update wrote what the full build wrote";
 }
 
 TEST_F(Update, TheLabelNamesTheFilesReadAndTheBarCountsEveryFile) {
