@@ -423,7 +423,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   EventPacer pacer(settings.EventIntervalMs);
   for (qint64 j = 0; j < count; ++j) {
     FileEntry& entry = files[static_cast<std::size_t>(j)];
-    const IndexEntry* keptEntry = kept ? kept->Entry(static_cast<std::size_t>(j)) : nullptr;
+    const HeldEntry* keptEntry = kept ? kept->Entry(static_cast<std::size_t>(j)) : nullptr;
     if (entry.Path.isEmpty() && keptEntry == nullptr) continue;
     if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     if (keptEntry != nullptr) {

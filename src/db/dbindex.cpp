@@ -114,8 +114,9 @@ QByteArray FactsBytes(const DatabaseFacts& facts) {
   return out;
 }
 
-bool ByIdentity(const IndexEntry& a, const IndexEntry& b) {
-  return std::tie(a.Volume, a.Node, a.LineOffset) < std::tie(b.Volume, b.Node, b.LineOffset);
+bool ByIdentity(const HeldEntry& a, const HeldEntry& b) {
+  return std::make_tuple(a.VolumeNumber(), a.Node, a.Place) <
+         std::make_tuple(b.VolumeNumber(), b.Node, b.Place);
 }
 
 void ToLittleEndian(IndexEntry& e) {
@@ -226,25 +227,43 @@ std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const Inde
     return nullptr;
   }
 
+  // The entries, read a block at a time and held without their volumes, must tile the
+  // database exactly.
   auto index = std::unique_ptr<OldIndex>(new OldIndex);
-  index->entries_.resize(std::size_t(facts.Count));
-  const qint64 bodyBytes = qint64(facts.Count) * entryBytes;
-  char* body = reinterpret_cast<char*>(index->entries_.data());
-  if (bodyBytes > 0 && file.read(body, bodyBytes) != bodyBytes) return nullptr;
+  index->entries_.reserve(std::size_t(facts.Count));
+  std::uint32_t bodyCrc = header.Checksum();
+  std::uint64_t offset = 0;
+  constexpr std::uint64_t kEntriesPerBlock = 1024;
+  std::vector<IndexEntry> block(std::size_t(std::min<std::uint64_t>(kEntriesPerBlock, facts.Count)));
+  for (std::uint64_t done = 0; done < facts.Count;) {
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(kEntriesPerBlock, facts.Count - done));
+    char* bytes = reinterpret_cast<char*>(block.data());
+    const qint64 want = qint64(n) * entryBytes;
+    if (file.read(bytes, want) != want) return nullptr;
+    bodyCrc = Crc(bodyCrc, bytes, std::size_t(want));
+    for (std::size_t k = 0; k < n; ++k) {
+      IndexEntry& e = block[k];
+      FromLittleEndian(e);
+      if (e.LineOffset != offset || e.LineBytes < 3 || e.PathBytes > e.LineBytes - 3 ||
+          e.LineOffset >> 48 != 0)
+        return nullptr;
+      offset += e.LineBytes;
+      std::size_t volume = 0;
+      while (volume < index->volumes_.size() && index->volumes_[volume] != e.Volume) ++volume;
+      if (volume == index->volumes_.size()) {
+        if (volume == 0xFFFF) return nullptr;  // no collection spans so many volumes
+        index->volumes_.push_back(e.Volume);
+      }
+      index->entries_.push_back(HeldEntry{e.Node, e.Size, e.Modified, e.Changed,
+                                          e.LineOffset | (std::uint64_t(volume) << 48),
+                                          e.LineBytes, e.PathBytes});
+    }
+    done += n;
+  }
   char trailer[4];
   if (file.read(trailer, 4) != 4) return nullptr;
-  if (Crc(header.Checksum(), body, std::size_t(bodyBytes)) != qFromLittleEndian<std::uint32_t>(trailer))
-    return nullptr;
+  if (bodyCrc != qFromLittleEndian<std::uint32_t>(trailer)) return nullptr;
   file.close();
-
-  // The lines must tile the database exactly.
-  std::uint64_t offset = 0;
-  for (IndexEntry& e : index->entries_) {
-    FromLittleEndian(e);
-    if (e.LineOffset != offset || e.LineBytes < 3 || e.PathBytes > e.LineBytes - 3)
-      return nullptr;
-    offset += e.LineBytes;
-  }
   if (offset != std::uint64_t(facts.Size)) return nullptr;
 
   std::uint32_t crc = 0;
@@ -256,6 +275,7 @@ std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const Inde
     return nullptr;
   }
 
+  // By volume number, node, then line: the place holds the first and the last.
   std::sort(index->entries_.begin(), index->entries_.end(), ByIdentity);
   index->databasePath_ = databasePath;
   index->stamp_ = indexStat.Modified;
@@ -263,17 +283,24 @@ std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const Inde
   return index;
 }
 
-std::pair<const IndexEntry*, const IndexEntry*> OldIndex::Find(std::uint64_t volume,
-                                                               std::uint64_t node) const {
-  const auto less = [](const IndexEntry& e, std::pair<std::uint64_t, std::uint64_t> key) {
-    return std::tie(e.Volume, e.Node) < std::tie(key.first, key.second);
+std::pair<const HeldEntry*, const HeldEntry*> OldIndex::Find(std::uint64_t volume,
+                                                             std::uint64_t node) const {
+  const HeldEntry* base = entries_.data();
+  const auto number = std::find(volumes_.begin(), volumes_.end(), volume);
+  if (number == volumes_.end()) return {base, base};
+  const auto key = std::make_pair(std::uint32_t(number - volumes_.begin()), node);
+  const auto less = [](const HeldEntry& e, std::pair<std::uint32_t, std::uint64_t> k) {
+    return std::make_pair(e.VolumeNumber(), e.Node) < k;
   };
-  const auto key = std::make_pair(volume, node);
   const auto first = std::lower_bound(entries_.begin(), entries_.end(), key, less);
   auto last = first;
-  while (last != entries_.end() && last->Volume == volume && last->Node == node) ++last;
-  const IndexEntry* base = entries_.data();
+  while (last != entries_.end() && last->VolumeNumber() == key.first && last->Node == node) ++last;
   return {base + (first - entries_.begin()), base + (last - entries_.begin())};
+}
+
+IndexEntry OldIndex::Stored(const HeldEntry& e) const {
+  return IndexEntry{volumes_[e.VolumeNumber()], e.Node, e.Size, e.Modified, e.Changed,
+                    e.LineOffset(), e.LineBytes, e.PathBytes};
 }
 
 bool TimesEarlierThan(const FileStat& stat, std::int64_t stamp, bool stampCoarse) {

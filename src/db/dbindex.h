@@ -66,6 +66,21 @@ bool TimesEarlierThan(const FileStat& stat, std::int64_t stamp, bool stampCoarse
 // CancelFlag was set meanwhile.
 bool FileChecksum(const QString& path, std::uint32_t& crc);
 
+// One line of the old index as it is held in memory: an IndexEntry without its volume,
+// 8 bytes less for each line (the index's volumes are few: each entry holds the number of
+// its own in the index's table).
+struct HeldEntry {
+  std::uint64_t Node;
+  std::int64_t Size;
+  std::int64_t Modified;
+  std::int64_t Changed;
+  std::uint64_t Place;  // the line's offset (its low 48 bits) and its volume's number (its high 16)
+  std::uint32_t LineBytes;
+  std::uint32_t PathBytes;
+  std::uint64_t LineOffset() const { return Place & ((std::uint64_t(1) << 48) - 1); }
+  std::uint32_t VolumeNumber() const { return std::uint32_t(Place >> 48); }
+};
+
 // The index of the last build, once it has been found to belong to the database on disk.
 class OldIndex {
  public:
@@ -76,20 +91,23 @@ class OldIndex {
   static std::unique_ptr<OldIndex> Load(const QString& databasePath, const IndexScope& scope);
 
   // The entries made from the file with this identity (more than one for hard links).
-  std::pair<const IndexEntry*, const IndexEntry*> Find(std::uint64_t volume,
-                                                       std::uint64_t node) const;
+  std::pair<const HeldEntry*, const HeldEntry*> Find(std::uint64_t volume,
+                                                     std::uint64_t node) const;
+  // The entry as the index file holds it.
+  IndexEntry Stored(const HeldEntry& entry) const;
   // Whether a file standing as stat may be taken as unchanged at all: both its times are
   // earlier than the index's own time (2 s earlier where either side keeps coarse times).
   bool MayKeep(const FileStat& stat) const;
   const QString& DatabasePath() const { return databasePath_; }
   std::size_t Entries() const { return entries_.size(); }
-  const IndexEntry* Data() const { return entries_.data(); }
+  const HeldEntry* Data() const { return entries_.data(); }
 
  private:
   QString databasePath_;
-  std::vector<IndexEntry> entries_;  // ordered by identity, then line
-  std::int64_t stamp_ = 0;           // the index file's modification time
-  bool coarse_ = false;              // its file system keeps coarse times
+  std::vector<HeldEntry> entries_;      // ordered by identity, then line
+  std::vector<std::uint64_t> volumes_;  // by number
+  std::int64_t stamp_ = 0;              // the index file's modification time
+  bool coarse_ = false;                 // its file system keeps coarse times
 };
 
 // The new index, written while the database is.
@@ -100,7 +118,8 @@ class IndexWriter {
   bool Open(const QString& databasePath, const IndexScope& scope);
   // The entry of the next database line (lineBytes with its CR LF, pathBytes its path field).
   void Add(const FileStat& stat, bool reusable, std::int64_t lineBytes, std::int64_t pathBytes);
-  // The entry of the next database line, copied with its facts from the old database.
+  // The entry of the next database line, copied with its facts from the old database (as
+  // OldIndex::Stored gives it).
   void AddKept(const IndexEntry& old);
   // Once the database has been replaced: its size, time and CRC-32 go into the header and
   // the index replaces the old one. False when it could not (nothing is shown: the old

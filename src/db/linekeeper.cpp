@@ -21,7 +21,7 @@ constexpr std::size_t kChunk = 256;
 
 // The old index's entry for entry when its line can be copied; null otherwise. database is
 // the worker's reader of the old database, opened at the first line it has to look at.
-const IndexEntry* Match(const OldIndex& old, const FileEntry& entry,
+const HeldEntry* Match(const OldIndex& old, const FileEntry& entry,
                         const FolderUnchanged& unchanged, StatFolder& folder, TagFile& database,
                         bool& databaseTried) {
   FileStat stat;
@@ -30,7 +30,7 @@ const IndexEntry* Match(const OldIndex& old, const FileEntry& entry,
   const auto [first, last] = old.Find(stat.Volume, stat.Node);
   if (first == last) return nullptr;
   const QByteArray pathField = DbPathFieldBytes(entry.Path);
-  for (const IndexEntry* e = first; e != last; ++e) {
+  for (const HeldEntry* e = first; e != last; ++e) {
     if (e->Size == kNotReusable || e->Size != stat.Size || e->Modified != stat.Modified ||
         e->Changed != stat.Changed || e->PathBytes != std::uint32_t(pathField.size())) {
       continue;
@@ -43,7 +43,7 @@ const IndexEntry* Match(const OldIndex& old, const FileEntry& entry,
     // The stored path is the file's own: "<TAB><path field><CR><LF>" ends the line.
     const qsizetype tail = pathField.size() + 3;
     QByteArray bytes(tail, Qt::Uninitialized);
-    if (!database.ReadAt(std::int64_t(e->LineOffset + e->LineBytes) - tail, bytes.data(), tail))
+    if (!database.ReadAt(std::int64_t(e->LineOffset() + e->LineBytes) - tail, bytes.data(), tail))
       return nullptr;
     if (bytes.at(0) == '\t' && bytes.endsWith("\r\n") &&
         QByteArrayView(bytes).sliced(1, pathField.size()) == pathField) {
@@ -90,7 +90,7 @@ bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
         const std::size_t end = std::min(files.size(), begin + kChunk);
         for (std::size_t i = begin; i < end; ++i) {
           if (files[i].Path.isEmpty()) continue;
-          const IndexEntry* e = Match(old_, files[i], unchanged, folder, database, databaseTried);
+          const HeldEntry* e = Match(old_, files[i], unchanged, folder, database, databaseTried);
           if (e == nullptr) continue;
           kept_[i] = std::uint32_t(e - old_.Data()) + 1;
         }
@@ -123,13 +123,13 @@ std::size_t KeptLines::Take(std::size_t index, std::size_t most, QByteArray& out
   // The run: this line and the kept ones after it whose old lines follow it in the old
   // database (most do: both come in walk order), as far as one block holds them, most
   // lines in all.
-  const IndexEntry* first = Entry(index);
-  const qint64 at = qint64(first->LineOffset);
+  const HeldEntry* first = Entry(index);
+  const qint64 at = qint64(first->LineOffset());
   qint64 end = at + qint64(first->LineBytes);
   std::size_t run = 1;
   for (; run < most && index + run < kept_.size(); ++run) {
-    const IndexEntry* e = Entry(index + run);
-    if (e == nullptr || qint64(e->LineOffset) != end || end + qint64(e->LineBytes) - at > kBlock)
+    const HeldEntry* e = Entry(index + run);
+    if (e == nullptr || qint64(e->LineOffset()) != end || end + qint64(e->LineBytes) - at > kBlock)
       break;
     end += qint64(e->LineBytes);
   }
@@ -144,13 +144,13 @@ std::size_t KeptLines::Take(std::size_t index, std::size_t most, QByteArray& out
   }
   const char* base = block_.constData() - blockStart_;
   for (std::size_t k = 0; k < run; ++k) {
-    const IndexEntry& e = *Entry(index + k);
-    const char* lineEnd = base + e.LineOffset + e.LineBytes;
+    const HeldEntry& e = *Entry(index + k);
+    const char* lineEnd = base + e.LineOffset() + e.LineBytes;
     if (lineEnd[-2] != '\r' || lineEnd[-1] != '\n') return 0;
   }
   out.append(base + at, end - at);
   if (next != nullptr) {
-    for (std::size_t k = 0; k < run; ++k) next->AddKept(*Entry(index + k));
+    for (std::size_t k = 0; k < run; ++k) next->AddKept(old_.Stored(*Entry(index + k)));
   }
   return run;
 }

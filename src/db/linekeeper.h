@@ -61,7 +61,7 @@ class KeptLines {
   bool Decide(const std::vector<FileEntry>& files, int workers,
               const std::function<void()>& processEvents, const FolderUnchanged& unchanged);
   // The old index entry whose line files[index] keeps; null when its tags are to be read.
-  const IndexEntry* Entry(std::size_t index) const {
+  const HeldEntry* Entry(std::size_t index) const {
     return kept_[index] == 0 ? nullptr : old_.Data() + (kept_[index] - 1);
   }
   // Appends the old line of kept entry files[index] to out, with those of the kept entries
