@@ -142,13 +142,13 @@ std::size_t KeptLines::Take(std::size_t index, std::size_t most, QByteArray& out
     blockStart_ = at;
     if (got < end - at) return 0;
   }
-  const char* base = block_.constData() - blockStart_;
+  const char* block = block_.constData();
   for (std::size_t k = 0; k < run; ++k) {
     const HeldEntry& e = *Entry(index + k);
-    const char* lineEnd = base + e.LineOffset() + e.LineBytes;
+    const char* lineEnd = block + (qint64(e.LineOffset() + e.LineBytes) - blockStart_);
     if (lineEnd[-2] != '\r' || lineEnd[-1] != '\n') return 0;
   }
-  out.append(base + at, end - at);
+  out.append(block + (at - blockStart_), end - at);
   if (next != nullptr) {
     for (std::size_t k = 0; k < run; ++k) next->AddKept(old_.Stored(*Entry(index + k)));
   }

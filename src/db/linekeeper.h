@@ -7,9 +7,10 @@
 // index's own (OldIndex::MayKeep). A renamed, moved or hard-linked file has a new path or
 // change time, so it is read. Every other file is read as a full build reads it.
 //
-// KeptLines decides for the whole list on worker threads before any tag is read (a stat
-// per file, relative to its folder), and the writer copies the kept lines from the old
-// database in list order; only the files to read go through the record pipeline, where
+// KeptLines decides for the whole list on worker threads once the walk is over, before any
+// tag is read (a stat per file, relative to its folder), and the writer copies the kept
+// lines from the old database in list order, those that follow one another there in one
+// go; only the files to read go through the record pipeline, where
 // LineKeeper takes each one's identity, size and times before its tags, for the next index.
 #pragma once
 
@@ -31,7 +32,6 @@ namespace norvik {
 struct LineFacts {
   FileStat Stat;               // as it stood before the line was made; unknown when not asked
   std::int64_t PathBytes = 0;  // the line's last field
-  bool Kept = false;           // copied from the old database
   bool Reusable = false;       // a later update may copy it (the file was read in full)
 };
 
