@@ -610,28 +610,57 @@ class TagPhaseStart final : public ProgressView {
   void SetProgress(qint64, qint64) override {}
 };
 
+// The platform's lister, giving each file's identity, size and times as it lists it, as a
+// file system without entry types makes the POSIX lister do (a FUSE share) and as Windows'
+// lister always does.
+class FactsLister final : public FolderLister {
+ public:
+  bool Open(const QString& folder, FolderIdentity& identity, ListerError& error) override {
+    folder_ = folder;
+    return inner_->Open(folder, identity, error);
+  }
+  bool Next(ListedEntry& entry, ListerError& error) override {
+    if (!inner_->Next(entry, error)) return false;
+    if (entry.Kind == EntryKind::File && !entry.Stat.Known())
+      ReadPathStat(folder_ + entry.Name, entry.Stat);
+    return true;
+  }
+  bool ReadModified(QDateTime& modified, ListerError& error) override {
+    return inner_->ReadModified(modified, error);
+  }
+  void Close() override { inner_->Close(); }
+
+ private:
+  std::unique_ptr<FolderLister> inner_ = MakePlatformLister();
+  QString folder_;
+};
+
 TEST_F(Update, AFileDeletedAfterTheWalkIsLeftOutAsAFullBuildLeavesItOut) {
-  // The walk has listed the file (on Windows with its identity, size and times) when it
-  // goes; a full build then cannot open it and leaves it out, and so must the update.
+  // The walk has listed the file (with its identity, size and times where the listing gives
+  // them) when it goes; a full build then cannot open it and leaves it out, and so must the
+  // update.
   MakeTree(12);
-  WaitForTheClockToPass(music_.path());
-  Build();
-  WaitForTheClockToPass(music_.path());
   const QString victim = QDir::toNativeSeparators(M(QStringLiteral("A/t1.mp3")));
   struct Case {
     bool Full;
+    bool FactsListed;  // the walk's lister gives each file's facts
     const char* What;
   };
-  QByteArray written[2];
-  // The update first, while the file is as the last build found it (its line would be
-  // kept); then the file is back for the full build.
-  for (const Case c : {Case{false, "update"}, Case{true, "full build"}}) {
-    if (c.Full) Write(victim, TrackBytes(1));
+  QByteArray fullBuilt;
+  for (const Case c : {Case{true, false, "full build"}, Case{false, false, "update"},
+                       Case{false, true, "update, facts from the listing"}}) {
+    // The file back, and built, so that an update would keep its line.
+    Write(victim, TrackBytes(1));
+    WaitForTheClockToPass(music_.path());
+    Build();
+    WaitForTheClockToPass(music_.path());
     TagPhaseStart view;
     view.OnStart = [&] { ASSERT_TRUE(QFile::remove(victim)); };
-    BuildSettings s = Settings(c.Full ? fullDb_ : db_);
+    FactsLister facts;
+    BuildSettings s = Settings(db_);
     s.Full = c.Full;
     s.View = &view;
+    if (c.FactsListed) s.Lister = &facts;
     std::vector<SkippedName> skipped;
     s.OnSkippedNames = [&](const std::vector<SkippedName>& names) { skipped = names; };
     BuildTally tally;
@@ -642,10 +671,11 @@ TEST_F(Update, AFileDeletedAfterTheWalkIsLeftOutAsAFullBuildLeavesItOut) {
     ASSERT_EQ(skipped.size(), 1u) << c.What;
     EXPECT_EQ(skipped[0].Path, victim) << c.What;
     EXPECT_EQ(skipped[0].Reason, UnusableReason::Unreadable) << c.What;
-    written[c.Full ? 0 : 1] = ReadAll(c.Full ? fullDb_ : db_);
-    EXPECT_FALSE(written[c.Full ? 0 : 1].contains("t1.mp3")) << c.What;
+    const QByteArray written = ReadAll(db_);
+    EXPECT_FALSE(written.contains("t1.mp3")) << c.What;
+    if (c.Full) fullBuilt = written;
+    EXPECT_EQ(written, fullBuilt) << c.What << " wrote what the full build wrote";
   }
-  EXPECT_EQ(written[1], written[0]) << "the update wrote what the full build wrote";
 }
 
 TEST_F(Update, TheLabelNamesTheFilesReadAndTheBarCountsEveryFile) {
