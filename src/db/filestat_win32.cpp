@@ -4,7 +4,7 @@
 // the program's own files are asked through a handle.
 #include "db/filestat.h"
 
-#include "common/programfolder.h"
+#include "common/pathstyle.h"
 #include "db/folderlister.h"
 
 #include <QHash>
