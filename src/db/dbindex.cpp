@@ -256,7 +256,7 @@ std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const Inde
       }
       index->entries_.push_back(HeldEntry{e.Node, e.Size, e.Modified, e.Changed,
                                           e.LineOffset | (std::uint64_t(volume) << 48),
-                                          e.LineBytes, e.PathBytes});
+                                          e.LineBytes});
     }
     done += n;
   }
@@ -298,9 +298,9 @@ std::pair<const HeldEntry*, const HeldEntry*> OldIndex::Find(std::uint64_t volum
   return {base + (first - entries_.begin()), base + (last - entries_.begin())};
 }
 
-IndexEntry OldIndex::Stored(const HeldEntry& e) const {
+IndexEntry OldIndex::Stored(const HeldEntry& e, std::uint32_t pathBytes) const {
   return IndexEntry{volumes_[e.VolumeNumber()], e.Node, e.Size, e.Modified, e.Changed,
-                    e.LineOffset(), e.LineBytes, e.PathBytes};
+                    e.LineOffset(), e.LineBytes, pathBytes};
 }
 
 bool TimesEarlierThan(const FileStat& stat, std::int64_t stamp, bool stampCoarse) {

@@ -66,9 +66,11 @@ bool TimesEarlierThan(const FileStat& stat, std::int64_t stamp, bool stampCoarse
 // CancelFlag was set meanwhile.
 bool FileChecksum(const QString& path, std::uint32_t& crc);
 
-// One line of the old index as it is held in memory: an IndexEntry without its volume,
-// 8 bytes less for each line (the index's volumes are few: each entry holds the number of
-// its own in the index's table).
+// One line of the old index as it is held in memory: an IndexEntry without its volume
+// (the index's volumes are few: each entry holds the number of its own in the index's
+// table) and without its path's length (the line's last field, after its last TAB), laid
+// out without padding: 44 bytes a line instead of 56.
+#pragma pack(push, 4)
 struct HeldEntry {
   std::uint64_t Node;
   std::int64_t Size;
@@ -76,10 +78,11 @@ struct HeldEntry {
   std::int64_t Changed;
   std::uint64_t Place;  // the line's offset (its low 48 bits) and its volume's number (its high 16)
   std::uint32_t LineBytes;
-  std::uint32_t PathBytes;
   std::uint64_t LineOffset() const { return Place & ((std::uint64_t(1) << 48) - 1); }
   std::uint32_t VolumeNumber() const { return std::uint32_t(Place >> 48); }
 };
+#pragma pack(pop)
+static_assert(sizeof(HeldEntry) == 44, "held without padding");
 
 // The index of the last build, once it has been found to belong to the database on disk.
 class OldIndex {
@@ -93,8 +96,8 @@ class OldIndex {
   // The entries made from the file with this identity (more than one for hard links).
   std::pair<const HeldEntry*, const HeldEntry*> Find(std::uint64_t volume,
                                                      std::uint64_t node) const;
-  // The entry as the index file holds it.
-  IndexEntry Stored(const HeldEntry& entry) const;
+  // The entry as the index file holds it, given its path's length.
+  IndexEntry Stored(const HeldEntry& entry, std::uint32_t pathBytes) const;
   // Whether a file standing as stat may be taken as unchanged at all: both its times are
   // earlier than the index's own time (2 s earlier where either side keeps coarse times).
   bool MayKeep(const FileStat& stat) const;

@@ -32,7 +32,7 @@ const HeldEntry* Match(const OldIndex& old, const FileEntry& entry,
   const QByteArray pathField = DbPathFieldBytes(entry.Path);
   for (const HeldEntry* e = first; e != last; ++e) {
     if (e->Size == kNotReusable || e->Size != stat.Size || e->Modified != stat.Modified ||
-        e->Changed != stat.Changed || e->PathBytes != std::uint32_t(pathField.size())) {
+        e->Changed != stat.Changed || e->LineBytes < std::uint32_t(pathField.size()) + 3) {
       continue;
     }
     if (!databaseTried) {
@@ -40,7 +40,8 @@ const HeldEntry* Match(const OldIndex& old, const FileEntry& entry,
       database.Open(old.DatabasePath());
     }
     if (!database.IsOpen()) return nullptr;
-    // The stored path is the file's own: "<TAB><path field><CR><LF>" ends the line.
+    // The stored path is the file's own: "<TAB><path field><CR><LF>" ends the line (no
+    // field holds a TAB, so that TAB is the line's last).
     const qsizetype tail = pathField.size() + 3;
     QByteArray bytes(tail, Qt::Uninitialized);
     if (!database.ReadAt(std::int64_t(e->LineOffset() + e->LineBytes) - tail, bytes.data(), tail))
@@ -150,7 +151,13 @@ std::size_t KeptLines::Take(std::size_t index, std::size_t most, QByteArray& out
   }
   out.append(block + (at - blockStart_), end - at);
   if (next != nullptr) {
-    for (std::size_t k = 0; k < run; ++k) next->AddKept(old_.Stored(*Entry(index + k)));
+    for (std::size_t k = 0; k < run; ++k) {
+      // The path's length for the next index: the line's last field, after its last TAB.
+      const HeldEntry& e = *Entry(index + k);
+      const QByteArrayView line(block + (qint64(e.LineOffset()) - blockStart_), e.LineBytes - 2);
+      const qsizetype tab = line.lastIndexOf('\t');
+      next->AddKept(old_.Stored(e, std::uint32_t(line.size() - tab - 1)));
+    }
   }
   return run;
 }
