@@ -114,9 +114,15 @@ QByteArray FactsBytes(const DatabaseFacts& facts) {
   return out;
 }
 
+// By volume number, node, then line. (A held entry's fields are packed: they are compared
+// as values, never bound to references.)
 bool ByIdentity(const HeldEntry& a, const HeldEntry& b) {
-  return std::make_tuple(a.VolumeNumber(), a.Node, a.Place) <
-         std::make_tuple(b.VolumeNumber(), b.Node, b.Place);
+  const std::uint32_t va = a.VolumeNumber(), vb = b.VolumeNumber();
+  if (va != vb) return va < vb;
+  const std::uint64_t na = a.Node, nb = b.Node;
+  if (na != nb) return na < nb;
+  const std::uint64_t pa = a.Place, pb = b.Place;
+  return pa < pb;
 }
 
 void ToLittleEndian(IndexEntry& e) {
@@ -275,7 +281,6 @@ std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const Inde
     return nullptr;
   }
 
-  // By volume number, node, then line: the place holds the first and the last.
   std::sort(index->entries_.begin(), index->entries_.end(), ByIdentity);
   index->databasePath_ = databasePath;
   index->stamp_ = indexStat.Modified;
@@ -290,7 +295,8 @@ std::pair<const HeldEntry*, const HeldEntry*> OldIndex::Find(std::uint64_t volum
   if (number == volumes_.end()) return {base, base};
   const auto key = std::make_pair(std::uint32_t(number - volumes_.begin()), node);
   const auto less = [](const HeldEntry& e, std::pair<std::uint32_t, std::uint64_t> k) {
-    return std::make_pair(e.VolumeNumber(), e.Node) < k;
+    const std::uint64_t n = e.Node;
+    return std::make_pair(e.VolumeNumber(), n) < k;
   };
   const auto first = std::lower_bound(entries_.begin(), entries_.end(), key, less);
   auto last = first;
