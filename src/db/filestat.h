@@ -6,8 +6,10 @@
 // the listing had to stat the entry anyway (a file system that gives no entry types, such
 // as a FUSE share), that stat is taken instead of asking again.
 // Windows: the folder listing gives all of it (GetFileInformationByHandleEx with
-// FileIdBothDirectoryInfo), so nothing is asked per file: the lister fills FileStat in, and
-// the update's decision, made after the walk, lists each folder once more.
+// FileIdBothDirectoryInfo), so nothing is asked per file: the lister fills FileStat in.
+// The update decides once the walk is over: what a listing gave is taken only for a folder
+// whose times show no change since the build began (one call per folder); a changed folder
+// is listed again (Windows) or its files asked (POSIX).
 #pragma once
 
 #include <QByteArray>
