@@ -264,6 +264,11 @@ void Shares(const QString& root, int runs, const Spread& update, const Spread& a
   std::printf("%-38s walk %.0f %%, stat %.0f %%, reading and writing %.0f %% (%.3f s)\n",
               "shares of the update:", 100 * walk.Median / u, 100 * stat.Median / u, 100 * rest / u, rest);
   const double walkPercent = 100.0 * walk.Median / std::max(1e-9, anchor.Median);
+  const double floorPercent = 100.0 * (walk.Median + stat.Median) / std::max(1e-9, anchor.Median);
+  std::printf("%-38s %8.1f %%   of the full build: what any update asks (the same walk, then a "
+              "stat of each file)%s\n",
+              "walk and stat alone / full build:", floorPercent,
+              floorPercent > goal ? ", above the goal" : "");
   if (walkPercent > goal)
     std::printf("%-38s %8.1f %%   of the full build: the walk alone exceeds the %.0f %% goal\n",
                 "walk / full build:", walkPercent, goal);
