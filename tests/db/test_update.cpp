@@ -147,7 +147,7 @@ class Update : public ::testing::Test {
     s.SubFolders = subFolders_;
     s.DatabasePath = database;
     s.Terminate = [] {};
-    s.EventIntervalMs = 0;
+    s.EventIntervalMs = eventIntervalMs_;
     return s;
   }
 
@@ -286,6 +286,7 @@ class Update : public ::testing::Test {
   QString db_;
   QString fullDb_;
   SubFolderState subFolders_ = SubFolderState::Ticked;
+  int eventIntervalMs_ = 0;  // an event pass for every file
   std::map<QString, std::pair<int, int>> versions_;  // each track: its number and version
   std::set<QString> dirty_;
   int serial_ = 0;
@@ -307,6 +308,9 @@ TEST_F(Update, RandomChangeSetsWriteWhatAFullBuildWritesAndReadOnlyWhatChanged) 
 
   std::mt19937 random(18);
   for (int round = 0; round < 6; ++round) {
+    // Every other round at the window's pace: the writer then copies the kept lines that
+    // follow one another in one go, not one by one.
+    eventIntervalMs_ = round % 2 == 0 ? 0 : kBuildEventIntervalMs;
     dirty_.clear();
     const int changes = 1 + round * 3;
     for (int c = 0; c < changes; ++c) RandomChange(random);
@@ -583,6 +587,87 @@ TEST_F(Update, AFileWhoseTimeIsNotEarlierThanTheIndexIsReadAtEveryUpdate) {
   const std::int64_t indexTime = StatOf(IndexPathFor(db_)).Modified;
   EXPECT_LT(indexTime, StatOf(db_).Modified);
   EXPECT_GE(indexTime, beforeBuild / 1000000 * 1000000);
+}
+
+// Reports the tag phase's start, where the walk's listing is over.
+class TagPhaseStart final : public ProgressView {
+ public:
+  std::function<void()> OnStart;
+  void Show() override {}
+  void Hide() override {}
+  void SetCaption(const QString& caption) override {
+    if (caption == dbtexts::TagCaption() && OnStart) OnStart();
+  }
+  void SetLabel(const QString&) override {}
+  void SetProgress(qint64, qint64) override {}
+};
+
+// The platform's lister, giving each file's identity, size and times as it lists it, as a
+// file system without entry types makes the POSIX lister do (a FUSE share) and as Windows'
+// lister always does.
+class FactsLister final : public FolderLister {
+ public:
+  bool Open(const QString& folder, FolderIdentity& identity, ListerError& error) override {
+    folder_ = folder;
+    return inner_->Open(folder, identity, error);
+  }
+  bool Next(ListedEntry& entry, ListerError& error) override {
+    if (!inner_->Next(entry, error)) return false;
+    if (entry.Kind == EntryKind::File && !entry.Stat.Known())
+      ReadPathStat(folder_ + entry.Name, entry.Stat);
+    return true;
+  }
+  bool ReadModified(QDateTime& modified, ListerError& error) override {
+    return inner_->ReadModified(modified, error);
+  }
+  void Close() override { inner_->Close(); }
+
+ private:
+  std::unique_ptr<FolderLister> inner_ = MakePlatformLister();
+  QString folder_;
+};
+
+TEST_F(Update, AFileDeletedAfterTheWalkIsLeftOutAsAFullBuildLeavesItOut) {
+  // The walk has listed the file (with its identity, size and times where the listing gives
+  // them) when it goes; a full build then cannot open it and leaves it out, and so must the
+  // update.
+  MakeTree(12);
+  const QString victim = QDir::toNativeSeparators(M(QStringLiteral("A/t1.mp3")));
+  struct Case {
+    bool Full;
+    bool FactsListed;  // the walk's lister gives each file's facts
+    const char* What;
+  };
+  QByteArray fullBuilt;
+  for (const Case c : {Case{true, false, "full build"}, Case{false, false, "update"},
+                       Case{false, true, "update, facts from the listing"}}) {
+    // The file back, and built, so that an update would keep its line.
+    Write(victim, TrackBytes(1));
+    WaitForTheClockToPass(music_.path());
+    Build();
+    WaitForTheClockToPass(music_.path());
+    TagPhaseStart view;
+    view.OnStart = [&] { ASSERT_TRUE(QFile::remove(victim)); };
+    FactsLister facts;
+    BuildSettings s = Settings(db_);
+    s.Full = c.Full;
+    s.View = &view;
+    if (c.FactsListed) s.Lister = &facts;
+    std::vector<SkippedName> skipped;
+    s.OnSkippedNames = [&](const std::vector<SkippedName>& names) { skipped = names; };
+    BuildTally tally;
+    s.Tally = &tally;
+    ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed) << c.What;
+    EXPECT_EQ(tally.Updated, !c.Full) << c.What;
+    EXPECT_EQ(tally.Kept, c.Full ? 0 : 11) << c.What;
+    ASSERT_EQ(skipped.size(), 1u) << c.What;
+    EXPECT_EQ(skipped[0].Path, victim) << c.What;
+    EXPECT_EQ(skipped[0].Reason, UnusableReason::Unreadable) << c.What;
+    const QByteArray written = ReadAll(db_);
+    EXPECT_FALSE(written.contains("t1.mp3")) << c.What;
+    if (c.Full) fullBuilt = written;
+    EXPECT_EQ(written, fullBuilt) << c.What << " wrote what the full build wrote";
+  }
 }
 
 TEST_F(Update, TheLabelNamesTheFilesReadAndTheBarCountsEveryFile) {
