@@ -2,10 +2,11 @@
 // in parts over several threads.
 #pragma once
 
-#include <QThread>
+#include <QtGlobal>
 
-#include <algorithm>
 #include <vector>
+
+#include "common/parallelrunner.h"
 
 namespace norvik {
 
@@ -17,7 +18,8 @@ inline constexpr bool kFileTextIsUtf8 = true;
 #endif
 
 // The threads a load or a search takes unless told: one per core, at most eight.
-inline int DefaultPartThreads() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
+inline constexpr int kMaxPartThreads = 8;
+inline int DefaultPartThreads() { return WorkerCount(WorkerRule{.AtMost = kMaxPartThreads}); }
 
 // Where the parts of an input of size bytes begin, one every partBytes; the last entry is
 // size (one part for an input of at most partBytes).
