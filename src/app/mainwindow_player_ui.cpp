@@ -42,7 +42,6 @@
 #include "common/userprompt_ui.h"
 #include "db/build.h"
 #include "db/buildprogresswindow_ui.h"
-#include "db/cancelflag.h"
 #include "db/filecontrol.h"
 #include "export/csvexport_ui.h"
 #include "player/playerbridge.h"

@@ -43,7 +43,7 @@
 #include "common/userprompt_ui.h"
 #include "db/build.h"
 #include "db/buildprogresswindow_ui.h"
-#include "db/cancelflag.h"
+#include "db/buildcancel.h"
 #include "db/filecontrol.h"
 #include "export/csvexport_ui.h"
 #include "player/playerbridge.h"
@@ -317,9 +317,11 @@ BuildSettings MainWindow::MakeBuildSettings() {
   return s;
 }
 
-void MainWindow::RunBuild() {
+void MainWindow::RunBuild(CancelToken* cancel) {
   const quint64 requests = rebuildRequests_;
-  BuildEnded(BuildDatabase(MakeBuildSettings()), requests);
+  BuildSettings settings = MakeBuildSettings();
+  settings.Cancel = cancel;
+  BuildEnded(BuildDatabase(settings), requests);
 }
 
 void MainWindow::RequestRebuild() {
@@ -363,8 +365,8 @@ void MainWindow::RunPass(SearchMode mode) {
   context.DatabasePath = DatabasePathToRead();
   context.RebuildPending = rebuildPending_;
   // A build writes the database in its own folder: the pass reads what is there after it.
-  context.BuildDatabase = [this, &context] {
-    RunBuild();
+  context.BuildDatabase = [this, &context](CancelToken& cancel) {
+    RunBuild(&cancel);
     context.DatabasePath = DatabasePathToRead();
   };
   context.Cache = &cache_;
@@ -532,7 +534,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (closing_) return;
   closing_ = true;
   // A build in progress stops at its next event pass; the program ends right after.
-  if (IsBuildRunning()) SetCancelFlag(true);
+  if (IsBuildRunning()) CancelRunningBuild();
   SaveSettings();
   results_->Clear();
   playlist_->Clear();

@@ -242,8 +242,9 @@ class MainWindow final : public QMainWindow {
   void SetBusy(bool busy);
   // The build as the window runs it (folder, sub-folder box, progress window, the cache hook).
   BuildSettings MakeBuildSettings();
-  // The build a search starts; clears RebuildPending when it completes.
-  void RunBuild();
+  // The build a search starts, with the pass's cancel token; clears RebuildPending when it
+  // completes.
+  void RunBuild(CancelToken* cancel);
   // A folder change or a click on サブフォルダも検索: the next search rebuilds.
   void RequestRebuild();
   // After a build: RebuildPending goes off when the build completed and nothing asked for

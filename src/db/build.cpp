@@ -12,14 +12,13 @@
 #include <cstdlib>
 #include <memory>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "common/canceltoken.h"
+#include "common/parallelrunner.h"
 #include "common/programfolder.h"
-#include "db/cancelflag.h"
+#include "db/buildcancel.h"
 #include "db/dbfile.h"
 #include "db/dbindex.h"
 #include "db/eventpacer.h"
@@ -61,43 +60,33 @@ class NoPrompt final : public UserPrompt {
 // The last build's index, loaded and checked on a thread of its own while the walk runs.
 class IndexLoading {
  public:
-  IndexLoading(const QString& databasePath, const IndexScope& scope)
-      : thread_([this, databasePath, scope] {
-          std::unique_ptr<OldIndex> index = OldIndex::Load(databasePath, scope);
-          const std::lock_guard lock(mutex_);
-          index_ = std::move(index);
-          done_ = true;
-          loaded_.notify_all();
-        }) {}
-  ~IndexLoading() {
-    if (thread_.joinable()) thread_.join();
-  }
-  IndexLoading(const IndexLoading&) = delete;
-  IndexLoading& operator=(const IndexLoading&) = delete;
+  IndexLoading(const QString& databasePath, const IndexScope& scope, const CancelToken& cancel)
+      : thread_(1,
+                [databasePath, scope, &cancel] {
+                  return [databasePath, scope, &cancel](std::size_t, std::unique_ptr<OldIndex>& index) {
+                    index = OldIndex::Load(databasePath, scope, &cancel);
+                  };
+                },
+                Background()) {}
 
-  // The index, once loaded; null when it cannot be used (or CancelFlag stopped the load).
-  // Lets events run meanwhile, at the build's pace, so that the window stays usable while
-  // a large database is checked.
+  // The index, once loaded; null when it cannot be used (or the cancel token stopped the
+  // load). Lets events run meanwhile, at the build's pace, so that the window stays usable
+  // while a large database is checked.
   std::unique_ptr<OldIndex> Take(const std::function<void()>& processEvents) {
-    {
-      std::unique_lock lock(mutex_);
-      while (!loaded_.wait_for(lock, std::chrono::milliseconds(kBuildEventIntervalMs),
-                               [this] { return done_; })) {
-        lock.unlock();
-        if (processEvents) processEvents();
-        lock.lock();
-      }
-    }
-    thread_.join();
-    return std::move(index_);
+    WhileWaiting events;
+    events.Interval = std::chrono::milliseconds(kBuildEventIntervalMs);
+    events.Run = processEvents;
+    std::unique_ptr<OldIndex>* index = thread_.Take(0, &events);
+    return index != nullptr ? std::move(*index) : nullptr;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable loaded_;
-  bool done_ = false;
-  std::unique_ptr<OldIndex> index_;
-  std::thread thread_;  // last: it starts once the others are made
+  static RunnerOptions Background() {
+    RunnerOptions options;
+    options.Workers = 1;
+    return options;
+  }
+  ParallelRunner<std::unique_ptr<OldIndex>> thread_;
 };
 
 // Whether name is one QSaveFile gives the temporary file of database: the database's name,
@@ -301,7 +290,10 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return outcome;
   };
 
-  if (settings.ClearCancelFlag) SetCancelFlag(false);
+  // The build's own token unless its caller gave one; the window's Cancel sets it.
+  CancelToken ownCancel;
+  CancelToken& cancel = settings.Cancel != nullptr ? *settings.Cancel : ownCancel;
+  const RunningBuildToken runningToken(cancel);
   std::vector<FileEntry> files;
   const QStringList extensions{TrackExtension()};
 
@@ -311,7 +303,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   IndexWriter index;
   const bool indexing = index.Open(settings.DatabasePath, scope);
   std::optional<IndexLoading> loading;
-  if (!settings.Full) loading.emplace(settings.DatabasePath, scope);
+  if (!settings.Full) loading.emplace(settings.DatabasePath, scope, cancel);
 
   view.SetCaption(WalkCaption());
   view.SetProgress(0, 0);
@@ -324,6 +316,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
                            return AskAboutWalkError(prompt, error);
                          })};
   walk.ReadModified = false;  // nothing of the build uses it, and it costs a call per file
+  walk.Cancel = &cancel;
   const int workers = settings.Workers > 0 ? settings.Workers : RecordPipeline::DefaultWorkers();
   if (settings.Lister == nullptr) {
     // Folders are listed ahead on as many threads as the tag phase reads on.
@@ -338,9 +331,9 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return finish(BuildOutcome::Terminated);
   }
   walk.Entered = {};
-  if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
+  if (cancel.Cancelled()) return finish(BuildOutcome::CancelledInWalk);
   const std::unique_ptr<OldIndex> old = loading ? loading->Take(settings.ProcessEvents) : nullptr;
-  if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
+  if (cancel.Cancelled()) return finish(BuildOutcome::CancelledInWalk);
 
   const qint64 count = static_cast<qint64>(files.size());
   // The new database goes to a temporary file beside the old one, which it replaces only
@@ -381,7 +374,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
   std::optional<KeptLines> kept;
   if (old) {
     kept.emplace(*old);
-    if (!kept->Decide(files, workers, settings.ProcessEvents))
+    if (!kept->Decide(files, workers, settings.ProcessEvents, cancel))
       return endTags(BuildOutcome::CancelledInTags);
     for (std::size_t i = 0; i < files.size(); ++i) {
       if (!files[i].Path.isEmpty()) toRead.push_back(files[i]);
@@ -420,7 +413,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     FileEntry& entry = files[static_cast<std::size_t>(j)];
     const IndexEntry* keptEntry = kept ? kept->Entry(static_cast<std::size_t>(j)) : nullptr;
     if (entry.Path.isEmpty() && keptEntry == nullptr) continue;
-    if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
+    if (cancel.Cancelled()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     LineFacts facts;
     const qsizetype before = batch.size();
     if (keptEntry != nullptr) {

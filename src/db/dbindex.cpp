@@ -12,7 +12,6 @@
 #include <tuple>
 
 #include "common/codepage.h"
-#include "db/cancelflag.h"
 #include "db/dbfile.h"
 
 namespace norvik {
@@ -132,13 +131,13 @@ QString IndexPathFor(const QString& databasePath) {
   return databasePath + QStringLiteral(".idx");
 }
 
-bool FileChecksum(const QString& path, std::uint32_t& crc) {
+bool FileChecksum(const QString& path, std::uint32_t& crc, const CancelToken* cancel) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
   QByteArray block(kBlock, Qt::Uninitialized);
   std::uint32_t sum = 0;
   for (;;) {
-    if (CancelFlag()) return false;
+    if (cancel != nullptr && cancel->Cancelled()) return false;
     const qint64 got = file.read(block.data(), kBlock);
     if (got < 0) return false;
     if (got == 0) break;
@@ -148,7 +147,8 @@ bool FileChecksum(const QString& path, std::uint32_t& crc) {
   return true;
 }
 
-std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const IndexScope& scope) {
+std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const IndexScope& scope,
+                                         const CancelToken* cancel) {
   const QString indexPath = IndexPathFor(databasePath);
   FileStat indexStat;
   FileStat databaseStat;
@@ -197,7 +197,7 @@ std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const Inde
   if (offset != std::uint64_t(facts.Size)) return nullptr;
 
   std::uint32_t crc = 0;
-  if (!FileChecksum(databasePath, crc) || crc != facts.Crc) return nullptr;
+  if (!FileChecksum(databasePath, crc, cancel) || crc != facts.Crc) return nullptr;
   // The database may have been replaced while it was read.
   FileStat after;
   if (!ReadPathStat(databasePath, after) || after.Size != databaseStat.Size ||

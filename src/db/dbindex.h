@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/canceltoken.h"
 #include "db/filestat.h"
 
 namespace norvik {
@@ -57,9 +58,9 @@ struct IndexScope {
   bool SubFolders = true;
 };
 
-// The CRC-32 of a whole file, read in large blocks; false when it cannot be read or
-// CancelFlag was set meanwhile.
-bool FileChecksum(const QString& path, std::uint32_t& crc);
+// The CRC-32 of a whole file, read in large blocks; false when it cannot be read or cancel
+// (where given) was set meanwhile.
+bool FileChecksum(const QString& path, std::uint32_t& crc, const CancelToken* cancel = nullptr);
 
 // The index of the last build, once it has been found to belong to the database on disk.
 class OldIndex {
@@ -67,8 +68,9 @@ class OldIndex {
   // The index beside databasePath when its header matches this program (format, line maker
   // and code page rule), scope, and the database as it is on disk (size, modification time
   // and CRC-32, which reads the database once); else nothing, and the build reads every
-  // file. Gives up, with nothing, when CancelFlag is set.
-  static std::unique_ptr<OldIndex> Load(const QString& databasePath, const IndexScope& scope);
+  // file. Gives up, with nothing, when cancel (the build's) is set.
+  static std::unique_ptr<OldIndex> Load(const QString& databasePath, const IndexScope& scope,
+                                        const CancelToken* cancel = nullptr);
 
   // The entries made from the file with this identity (more than one for hard links).
   std::pair<const IndexEntry*, const IndexEntry*> Find(std::uint64_t volume,

@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/canceltoken.h"
 #include "db/dbindex.h"
 #include "db/filestat.h"
 #include "db/trackrecord.h"
@@ -55,10 +56,10 @@ class KeptLines {
 
   // Decides for every entry of files on workers threads, each with its own folder handle
   // and reader of the old database, letting events run at the build's pace meanwhile. A
-  // kept entry's path is let go at once (its line is the old one). False when CancelFlag
-  // stopped it.
+  // kept entry's path is let go at once (its line is the old one). False when the build's
+  // cancel token stopped it.
   bool Decide(std::vector<FileEntry>& files, int workers,
-              const std::function<void()>& processEvents);
+              const std::function<void()>& processEvents, const CancelToken& cancel);
   // The old index entry whose line files[index] keeps; null when its tags are to be read.
   const IndexEntry* Entry(std::size_t index) const {
     return kept_[index] == 0 ? nullptr : old_.Data() + (kept_[index] - 1);

@@ -28,7 +28,7 @@
 #endif
 
 #include "common/programfolder.h"
-#include "db/cancelflag.h"
+#include "common/canceltoken.h"
 #include "db/folderlister.h"
 #include "db/folderwalk.h"
 #include "support/scriptedprompt.h"
@@ -107,7 +107,6 @@ class WalkTree : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(QFile::link(dir_.path(), d.filePath(QStringLiteral("sub2/loop"))));
     ASSERT_TRUE(QFile::link(QStringLiteral("../a.mp3"), d.filePath(QStringLiteral("sub2/flink.mp3"))));
 #endif
-    SetCancelFlag(false);
   }
 
   QString P(const QString& relative) const { return root_ + kSep + Native(relative); }
@@ -680,10 +679,12 @@ TEST_P(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
   // below are missing; each remaining sub-folder still costs one label and one pass.
   auto lister = MakePlatformLister();
   int passes = 0;
+  CancelToken cancel;
   WalkContext context{*lister, view_, [&] {
-                        if (++passes == 2) SetCancelFlag(true);
+                        if (++passes == 2) cancel.Cancel();
                       },
                       nullptr};
+  context.Cancel = &cancel;
   ListAhead(context, GetParam());
   std::vector<FileEntry> files;
   // The start folder's own call did not stop early: it gives the list's size.
@@ -696,7 +697,6 @@ TEST_P(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
     if (QFileInfo(root_ + kSep + name).isDir() && !name.startsWith(u'.')) ++rootSubFolders;
   EXPECT_EQ(passes, 1 + rootSubFolders);
   EXPECT_EQ(view_.labels.size(), 1 + rootSubFolders);
-  SetCancelFlag(false);
 }
 
 // A lister that fails on purpose: as root the permission bits stop nothing.
