@@ -30,12 +30,12 @@ struct DbCacheLoader::Job {
   QByteArray Bytes;   // empty: the file is read
   bool FromBytes = false;
   CancelToken Cancel;
-  // The load, one item on one thread of its own; null once joined.
-  std::unique_ptr<ParallelRunner<bool>> Thread;
 
   QMutex Mutex;
   bool Done = false;
   std::shared_ptr<DbTable> Table;
+  // The load, one item on one thread of its own; null once joined. Last: it uses the rest.
+  std::unique_ptr<ParallelRunner<bool>> Thread;
 
   bool IsDone() {
     const QMutexLocker lock(&Mutex);
