@@ -262,14 +262,16 @@ TEST(ParallelRunner, RunsFirstOnThreadOnEveryWorkerBeforeItsWork) {
       first = true;
       ++calls;
     };
-    ParallelRunner<Made> runner(
-        40,
-        [&] {
-          if (!first && std::this_thread::get_id() != me) workBeforeFirst = true;
-          return [](std::size_t ticket, Made& item) { item.Ticket = ticket; };
-        },
-        options);
-    for (std::size_t i = 0; i < 40; ++i) ASSERT_NE(runner.Take(i), nullptr);
+    {
+      ParallelRunner<Made> runner(
+          40,
+          [&] {
+            if (!first && std::this_thread::get_id() != me) workBeforeFirst = true;
+            return [](std::size_t ticket, Made& item) { item.Ticket = ticket; };
+          },
+          options);
+      for (std::size_t i = 0; i < 40; ++i) ASSERT_NE(runner.Take(i), nullptr);
+    }  // every worker has run (one may have found the items all taken by the others)
     EXPECT_EQ(calls.load(), workers) << workers;  // never on the taker's thread
   }
   EXPECT_FALSE(first);  // the taker's own thread
