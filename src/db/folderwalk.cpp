@@ -2,8 +2,10 @@
 #include "db/folderwalk.h"
 
 #include "common/appinfo.h"
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "common/parallelrunner.h"
+#include "db/dbtexts.h"
 
 #include <algorithm>
 #include <atomic>
@@ -38,19 +40,15 @@ int MatchCount(const QString& name, const QStringList& extensions) {
 
 QString WalkErrorText(const WalkError& error) {
   const QString lineEnd = QStringLiteral("\r\n");
-  return AppTitle() + QStringLiteral("\u306B\u3066\u30A8\u30E9\u30FC\u304C\u767A\u751F\u3057"
-                                     "\u307E\u3057\u305F")  // にてエラーが発生しました
-         + lineEnd + QString::number(error.Number) + QLatin1Char(':') + error.Description +
-         lineEnd + QStringLiteral("\u691C\u7D22Path= ") + error.Folder  // 検索Path=
-         + lineEnd + QStringLiteral("FileName= ") + error.Name + lineEnd +
-         QStringLiteral("\u3053\u306E\u307E\u307E\u30D7\u30ED\u30B0\u30E9\u30E0\u3092\u5B9F"
-                        "\u884C\u3057\u3066\u307F\u307E\u3059\u304B\uFF1F");
-  // このままプログラムを実行してみますか？
+  return AppTitle() + dbtexts::WalkErrorHeadingEnd() + lineEnd + QString::number(error.Number) +
+         QLatin1Char(':') + error.Description + lineEnd + dbtexts::WalkErrorFolderLabel() +
+         error.Folder + lineEnd + dbtexts::WalkErrorNameLabel() + error.Name + lineEnd +
+         dbtexts::WalkErrorQuestion();
 }
 
 WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error) {
   const PromptAnswer answer =
-      prompt.ShowMessage(WalkErrorText(error), WalkErrorTitle(), PromptButtons::RetryCancel);
+      prompt.ShowMessage(WalkErrorText(error), dbtexts::WalkErrorTitle(), PromptButtons::RetryCancel);
   return answer == PromptAnswer::Retry ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
 }
 
@@ -142,7 +140,7 @@ struct CollectedEntry {
 // Lists one folder (path with its final separator): its matching files, the names it had
 // to leave out, and its sub-folders, each in NTFS name order.
 FolderListing ListFolder(FolderLister& lister, const QString& path, const QStringList& extensions,
-                         int subFolders, bool readModified) {
+                         SubFolderState subFolders, bool readModified) {
   FolderListing listing;
   if (!lister.Open(path, listing.Identity, listing.OpenError)) return listing;
   listing.Opened = true;
@@ -180,7 +178,7 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
     if (entry.Unusable != UnusableReason::None) {
       // Said, never silently dropped: a folder that would have been entered, or a file
       // that would have been taken.
-      const bool wanted = entry.Kind == EntryKind::Folder ? subFolders >= 1
+      const bool wanted = entry.Kind == EntryKind::Folder ? subFolders != SubFolderState::Clear
                                                            : MatchCount(entry.Name, extensions) > 0;
       if (wanted) listing.Skipped.push_back(SkippedName{path + entry.Name, entry.Unusable});
       continue;
@@ -261,7 +259,7 @@ class ListingAhead {
   // here, on the walk's thread, one for each worker.
   ListingAhead(int threads, std::size_t window,
                const std::function<std::unique_ptr<FolderLister>()>& makeLister,
-               const QStringList& extensions, int subFolders, bool readModified)
+               const QStringList& extensions, SubFolderState subFolders, bool readModified)
       : listers_(MakeListers(threads, makeLister)),
         runner_(
             [this, extensions, subFolders, readModified]() -> ParallelRunner<Ticket>::Work {
@@ -309,12 +307,12 @@ constexpr std::size_t kAskedPerFolderAhead = 4;
 }  // namespace
 
 qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
-                   const QStringList& extensions, int subFolders, WalkContext& context) {
+                   const QStringList& extensions, SubFolderState subFolders, WalkContext& context) {
   if (context.Terminated) return 0;
   const std::size_t foldersAhead =
       static_cast<std::size_t>(std::max(context.ListingThreads, 1)) * kFoldersAheadPerThread;
   std::unique_ptr<ListingAhead> ahead;
-  if (context.ListingThreads > 1 && context.MakeLister && subFolders >= 1) {
+  if (context.ListingThreads > 1 && context.MakeLister && subFolders != SubFolderState::Clear) {
     ahead = std::make_unique<ListingAhead>(context.ListingThreads, foldersAhead * kAskedPerFolderAhead,
                                            context.MakeLister, extensions, subFolders,
                                            context.ReadModified);
@@ -351,7 +349,7 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
 
     // Each folder is named and followed by an event pass; a cancel seen there leaves it
     // (and so all below it) out.
-    context.View.SetLabel(current.Path + WalkLabelSuffix());
+    context.View.SetLabel(current.Path + dbtexts::WalkLabelSuffix());
     if (context.ProcessEvents) context.ProcessEvents();
     found.clear();
     FolderResult result = FolderResult::Stopped;
@@ -365,7 +363,7 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
     if (result == FolderResult::Terminated) return 0;
     if (first && result == FolderResult::Stopped) return 0;
     first = false;
-    if (result == FolderResult::Listed && subFolders >= 1) {
+    if (result == FolderResult::Listed && subFolders != SubFolderState::Clear) {
       for (auto it = found.rbegin(); it != found.rend(); ++it)
         pending.push_back(Pending{FolderPath(*it)});
     }
