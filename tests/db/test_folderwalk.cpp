@@ -405,6 +405,43 @@ TEST(FolderWalk, EachFolderIsTakenInNtfsNameOrder) {
   }
 }
 
+TEST(FolderWalk, FoldersAskedForBeyondTheListingWindowAreListedWhenReachedInTheSameOrder) {
+  // A comb: five levels of 40 folders, the first of each holding the next level. Each
+  // level leaves the folders asked for ahead of its first one waiting, more than the window
+  // of two listing threads holds; those the window refuses are listed when the walk
+  // reaches them. Every folder holds one track.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString level = dir.path();
+  for (int depth = 0; depth < 5; ++depth) {
+    for (int i = 0; i < 40; ++i) {
+      const QString folder = level + QStringLiteral("/f%1").arg(i, 2, 10, QLatin1Char('0'));
+      ASSERT_TRUE(QDir().mkpath(folder));
+      Touch(folder + QStringLiteral("/t.mp3"));
+    }
+    level += QStringLiteral("/f00");
+  }
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  QStringList orders[2];
+  for (const int threads : {0, 2}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> files;
+    EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")},
+                          SubFolderState::Ticked, context),
+              200);
+    for (const FileEntry& e : files) orders[threads == 0 ? 0 : 1] << e.Path;
+  }
+  ASSERT_EQ(orders[0].size(), 200);
+  // Depth first: the first folder's whole comb before the second folder of the top level.
+  const QString& sep = kSep;
+  EXPECT_EQ(orders[0][4], Native(dir.path()) + sep + QStringLiteral("f00") + sep + QStringLiteral("f00") +
+                              sep + QStringLiteral("f00") + sep + QStringLiteral("f00") + sep +
+                              QStringLiteral("f00") + sep + QStringLiteral("t.mp3"));
+  EXPECT_EQ(orders[1], orders[0]);
+}
+
 // Names made of bytes: POSIX only (Windows names are UTF-16).
 #ifndef Q_OS_WIN
 TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
