@@ -85,9 +85,10 @@ struct WalkContext {
   // uses nothing of it.
   bool ReadModified = true;
   // With 2 or more and MakeLister set, folders are listed ahead of the walk on that many
-  // threads, each with a lister of its own, while the walk keeps its order, its labels and
-  // event passes, its questions (asked when the walk reaches the folder) and its results.
-  // Otherwise Lister lists every folder when the walk reaches it.
+  // threads (a parallel runner's), each with a lister of its own, while the walk keeps its
+  // order, its labels and event passes, its questions (asked when the walk reaches the
+  // folder) and its results; a folder the runner's window has no room for is listed when
+  // the walk reaches it. Otherwise Lister lists every folder when the walk reaches it.
   int ListingThreads = 0;
   std::function<std::unique_ptr<FolderLister>()> MakeLister = {};
   // The operation's cancel request (the build's), read after each event pass; null: none.
