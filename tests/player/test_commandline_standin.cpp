@@ -151,17 +151,40 @@ TEST_F(StandInTest, EveryWindowsRowsCommandsAndTheirQuoting) {
       ASSERT_EQ(sent, PlayerOutcome::Ok);
       EXPECT_EQ(Recorded1(), line(command, {}).toStdString());
     }
-    // A list longer than one command line holds: one playlist file.
+    // A list longer than one command line holds: one playlist file, or for a player that
+    // takes none, batches within the limit (NEW's first replaces, the others append) that
+    // hold every file in order.
     const QStringList many = Files(600, QStringLiteral("長い 名前の 曲"));
-    const QString file = HandOverPlaylistPath();  // the one this hand-over writes
-    ASSERT_EQ(SendToPlayer(many, true, program, *channel, prompt_), PlayerOutcome::Ok);
-    EXPECT_EQ(Recorded1(), line(row.append, {QDir::toNativeSeparators(file)}).toStdString());
-    const PlaylistReadResult read = ReadPlaylistFile(file);
-    ASSERT_TRUE(read.Ok);
-    EXPECT_EQ(read.Paths, many);
+    if (row.playlists) {
+      const QString file = HandOverPlaylistPath();  // the one this hand-over writes
+      ASSERT_EQ(SendToPlayer(many, true, program, *channel, prompt_), PlayerOutcome::Ok);
+      EXPECT_EQ(Recorded1(), line(row.append, {QDir::toNativeSeparators(file)}).toStdString());
+      const PlaylistReadResult read = ReadPlaylistFile(file);
+      ASSERT_TRUE(read.Ok);
+      EXPECT_EQ(read.Paths, many);
+    } else {
+      const HandOverPlan plan = PlanHandOver(row, program, many, false, HandOverPlaylistPath());
+      ASSERT_FALSE(plan.viaPlaylistFile);
+      ASSERT_GT(plan.commands.size(), 1);
+      ASSERT_EQ(SendToPlayer(many, false, program, *channel, prompt_), PlayerOutcome::Ok);
+      QStringList lines = Recorded(static_cast<int>(plan.commands.size()));
+      QStringList expected;
+      for (qsizetype b = 0; b < plan.commands.size(); ++b) {
+        const QStringList& words = plan.commands[b];
+        const char* command = b == 0 ? row.replace : row.append;
+        const qsizetype words0 = CommandWords(command).size();
+        expected.append(line(command, words.mid(words0)));
+        EXPECT_LE(CommandLineLength(program, words), kCommandLineLimit);
+      }
+      // The batches' processes may record in any order: compared as sets of lines.
+      for (QString& l : lines) l = Words(l).join(QLatin1Char('|'));
+      std::sort(lines.begin(), lines.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(lines, expected);
+    }
     ++checked;
   }
-  EXPECT_GE(checked, 2);  // foobar2000 and VLC
+  EXPECT_GE(checked, 5);  // foobar2000, VLC, AIMP, MusicBee, MPC-HC
 }
 
 #else
@@ -205,6 +228,59 @@ TEST_F(StandInTest, AProgramInNoRowOpensTheFilesInBatches) {
   EXPECT_EQ(SendPlayerCommand(PlayerCommand::Play, program, *channel, prompt_),
             PlayerOutcome::LaunchFailed);
   EXPECT_EQ(prompt_.messages.size(), 1u);
+}
+
+// Rhythmbox takes its commands through rhythmbox-client beside it: NEW empties the play queue
+// and queues the files, ADD queues them, a long list goes in batches (its queue takes no
+// playlist file), and transport without the MPRIS name goes through rhythmbox-client's own
+// switches. There is no session bus here, so no MPRIS name can be owned.
+TEST_F(StandInTest, RhythmboxTakesItsCommandsThroughRhythmboxClient) {
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  const QString program = Install(QStringLiteral("rhythmbox"));
+  const QString client = Install(QStringLiteral("rhythmbox-client"));
+  const ChosenPlayer player = PlayerFor(program);
+  ASSERT_EQ(player.displayName, QStringLiteral("Rhythmbox"));
+  const auto channel = MakePlayerChannelFor(program);
+  const QStringList two = Files(2, QStringLiteral("a b"));
+  const auto recorded = [](const QStringList& words) {
+    return QString(words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString();
+  };
+  const auto one = [this] {
+    const QStringList lines = Recorded(1);
+    return lines.size() == 1 ? lines[0].toStdString() : std::string();
+  };
+
+  ASSERT_EQ(SendToPlayer(two, false, program, *channel, prompt_), PlayerOutcome::Ok);
+  EXPECT_EQ(one(), recorded(QStringList{client, QStringLiteral("--clear-queue"),
+                                        QStringLiteral("--enqueue")} + two));
+  ASSERT_EQ(SendToPlayer(two, true, program, *channel, prompt_), PlayerOutcome::Ok);
+  EXPECT_EQ(one(), recorded(QStringList{client, QStringLiteral("--enqueue")} + two));
+  ASSERT_EQ(SendPlayerCommand(PlayerCommand::Pause, program, *channel, prompt_), PlayerOutcome::Ok);
+  EXPECT_EQ(one(), recorded({client, QStringLiteral("--play-pause")}));
+
+  const QStringList many = Files(400, QStringLiteral("a rather long name for one track"));
+  const HandOverPlan plan = PlanHandOver(*player.profile, client, many, false, HandOverPlaylistPath());
+  ASSERT_FALSE(plan.viaPlaylistFile);
+  ASSERT_GT(plan.commands.size(), 1);
+  ASSERT_EQ(SendToPlayer(many, false, program, *channel, prompt_), PlayerOutcome::Ok);
+  QStringList all;
+  int clears = 0;
+  for (const QString& batch : Recorded(static_cast<int>(plan.commands.size()))) {
+    QStringList words = batch.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(words.takeFirst(), client);
+    if (words.first() == QLatin1String("--clear-queue")) {
+      ++clears;
+      words.removeFirst();
+    }
+    ASSERT_EQ(words.takeFirst(), QStringLiteral("--enqueue"));
+    all += words;
+  }
+  EXPECT_EQ(clears, 1);
+  std::sort(all.begin(), all.end());
+  QStringList sorted = many;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(all, sorted);  // every file once (the order of processes started at once is theirs)
+  EXPECT_TRUE(prompt_.messages.empty());
 }
 
 // A player whose MPRIS name is not on the bus is found running by its program's process.
