@@ -107,6 +107,22 @@ PlayerFailure StartAndWait(PlayerChannel& channel, const QString& playerPath,
   return PlayerFailure::NotStarted;
 }
 
+// Waits until the player reports at least expected entries (a channel that cannot tell: not
+// at all), letting events run between looks. A player that adds in the background may still be
+// adding when its call returned: a hand-over ends once its files are there, so that the next
+// one's Clear cannot come before them and leave them behind. The wait goes on while the count
+// grows and ends after kPlayerSendTimeout without growth (files the player would not take).
+void WaitForPlaylistLength(PlayerChannel& channel, qsizetype expected, const PlayerHooks& hooks) {
+  int seen = channel.PlaylistLength();
+  auto deadline = hooks.now() + kPlayerSendTimeout;
+  while (seen >= 0 && seen < expected && hooks.now() < deadline) {
+    hooks.wait(kPlayerPollInterval);
+    const int now = channel.PlaylistLength();
+    if (now > seen) deadline = hooks.now() + kPlayerSendTimeout;
+    seen = now;
+  }
+}
+
 }  // namespace
 
 PlayerHooks DefaultPlayerHooks() {
@@ -146,6 +162,13 @@ PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString&
   }
   report.Failure = StartAndWait(channel, playerPath, hooks);
   if (report.Failure != PlayerFailure::None) return Failed(report, hooks, prompt);
+  // The count the player reports once it holds the files: the list alone for NEW, the
+  // files after what it held for ADD.
+  qsizetype expected = paths.size();
+  if (append) {
+    const int before = channel.PlaylistLength();
+    expected = before >= 0 ? before + paths.size() : -1;
+  }
   if (!append) {
     const SendResult cleared = channel.Clear();
     if (cleared != SendResult::Ok) {
@@ -169,6 +192,7 @@ PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString&
     }
     report.HandedOver = last;
   }
+  if (expected > 0) WaitForPlaylistLength(channel, expected, hooks);
   return PlayerOutcome::Ok;
 }
 
