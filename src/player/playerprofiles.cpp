@@ -88,13 +88,15 @@ const PlayerProfile kProfiles[] = {
      "load in a headless run, and without the name the command lines above are used.",
      nullptr, nullptr, nullptr},
   {"vlc|cvlc", "VLC", P::Linux, C::CommandLine,
-     "--one-instance", "--one-instance --playlist-enqueue",
+     "--one-instance --dbus", "--one-instance --playlist-enqueue --dbus",
      nullptr, nullptr, nullptr, nullptr, nullptr, "org.mpris.MediaPlayer2.vlc*", true, false,
-     "vlc --full-help (VLC 3.0.23, Debian 12): --one-instance hands the files to the running "
-     "VLC, which plays them at once and keeps its playlist (NEW does not empty it); "
-     "--playlist-enqueue appends; no transport switches: MPRIS (--dbus, \"Expose media "
-     "player via D-Bus\", the Qt interface's default), whose name gets \".instanceNNN\" when "
-     "a second VLC runs. Not run here: VLC refuses to run as root.",
+     "vlc --full-help (VLC 3.0.24, Debian 12): --one-instance hands the files to the running "
+     "VLC (the one that owns org.mpris.MediaPlayer2.vlc), which plays them at once and keeps "
+     "its playlist (NEW does not empty it); --playlist-enqueue appends; --dbus (\"Expose "
+     "media player via D-Bus\", off by default) gives the VLC these lines start its MPRIS "
+     "name, which both --one-instance and the transport need; no transport switches: MPRIS, "
+     "whose name gets \".instanceNNN\" when another VLC holds it "
+     "(tests/player/test_vlc_realplayers.cpp, VLC run as an unprivileged user).",
      nullptr, nullptr, nullptr},
   {"rhythmbox|rhythmbox-client", "Rhythmbox", P::Linux, C::CommandLine,
      "--clear-queue --enqueue", "--enqueue", "--play", "--play-pause", "--stop", "--previous",
