@@ -1,5 +1,5 @@
-// A real command-line player for the tests (Strawberry, Clementine, VLC): private HOME, XDG folders and
-// TMPDIR (Strawberry keeps one instance per user through a socket in the temporary folder,
+// A real command-line player for the tests (Strawberry, Clementine, VLC): private HOME, XDG
+// folders and TMPDIR (Strawberry keeps one instance per user through a socket in the temporary folder,
 // so without its own a test's commands would reach another test's player), offscreen Qt, on
 // the private session bus and without network that tests/support/isolated_run.sh gives the
 // test executable. The player is started through a wrapper named like the player (its file
