@@ -84,8 +84,10 @@ const PlayerProfile kProfiles[] = {
      false,
      "qmmp --help (Qmmp 1.6.2, Debian 12; manual page qmmp(1)): files alone replace the "
      "playlist, -e --enqueue keeps it, -p --play, -u --pause, -s --stop, --previous, --next. "
-     "The MPRIS name is its mpris plug-in's (libmpris.so), not seen here: the plug-in did not "
-     "load in a headless run, and without the name the command lines above are used.",
+     "The MPRIS name is its mpris plug-in's (libmpris.so), one of its General plug-ins, which "
+     "run only when qmmprc lists them (enabled_plugins under \"[%General]\"; a new profile "
+     "lists none): without the name the command lines above are used, and its process tells "
+     "it running (tests/player/test_qmmp_realplayers.cpp).",
      nullptr, nullptr, nullptr},
   {"vlc|cvlc", "VLC", P::Linux, C::CommandLine,
      "--one-instance --dbus", "--one-instance --playlist-enqueue --dbus",

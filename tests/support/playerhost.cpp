@@ -40,8 +40,10 @@ bool Gone(qint64 pid) {
 }  // namespace
 
 PlayerHost::PlayerHost(const QString& program, const QString& mpris, const QString& store,
-                       const QString& urlColumn, User user)
-    : mpris_(mpris), name_(program), store_(store), urlColumn_(urlColumn) {
+                       const QString& urlColumn, User user, Tmp tmp)
+    : dir_(tmp == Tmp::OwnMount ? QDir::currentPath() + QStringLiteral("/playerhost-XXXXXX")
+                                : QDir::tempPath() + QStringLiteral("/playerhost-XXXXXX")),
+      mpris_(mpris), name_(program), store_(store), urlColumn_(urlColumn) {
   if (!dir_.isValid()) {
     problem_ = QStringLiteral("no temporary folder");
     return;
@@ -61,6 +63,12 @@ PlayerHost::PlayerHost(const QString& program, const QString& mpris, const QStri
     problem_ = program + QStringLiteral(" is not installed (scripts/packages.txt)");
     return;
   }
+  if (tmp == Tmp::OwnMount && ::geteuid() != 0) {
+    problem_ = program + QStringLiteral(" keeps its one instance in /tmp whatever TMPDIR says, "
+                                        "so it gets a /tmp of its own (a mount namespace), "
+                                        "which only root can make: not root");
+    return;
+  }
   if (user == User::Nobody && ::geteuid() != 0) {
     problem_ = program + QStringLiteral(" refuses to run as root and is run as the user nobody, "
                                         "which only root can do: not root");
@@ -71,6 +79,15 @@ PlayerHost::PlayerHost(const QString& program, const QString& mpris, const QStri
   qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QByteArray run = "exec '" + QFile::encodeName(real_) + "' \"$@\"\n";
+  if (tmp == Tmp::OwnMount) {
+    // The session bus of isolated_run.sh has its socket in /tmp, which the player does not see.
+    if (!StartOwnBus(root)) return;
+    // The bind mount lives in the player's namespace only (unshare's private propagation),
+    // and every start of the player binds the same folder, so a second start finds the
+    // first one's socket there.
+    run = "exec unshare -m sh -c 'mount --bind \"$0\" /tmp && exec \"$@\"' '" +
+          QFile::encodeName(root) + "/tmp' '" + QFile::encodeName(real_) + "' \"$@\"\n";
+  }
   if (user == User::Nobody) {
     if (!GiveToNobody(root)) return;
     run = "exec setpriv --reuid=" + QByteArray::number(kNobody) + " --regid=" +
@@ -100,8 +117,8 @@ bool ChownTree(const QString& path) {
 }  // namespace
 
 // The private folders become nobody's; the host's folder and its music stay root's but can
-// be entered and read; the host's own bus admits every user (the player as nobody, the test
-// as root) and is this process's session bus from now on.
+// be entered and read; the host's own bus (StartOwnBus) admits the player as nobody and the
+// test as root.
 bool PlayerHost::GiveToNobody(const QString& root) {
   QFile(root).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                              QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
@@ -112,6 +129,12 @@ bool PlayerHost::GiveToNobody(const QString& root) {
       return false;
     }
   }
+  return StartOwnBus(root);
+}
+
+// A session bus of the host's own, its socket in the host's folder, that admits every user;
+// this process's session bus from now on.
+bool PlayerHost::StartOwnBus(const QString& root) {
   const QString config = root + QStringLiteral("/bus.conf");
   QFile conf(config);
   const QByteArray text =

@@ -24,6 +24,12 @@ class PlayerHost {
   // isolated_run.sh admits its own user only). Nobody needs root; without it the host has a
   // Problem().
   enum class User { ThisOne, Nobody };
+  // Where the player's /tmp is: the machine's, or (for a player that keeps its one instance
+  // in /tmp whatever TMPDIR says: Qmmp's /tmp/qmmp.sock.UID) the host's own tmp folder bound
+  // on /tmp in a mount namespace of the player's, with the host's folder outside /tmp (in the
+  // working folder) so that the player still sees the test's files, and a session bus of
+  // the host's own whose socket is there too. It needs root too.
+  enum class Tmp { Machine, OwnMount };
   // program: the player's executable on PATH ("strawberry"); mpris: its bus name; store: its
   // playlist store, an SQLite file under the host's folder ("data/strawberry/strawberry/
   // strawberry.db"), and the column of playlist_items that holds an item's URL. Sets this
@@ -32,7 +38,7 @@ class PlayerHost {
   // also points DBUS_SESSION_BUS_ADDRESS at its own bus: make it before anything in the
   // process uses the session bus.
   PlayerHost(const QString& program, const QString& mpris, const QString& store,
-             const QString& urlColumn, User user = User::ThisOne);
+             const QString& urlColumn, User user = User::ThisOne, Tmp tmp = Tmp::Machine);
   ~PlayerHost();
   PlayerHost(const PlayerHost&) = delete;
   PlayerHost& operator=(const PlayerHost&) = delete;
@@ -80,8 +86,9 @@ class PlayerHost {
   QString PidFile() const;
   QStringList Stored(qsizetype expected) const;
   bool GiveToNobody(const QString& root);
+  bool StartOwnBus(const QString& root);
   QTemporaryDir dir_;
-  QProcess* bus_ = nullptr;  // the host's own session bus (User::Nobody)
+  QProcess* bus_ = nullptr;  // the host's own session bus (User::Nobody, Tmp::OwnMount)
   QString problem_;
   QString real_;
   QString mpris_;
