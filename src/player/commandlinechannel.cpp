@@ -105,7 +105,13 @@ class CommandLineChannel final : public PlayerChannel {
   }
 
  private:
-  bool CanTell() const { return profile_.mpris != nullptr && MprisSupported(); }
+  // Whether the channel can tell the player running: by its MPRIS name on a session bus, or
+  // (Windows) by its process, for a row of the table (a program in no row may be anything,
+  // also one that ends at once).
+  bool CanTell() const {
+    if (profile_.mpris != nullptr && MprisSupported()) return true;
+    return profile_.displayName != nullptr && ProcessAloneTellsRunning();
+  }
 
   QString OwnedName() const {
     return CanTell() ? MprisOwnedName(QString::fromLatin1(profile_.mpris)) : QString();

@@ -115,7 +115,10 @@ QString Quoted(const QString& path) {
   return path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
 }
 
+// Every Windows row's player is told running by its process: the stand-in stays as the first
+// of its program, as a player does, and the later command lines are waited for in turn.
 TEST_F(StandInTest, EveryWindowsRowsCommandsAndTheirQuoting) {
+  qputenv("NORVIK_STANDIN_STAY", "1");
   const QStringList files = {Files(1, QStringLiteral("a b")).first(),
                              QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("日本語.mp3")))};
   int count = 0;
@@ -182,9 +185,37 @@ TEST_F(StandInTest, EveryWindowsRowsCommandsAndTheirQuoting) {
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(lines, expected);
     }
+    // The player the first command line started was waited for and is still there; asked to
+    // end, it is gone.
+    EXPECT_TRUE(ProgramIsRunning(program));
+    QFile quit(log_ + QStringLiteral("/quit"));
+    ASSERT_TRUE(quit.open(QIODevice::WriteOnly));
+    quit.close();
+    EXPECT_TRUE(WaitFor([&] { return !ProgramIsRunning(program); }, 20000));
+    QFile::remove(log_ + QStringLiteral("/quit"));
     ++checked;
   }
+  qunsetenv("NORVIK_STANDIN_STAY");
   EXPECT_GE(checked, 5);  // foobar2000, VLC, AIMP, MusicBee, MPC-HC
+}
+
+// A program is found running by its process (the process list, then its full path): not
+// another copy of the same name elsewhere.
+TEST_F(StandInTest, AProgramIsFoundRunningByItsProcess) {
+  qputenv("NORVIK_STANDIN_STAY", "1");
+  const QString program = Install(QStringLiteral("foobar2000.exe"));
+  const QString other = QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("foobar2000.exe")));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(NORVIK_CMDLINE_STANDIN), other));
+  EXPECT_FALSE(ProgramIsRunning(program));
+  ASSERT_TRUE(QProcess::startDetached(program, {}));
+  EXPECT_TRUE(WaitFor([&] { return ProgramIsRunning(program); }, 20000));
+  EXPECT_FALSE(ProgramIsRunning(other));
+  EXPECT_FALSE(ProgramIsRunning(QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("none.exe")))));
+  QFile quit(log_ + QStringLiteral("/quit"));
+  ASSERT_TRUE(quit.open(QIODevice::WriteOnly));
+  quit.close();
+  EXPECT_TRUE(WaitFor([&] { return !ProgramIsRunning(program); }, 20000));
+  qunsetenv("NORVIK_STANDIN_STAY");
 }
 
 #else
