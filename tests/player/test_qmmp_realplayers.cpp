@@ -4,11 +4,12 @@
 // key enabled_plugins of the group General, which QSettings writes as the section
 // "[%General]"): a new profile lists none, so the test's profile lists it, as a user does in
 // Qmmp's plug-in settings. Qmmp has no MPRIS TrackList: its playlist is read by stepping
-// through it over MPRIS and from the playlist it saves when it quits, its state from what it
-// reports over MPRIS.
+// through it over MPRIS, from its own --pl-dump and from the playlist it saves when it
+// quits, its state from what it reports over MPRIS.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,26 @@ class QmmpTest : public ::testing::Test {
     const auto channel = MakePlayerChannelFor(host_->PlayerPath());
     return SendPlayerCommand(c, host_->PlayerPath(), *channel, prompt_);
   }
+  // The number of entries of Qmmp's playlist, as its --pl-dump of the running Qmmp prints
+  // them ("1. artist - title - 0:03", one a line); -1 when it does not answer.
+  static int Entries() {
+    QProcess dump;
+    dump.setProgram(host_->PlayerPath());
+    dump.setArguments({QStringLiteral("--pl-dump"), QStringLiteral("1")});
+    dump.setStandardErrorFile(QProcess::nullDevice());
+    dump.start();
+    if (!dump.waitForFinished(10000) || dump.exitCode() != 0) return -1;
+    int n = 0;
+    for (const QByteArray& line : dump.readAllStandardOutput().split('\n')) {
+      const qsizetype dot = line.indexOf(". ");
+      bool number = false;
+      if (dot > 0) line.left(dot).toInt(&number);
+      n += number;
+    }
+    return n;
+  }
+  static bool WaitForEntries(int n) { return WaitFor([n] { return Entries() == n; }, 20000); }
+
   static bool Plays(const QString& path) {
     return WaitFor([&] { return host_->CurrentPath() == path; });
   }
@@ -109,6 +130,7 @@ TEST_F(QmmpTest, NewStartsItAddAppendsNewReplacesTransportGoesOverMpris) {
   EXPECT_TRUE(host_->NameOwned());  // the NEW line started it and was waited for
   ASSERT_TRUE(PlayUntilItPlays(t[0]));
   ASSERT_EQ(Send({t[2]}, true), PlayerOutcome::Ok);
+  ASSERT_TRUE(WaitForEntries(3));  // Qmmp takes the files a moment after the command ended
 
   // The order, stepped through: t0, t1 (NEW), t2 (ADD).
   EXPECT_TRUE(UntilItPlays(PlayerCommand::Next, t[1]));
@@ -129,6 +151,8 @@ TEST_F(QmmpTest, NewStartsItAddAppendsNewReplacesTransportGoesOverMpris) {
   // NEW to the running Qmmp replaces its playlist: it plays t3, and its list is t3, t0.
   ASSERT_EQ(Send({t[3], t[0]}, false), PlayerOutcome::Ok);
   EXPECT_TRUE(PlayUntilItPlays(t[3]));
+  ASSERT_TRUE(WaitForEntries(2));
+  EXPECT_TRUE(UntilItPlays(PlayerCommand::Next, t[0]));
   EXPECT_TRUE(prompt_.messages.empty());
   // Quit (MPRIS) makes Qmmp save its playlist (~/.qmmp/playlist.txt, one "file=" line an
   // entry): the NEW's files alone.
