@@ -11,6 +11,7 @@
 
 #include "common/userprompt.h"
 #include "player/commandlinechannel.h"
+#include "player/fallbackchannel.h"
 #include "player/playerprofiles.h"
 #include "player/playertexts.h"
 
@@ -246,9 +247,15 @@ PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
 std::unique_ptr<PlayerChannel> MakePlayerChannelFor(const QString& playerPath,
                                                     const PlayerHooks& givenHooks) {
   const ChosenPlayer player = PlayerFor(playerPath);
-  if (player.profile->channel == PlayerChannelKind::PlatformChannel) return MakePlayerChannel();
   const PlayerHooks hooks = Completed(givenHooks);
-  return MakeCommandLineChannel(player, playerPath, ChannelWaiting{hooks.Wait, hooks.Now});
+  const ChannelWaiting waiting{hooks.Wait, hooks.Now};
+  if (player.profile->channel != PlayerChannelKind::PlatformChannel)
+    return MakeCommandLineChannel(player, playerPath, waiting);
+  // The platform's own player: its channel, and its own command lines where the channel
+  // cannot reach it (an empty path names no program to run).
+  if (playerPath.isEmpty()) return MakePlayerChannel();
+  return MakeFallbackChannel(MakePlayerChannel(), MakeCommandLineChannel(player, playerPath, waiting),
+                             playerPath);
 }
 
 }  // namespace norvik

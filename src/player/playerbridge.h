@@ -97,8 +97,10 @@ PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
                            UserPrompt& prompt, const PlayerHooks& hooks = DefaultPlayerHooks());
 
 // The channel for the player PlayerPath names (playerprofiles.h): the platform's own channel
-// for Winamp on Windows and Audacious on Linux (and for an empty path), the command-line
-// channel for every other program, which waits through hooks.
+// for Winamp on Windows and Audacious on Linux (for an empty path alone; for a path with the
+// player's own command lines behind it where the channel cannot reach the player,
+// fallbackchannel.h), the command-line channel for every other program, which waits through
+// hooks.
 std::unique_ptr<PlayerChannel> MakePlayerChannelFor(const QString& playerPath,
                                                     const PlayerHooks& hooks = DefaultPlayerHooks());
 

@@ -218,7 +218,70 @@ TEST_F(StandInTest, AProgramIsFoundRunningByItsProcess) {
   qunsetenv("NORVIK_STANDIN_STAY");
 }
 
+// Winamp running where its window is not found (another window class, elevated): its own
+// command lines take the hand-over, and the transport, which Winamp's command line does not
+// have, gives the launch-failure message.
+TEST_F(StandInTest, WinampOutOfReachOfItsWindowGetsItsOwnCommandLines) {
+  qputenv("NORVIK_STANDIN_STAY", "1");
+  const QString program = Install(QStringLiteral("winamp.exe"));
+  ASSERT_TRUE(QProcess::startDetached(program, {}));  // the player, without its window
+  ASSERT_TRUE(WaitFor([&] { return ProgramIsRunning(program); }, 20000));
+  ASSERT_EQ(Recorded(1).size(), 1);
+  const QStringList files = {Files(1, QStringLiteral("a b")).first(),
+                             QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("日本語.mp3")))};
+  const auto channel = MakePlayerChannelFor(program);
+  ASSERT_EQ(SendToPlayer(files, false, program, *channel, prompt_), PlayerOutcome::Ok);
+  EXPECT_EQ(Recorded1(), (QStringList{Quoted(program), Quoted(files[0]), Quoted(files[1])})
+                             .join(QLatin1Char('|')).toStdString());
+  ASSERT_EQ(SendToPlayer(files.mid(1), true, program, *channel, prompt_), PlayerOutcome::Ok);
+  EXPECT_EQ(Recorded1(), (QStringList{Quoted(program), QStringLiteral("/ADD"), Quoted(files[1])})
+                             .join(QLatin1Char('|')).toStdString());
+  EXPECT_TRUE(prompt_.messages.empty());
+  EXPECT_EQ(SendPlayerCommand(PlayerCommand::Play, program, *channel, prompt_),
+            PlayerOutcome::LaunchFailed);
+  QFile quit(log_ + QStringLiteral("/quit"));
+  ASSERT_TRUE(quit.open(QIODevice::WriteOnly));
+  quit.close();
+  EXPECT_TRUE(WaitFor([&] { return !ProgramIsRunning(program); }, 20000));
+  qunsetenv("NORVIK_STANDIN_STAY");
+}
+
 #else
+
+// An Audacious that runs where the Audacious channel cannot reach it (here: no session bus):
+// Audacious's own command lines take the commands (files alone, -e, -f...), and no second
+// copy is started and waited for.
+TEST_F(StandInTest, AudaciousOutOfReachOfItsBusGetsItsOwnCommandLines) {
+  qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  qputenv("NORVIK_STANDIN_STAY", "1");
+  const QString program = Install(QStringLiteral("audacious"));
+  QProcess player;  // the running Audacious
+  player.start(program, {});
+  ASSERT_TRUE(player.waitForStarted());
+  ASSERT_TRUE(WaitFor([&] { return ProgramIsRunning(program); }));
+  ASSERT_EQ(Recorded(1).size(), 1);
+  const auto channel = MakePlayerChannelFor(program);
+  const QStringList two = Files(2, QStringLiteral("a b"));
+  const auto one = [this] {
+    const QStringList lines = Recorded(1);
+    return lines.size() == 1 ? lines[0].toStdString() : std::string();
+  };
+  const auto recorded = [](const QStringList& words) {
+    return QString(words.join(QLatin1Char('\n')) + QLatin1Char('\n')).toStdString();
+  };
+  ASSERT_EQ(SendToPlayer(two, false, program, *channel, prompt_), PlayerOutcome::Ok);
+  EXPECT_EQ(one(), recorded(QStringList{program} + two));
+  ASSERT_EQ(SendToPlayer(two.mid(1), true, program, *channel, prompt_), PlayerOutcome::Ok);
+  EXPECT_EQ(one(), recorded({program, QStringLiteral("-e"), two[1]}));
+  ASSERT_EQ(SendPlayerCommand(PlayerCommand::Next, program, *channel, prompt_), PlayerOutcome::Ok);
+  EXPECT_EQ(one(), recorded({program, QStringLiteral("-f")}));
+  EXPECT_TRUE(prompt_.messages.empty());
+  QFile quit(log_ + QStringLiteral("/quit"));
+  ASSERT_TRUE(quit.open(QIODevice::WriteOnly));
+  quit.close();
+  EXPECT_TRUE(player.waitForFinished(20000));
+  qunsetenv("NORVIK_STANDIN_STAY");
+}
 
 // A program in no row: NEW and ADD both give it the files; a long list goes in batches
 // within the limit that together hold every file in order; transport is not available.
