@@ -113,8 +113,12 @@ TEST_F(VlcTest, NewStartsItAddAppendsTransportGoesOverMpris) {
   EXPECT_TRUE(host_->WaitForStatus(QStringLiteral("Playing")));
   ASSERT_EQ(Command(PlayerCommand::Stop), PlayerOutcome::Ok);
   EXPECT_TRUE(host_->WaitForStatus(QStringLiteral("Stopped")));
-  ASSERT_EQ(Command(PlayerCommand::Play), PlayerOutcome::Ok);
-  EXPECT_TRUE(host_->WaitForStatus(QStringLiteral("Playing")));
+  // VLC reports Stopped a moment before its stop is over, and ignores a PLAY that comes in
+  // between: PLAY is sent again until it reports Playing.
+  EXPECT_TRUE(WaitFor([&] {
+    return Command(PlayerCommand::Play) == PlayerOutcome::Ok &&
+           host_->WaitForStatus(QStringLiteral("Playing"), 2000);
+  }, 20000));
 
   // NEW to the running VLC: it plays the file at once (its playlist is kept).
   ASSERT_EQ(Send({t[0]}, false), PlayerOutcome::Ok);
