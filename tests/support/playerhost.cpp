@@ -80,6 +80,17 @@ PlayerHost::PlayerHost(const QString& program, const QString& mpris, const QStri
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QByteArray run = "exec '" + QFile::encodeName(real_) + "' \"$@\"\n";
   if (tmp == Tmp::OwnMount) {
+    // Whether this machine lets root bind a folder on /tmp in a namespace of its own.
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"),
+                {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                 QStringLiteral("mount --bind \"$0\" /tmp"), root + QStringLiteral("/tmp")});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0) {
+      problem_ = QStringLiteral("no mount namespace with a /tmp of its own here (unshare -m, "
+                                "mount --bind): ") + program + QStringLiteral(" would share /tmp");
+      return;
+    }
     // The session bus of isolated_run.sh has its socket in /tmp, which the player does not see.
     if (!StartOwnBus(root)) return;
     // The bind mount lives in the player's namespace only (unshare's private propagation),
