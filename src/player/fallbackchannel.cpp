@@ -10,7 +10,9 @@ class FallbackChannel final : public PlayerChannel {
  public:
   FallbackChannel(std::unique_ptr<PlayerChannel> platform,
                   std::unique_ptr<PlayerChannel> commandLine, const QString& playerPath)
-      : platform_(std::move(platform)), commandLine_(std::move(commandLine)), program_(playerPath) {}
+      : platform_(std::move(platform)),
+        commandLine_(std::move(commandLine)),
+        program_(playerPath) {}
 
   // The bridge asks this first for every command (playerbridge.cpp): the channel decides here
   // which of the two takes it, and keeps to it for the command's other calls.

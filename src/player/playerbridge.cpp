@@ -254,8 +254,8 @@ std::unique_ptr<PlayerChannel> MakePlayerChannelFor(const QString& playerPath,
   // The platform's own player: its channel, and its own command lines where the channel
   // cannot reach it (an empty path names no program to run).
   if (playerPath.isEmpty()) return MakePlayerChannel();
-  return MakeFallbackChannel(MakePlayerChannel(), MakeCommandLineChannel(player, playerPath, waiting),
-                             playerPath);
+  return MakeFallbackChannel(MakePlayerChannel(),
+                             MakeCommandLineChannel(player, playerPath, waiting), playerPath);
 }
 
 }  // namespace norvik

@@ -200,8 +200,10 @@ QString CommandProgram(const PlayerProfile& profile, const QString& playerPath) 
 }
 
 QString PlayerProgram(const PlayerProfile& profile, const QString& playerPath) {
-  if (profile.commandProgram == nullptr || ProgramName(playerPath) != QLatin1String(profile.commandProgram))
+  if (profile.commandProgram == nullptr ||
+      ProgramName(playerPath) != QLatin1String(profile.commandProgram)) {
     return playerPath;
+  }
   return Beside(playerPath, Executables(profile).value(0));
 }
 
