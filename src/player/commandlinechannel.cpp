@@ -36,7 +36,7 @@ class CommandLineChannel final : public PlayerChannel {
   bool HasKaraoke() override { return false; }
   bool StartsPlayerItself() override { return true; }
 
-  // Its MPRIS name owned, or (Linux) its program's process found.
+  // Its MPRIS name owned, or its player's process found where that tells (CanTell).
   bool IsRunning() override {
     return !OwnedName().isEmpty() ||
            (CanTell() && ProgramIsRunning(PlayerProgram(profile_, program_)));
