@@ -42,7 +42,8 @@ const PlayerProfile kProfiles[] = {
      "/ADD_PLAY", "/ADD", "/PLAY", "/PAUSE", "/STOP", "/PREV", "/NEXT", nullptr, true, false,
      "AIMP help, Command line (aimp.ru, AIMP 4 and 5): /ADD adds the files to the playlist, "
      "/ADD_PLAY adds them and plays the first of them (no switch empties the playlist: NEW "
-     "adds and plays), /PLAY /PAUSE /STOP /PREV /NEXT; .m3u8 opens as its files.",
+     "adds and plays), /PLAY /PAUSE /STOP /PREV /NEXT; .m3u8 opens as its files. Not run "
+     "here (Windows only): the stand-in test checks the lines Norvik writes.",
      nullptr, nullptr, nullptr},
   {"musicbee", "MusicBee", P::Windows, C::CommandLine,
      "/Play", "/QueueLast", "/Play", "/PlayPause", "/Stop", "/Previous", "/Next", nullptr, true,
@@ -50,7 +51,8 @@ const PlayerProfile kProfiles[] = {
      "MusicBee Wiki, Command Line Parameters (musicbee.fandom.com/wiki/"
      "Command_Line_Parameters): /Play FILES plays them in place of the Now Playing list, "
      "/QueueLast FILES appends them, /Play, /PlayPause (pauses, or resumes a paused track), "
-     "/Stop, /Previous, /Next; an .m3u playlist opens as its files.",
+     "/Stop, /Previous, /Next; an .m3u playlist opens as its files. Not run here (Windows "
+     "only): the stand-in test checks the lines Norvik writes.",
      nullptr, nullptr, nullptr},
   {"mpc-hc|mpc-hc64", "MPC-HC", P::Windows, C::CommandLine,
      "", "/add", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, false,
