@@ -10,6 +10,24 @@ QString CliPath() { return ProgramPath(QStringLiteral("norvik-cli")); }
 
 namespace {
 
+// Why a run has no exit status, for the failing test's message: the three cases differ in
+// cause (the program, the system, a hang) and look alike as -1.
+QByteArray NoStatus(const QProcess& p, const QString& program) {
+  QString why;
+  if (p.error() == QProcess::FailedToStart) {
+    why = QStringLiteral("did not start: ") + p.errorString();
+  } else if (p.state() != QProcess::NotRunning) {
+    why = QStringLiteral("did not finish in time");
+  } else {
+    // A crash's status is the exception code on Windows (0xc0000005: an access violation),
+    // the signal's number elsewhere.
+    why = QStringLiteral("crashed, status %1 (0x%2)")
+              .arg(p.exitCode())
+              .arg(uint(p.exitCode()), 8, 16, QLatin1Char('0'));
+  }
+  return QStringLiteral("\n[test] %1 %2\n").arg(program, why).toUtf8();
+}
+
 CliRun Run(const QStringList& args, const QByteArray* input, const QString& workingDir,
            const QString& program) {
   QProcess p;
@@ -17,11 +35,15 @@ CliRun Run(const QStringList& args, const QByteArray* input, const QString& work
   p.start(program, args);
   CliRun run;
   if (input != nullptr) {
-    if (!p.waitForStarted(30000)) return run;
+    if (!p.waitForStarted(30000)) {
+      run.err = NoStatus(p, program);
+      return run;
+    }
     p.write(*input);
     p.closeWriteChannel();
   }
   if (!p.waitForFinished(120000)) {
+    run.err = NoStatus(p, program);
     p.kill();
     p.waitForFinished();
     return run;
@@ -29,6 +51,7 @@ CliRun Run(const QStringList& args, const QByteArray* input, const QString& work
   run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
   run.out = p.readAllStandardOutput();
   run.err = p.readAllStandardError();
+  if (run.exitCode == -1) run.err += NoStatus(p, program);
   return run;
 }
 

@@ -1,0 +1,34 @@
+// The command-line tests' runner (support/clirun.h): a run without an exit status says why,
+// so a failing test's message tells a crash from a failed start or a hang.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "support/clirun.h"
+
+namespace norvik {
+namespace {
+
+TEST(CliRunTest, AProgramThatDoesNotStartIsNamedWithTheSystemsReason) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString missing = dir.filePath(QStringLiteral("no such program"));
+  const testing::CliRun r = testing::RunCli({QStringLiteral("--help")}, QString(), missing);
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_TRUE(r.err.contains(QByteArray(missing.toUtf8() + " did not start: "))) << r.err.constData();
+}
+
+#ifndef Q_OS_WIN
+TEST(CliRunTest, ACrashKeepsWhatTheProgramWroteAndGivesItsStatus) {
+  const testing::CliRun r = testing::RunCli(
+      {QStringLiteral("-c"), QStringLiteral("echo before >&2; kill -SEGV $$")}, QString(),
+      QStringLiteral("/bin/sh"));
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_TRUE(r.err.startsWith("before\n")) << r.err.constData();
+  EXPECT_TRUE(r.err.endsWith("/bin/sh crashed, status 11 (0x0000000b)\n")) << r.err.constData();
+}
+#endif
+
+}  // namespace
+}  // namespace norvik
