@@ -91,6 +91,7 @@ norvik_windows_ctest() (
   prefix="$(mktemp -d "${TMPDIR:-/tmp}/norvik-wine.XXXXXX")"
   trap 'norvik_wine_end; rm -rf "$prefix"' EXIT
   norvik_wine_init "$prefix/prefix"
+  norvik_wine_session "$prefix/session.log"
   norvik_windows_env "$dir"
   # A wine process that hangs is ended by CTest's per-test time-out; this one bounds the run.
   timeout --kill-after=30 3600 ctest --test-dir "$ROOT/$dir" "$@"
