@@ -49,7 +49,7 @@ norvik_wine_init() {
 # with their output in <log file> and before any test runs.
 norvik_wine_session() {
   local log="$1"
-  wineserver -p </dev/null >>"$log" 2>&1  # returns once the server runs
+  wineserver -p </dev/null >>"$log" 2>&1 || true  # returns once the server runs
   # The session's first program boots it and holds the desktop until the server ends; a
   # later program waits for the boot to be done, as every program does.
   wine explorer.exe /desktop </dev/null >>"$log" 2>&1 &
