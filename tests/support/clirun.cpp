@@ -1,6 +1,9 @@
 #include "support/clirun.h"
 
+#include <QFileInfo>
 #include <QProcess>
+
+#include <cstdio>
 
 #include "support/testpaths.h"
 
@@ -16,6 +19,8 @@ QByteArray NoStatus(const QProcess& p, const QString& program) {
   QString why;
   if (p.error() == QProcess::FailedToStart) {
     why = QStringLiteral("did not start: ") + p.errorString();
+  } else if (p.state() == QProcess::Starting) {
+    why = QStringLiteral("did not start in time");
   } else if (p.state() != QProcess::NotRunning) {
     why = QStringLiteral("did not finish in time");
   } else {
@@ -28,14 +33,31 @@ QByteArray NoStatus(const QProcess& p, const QString& program) {
   return QStringLiteral("\n[test] %1 %2\n").arg(program, why).toUtf8();
 }
 
+// Starts the program; a start that fails while the program is there is tried twice more.
+// Under Wine, CreateProcess now and then fails with ERROR_INTERNAL_ERROR ("内部エラーです。"):
+// Wine's NtCreateUserProcess returns STATUS_INTERNAL_ERROR when the new process ends before
+// its start-up is done without an exit status, which is before any of the program's own code
+// runs. Seen once in about 100 command-line test runs at -j6; every later start worked. Each
+// retry is written to stderr, so the CTest log keeps count.
+bool Start(QProcess& p, const QString& program, const QStringList& args) {
+  for (int attempt = 1;; ++attempt) {
+    p.start(program, args);
+    if (p.waitForStarted(30000)) return true;
+    if (p.error() != QProcess::FailedToStart || attempt == 3 || !QFileInfo(program).isFile())
+      return false;
+    std::fprintf(stderr, "[test] %s did not start (%s): started again\n",
+                 qUtf8Printable(program), qUtf8Printable(p.errorString()));
+  }
+}
+
 CliRun Run(const QStringList& args, const QByteArray* input, const QString& workingDir,
            const QString& program) {
   QProcess p;
   if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
-  p.start(program, args);
+  const bool started = Start(p, program, args);
   CliRun run;
   if (input != nullptr) {
-    if (!p.waitForStarted(30000)) {
+    if (!started) {
       run.err = NoStatus(p, program);
       return run;
     }
