@@ -2,6 +2,7 @@
 // so a failing test's message tells a crash from a failed start or a hang.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "support/clirun.h"
@@ -20,6 +21,22 @@ TEST(CliRunTest, AProgramThatDoesNotStartIsNamedWithTheSystemsReason) {
 }
 
 #ifndef Q_OS_WIN
+TEST(CliRunTest, AProgramThatIsThereButCannotStartIsTriedAgainThenNamed) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString notRunnable = dir.filePath(QStringLiteral("norvik-cli"));
+  QFile f(notRunnable);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("#!/bin/sh\necho ran\n");
+  f.close();
+  ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));  // no execute bit
+  const testing::CliRun r = testing::RunCliWithInput({}, "input", QString(), notRunnable);
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_TRUE(r.err.contains(QByteArray(notRunnable.toUtf8() + " did not start: ")))
+      << r.err.constData();
+}
+
 TEST(CliRunTest, ACrashKeepsWhatTheProgramWroteAndGivesItsStatus) {
   const testing::CliRun r = testing::RunCli(
       {QStringLiteral("-c"), QStringLiteral("echo before >&2; kill -SEGV $$")}, QString(),
