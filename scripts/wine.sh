@@ -41,18 +41,18 @@ norvik_wine_init() {
 # Wine hands every process it starts the Unix standard error of the process that starts it
 # (whatever that process's Windows handles are). Left to itself, the first program of a run
 # starts the wineserver, the session's wineboot --init (services.exe, winedevice, plugplay,
-# rpcss, svchost) and the desktop (explorer.exe /desktop), and these hold that program's
-# standard error open until they end: for CTest that test goes on until the last one has
-# finished (its time is the whole run's, and a run longer than its time-out fails it), and
-# several test programs starting at once race to start them. Here the server is kept
-# (-p: until norvik_wine_end), the session booted and the desktop held open for the run, all
-# with their output in <log file> and before any test runs.
+# rpcss, svchost), and these hold that program's standard error open until they end: for
+# CTest that test goes on until the last one has finished (its time is the whole run's, and a
+# run longer than its time-out fails it), and several test programs starting at once race to
+# start them. Here the server is kept (-p: until norvik_wine_end) and the session booted, with
+# their output in <log file>, before any test runs. The desktop (explorer.exe /desktop) is
+# still started by the first program that needs it and lives on while programs use it (and
+# one second more): holding it open for the whole run was tried and left out, as runs with it
+# showed more of Wine's failed starts (2 in 190 test programs, none in 90 without it).
 norvik_wine_session() {
   local log="$1"
   wineserver -p </dev/null >>"$log" 2>&1 || true  # returns once the server runs
-  # The session's first program boots it and holds the desktop until the server ends; a
-  # later program waits for the boot to be done, as every program does.
-  wine explorer.exe /desktop </dev/null >>"$log" 2>&1 &
+  # The session's first program boots it (and waits for the boot to be done).
   norvik_wine 120 cmd.exe /c exit </dev/null >>"$log" 2>&1 || true
 }
 
