@@ -13,6 +13,7 @@
 #include <set>
 
 #include "db/recordassembly.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 #include "support/testpaths.h"
 #include "tags/id3module.h"

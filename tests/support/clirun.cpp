@@ -37,8 +37,9 @@ QByteArray NoStatus(const QProcess& p, const QString& program) {
 // Under Wine, CreateProcess now and then fails with ERROR_INTERNAL_ERROR ("内部エラーです。"):
 // Wine's NtCreateUserProcess returns STATUS_INTERNAL_ERROR when the new process ends before
 // its start-up is done without an exit status, which is before any of the program's own code
-// runs. Seen once in about 100 command-line test runs at -j6; every later start worked. Each
-// retry is written to stderr, so the CTest log keeps count.
+// runs. Seen in parallel runs, rarely (twice in about 650 runs of the command-line test
+// programs); the next start always worked. Each retry is written to stderr, so the CTest log
+// keeps count.
 bool Start(QProcess& p, const QString& program, const QStringList& args) {
   for (int attempt = 1;; ++attempt) {
     p.start(program, args);
@@ -51,9 +52,10 @@ bool Start(QProcess& p, const QString& program, const QStringList& args) {
 }
 
 CliRun Run(const QStringList& args, const QByteArray* input, const QString& workingDir,
-           const QString& program) {
+           const QString& program, const std::function<void(QProcess&)>& prepare = {}) {
   QProcess p;
   if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
+  if (prepare) prepare(p);
   const bool started = Start(p, program, args);
   CliRun run;
   if (input != nullptr) {
@@ -86,6 +88,10 @@ CliRun RunCli(const QStringList& args, const QString& workingDir, const QString&
 CliRun RunCliWithInput(const QStringList& args, const QByteArray& input,
                        const QString& workingDir, const QString& program) {
   return Run(args, &input, workingDir, program);
+}
+
+CliRun RunCliWith(const QStringList& args, const std::function<void(QProcess&)>& prepare) {
+  return Run(args, nullptr, QString(), CliPath(), prepare);
 }
 
 }  // namespace norvik::testing
