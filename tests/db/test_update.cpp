@@ -642,7 +642,7 @@ TEST_F(Update, AFileDeletedAfterTheWalkIsLeftOutAsAFullBuildLeavesItOut) {
   for (const Case c : {Case{true, false, "full build"}, Case{false, false, "update"},
                        Case{false, true, "update, facts from the listing"}}) {
     // The file back, and built, so that an update would keep its line.
-    Write(victim, TrackBytes(1));
+    WriteWholeFile(victim, TrackBytes(1));
     WaitForTheClockToPass(music_.path());
     Build();
     WaitForTheClockToPass(music_.path());
@@ -663,7 +663,7 @@ TEST_F(Update, AFileDeletedAfterTheWalkIsLeftOutAsAFullBuildLeavesItOut) {
     ASSERT_EQ(skipped.size(), 1u) << c.What;
     EXPECT_EQ(skipped[0].Path, victim) << c.What;
     EXPECT_EQ(skipped[0].Reason, UnusableReason::Unreadable) << c.What;
-    const QByteArray written = ReadAll(db_);
+    const QByteArray written = ReadWholeFile(db_);
     EXPECT_FALSE(written.contains("t1.mp3")) << c.What;
     if (c.Full) fullBuilt = written;
     EXPECT_EQ(written, fullBuilt) << c.What << " wrote what the full build wrote";
