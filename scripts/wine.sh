@@ -47,8 +47,9 @@ norvik_wine_init() {
 # start them. Here the server is kept (-p: until norvik_wine_end) and the session booted, with
 # their output in <log file>, before any test runs. The desktop (explorer.exe /desktop) is
 # still started by the first program that needs it and lives on while programs use it (and
-# one second more): holding it open for the whole run was tried and left out, as runs with it
-# showed more of Wine's failed starts (2 in 190 test programs, none in 90 without it).
+# one second more), so it holds a test's output for seconds at most; holding it open for the
+# whole run was tried and left out (it made no difference to that, nor to Wine's rare failed
+# starts: support/clirun.cpp).
 norvik_wine_session() {
   local log="$1"
   wineserver -p </dev/null >>"$log" 2>&1 || true  # returns once the server runs

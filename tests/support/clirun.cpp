@@ -37,8 +37,8 @@ QByteArray NoStatus(const QProcess& p, const QString& program) {
 // Under Wine, CreateProcess now and then fails with ERROR_INTERNAL_ERROR ("内部エラーです。"):
 // Wine's NtCreateUserProcess returns STATUS_INTERNAL_ERROR when the new process ends before
 // its start-up is done without an exit status, which is before any of the program's own code
-// runs. Seen in parallel runs, rarely (twice in about 650 runs of the command-line test
-// programs); the next start always worked. Each retry is written to stderr, so the CTest log
+// runs. Seen in parallel runs, rarely (three times in about 850 runs of the command-line
+// test programs); the next start always worked. Each retry is written to stderr, so the CTest log
 // keeps count.
 bool Start(QProcess& p, const QString& program, const QStringList& args) {
   for (int attempt = 1;; ++attempt) {
