@@ -16,6 +16,7 @@
 #include "db/progressview.h"
 #include "search/resultlistmodel.h"
 #include "support/fakeplayerchannel.h"
+#include "support/musictree.h"
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
 
@@ -32,27 +33,15 @@ SearchCriteria TitleContains(const QString& keyword) {
   return c;
 }
 
-class AppCoreTest : public ::testing::Test {
+class AppCoreTest : public testing::MusicTree {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    ASSERT_TRUE(QDir(tmp_.path()).mkpath(QStringLiteral("prog")));
-    ASSERT_TRUE(QDir(tmp_.path()).mkpath(QStringLiteral("music/sub")));
-    Track(QStringLiteral("music"), QStringLiteral("a.mp3"), "Hello World");
-    Track(QStringLiteral("music/sub"), QStringLiteral("c.mp3"), "hello");
-    Track(QStringLiteral("music/sub"), QStringLiteral("d.mp3"), "Zebra");
+    ASSERT_NO_FATAL_FAILURE(WriteThreeTracks());
     SetProgramFolderForTesting(Path(QStringLiteral("prog")));
   }
-  void TearDown() override { SetProgramFolderForTesting(QString()); }
 
   QString Path(const QString& name) const {
     return QDir::toNativeSeparators(tmp_.filePath(name));
-  }
-  void Track(const QString& folder, const QString& name, const char* title) {
-    testing::Id3v1Fields tag;
-    tag.title = title;
-    testing::WriteTestFile(tmp_.filePath(folder), name,
-                           QByteArray(256, '\x55') + testing::Id3v1Trailer(tag));
   }
   // The build of the music folder and its sub-folders, as the window asks for it.
   BuildSettings MusicBuild() {
@@ -76,7 +65,6 @@ class AppCoreTest : public ::testing::Test {
     });
   }
 
-  QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
   AppCore core_{prompt_};
   ResultListModel results_;
@@ -112,7 +100,7 @@ TEST_F(AppCoreTest, APendingRebuildBuildsOnceAndLeavesItsTableForTheNextSearch) 
 
 TEST_F(AppCoreTest, TheSavedDatabaseIsReusedUntilARebuildIsAskedFor) {
   ASSERT_EQ(core_.Build(MusicBuild()), BuildOutcome::Completed);
-  Track(QStringLiteral("music"), QStringLiteral("b.mp3"), "hello again");
+  WriteTrack(QStringLiteral("music"), QStringLiteral("b.mp3"), "hello again");
   // A core started afresh over that database: no rebuild owed, its table read ahead.
   AppCore fresh(prompt_);
   fresh.DecideRebuildFor(Path(QStringLiteral("music")));
