@@ -54,6 +54,18 @@ StatFolder::~StatFolder() {
   if (native_ != -1) ::close(static_cast<int>(native_));
 }
 
+void StatFolder::Enter(QByteArrayView folderName) {
+  if (QByteArrayView(folder_) == folderName) return;
+  if (native_ != -1) ::close(static_cast<int>(native_));
+  folder_ = folderName.toByteArray();
+  int fd = -1;
+  do {
+    fd = ::open(folder_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  native_ = fd;
+  coarse_ = fd != -1 && FolderHasCoarseTimes(fd);
+}
+
 bool ReadFileStat(const QString& path, const FileStat& listed, StatFolder& folder, FileStat& out) {
   out = listed;
   if (listed.Known()) return true;
@@ -62,17 +74,7 @@ bool ReadFileStat(const QString& path, const FileStat& listed, StatFolder& folde
   // As the tag reader opens files: relative to the folder held, else by the full path.
   const qsizetype slash = name.lastIndexOf('/');
   if (slash > 0 && slash + 1 < name.size()) {
-    const QByteArrayView folderName(name.constData(), slash);
-    if (QByteArrayView(folder.folder_) != folderName) {
-      if (folder.native_ != -1) ::close(static_cast<int>(folder.native_));
-      folder.folder_ = folderName.toByteArray();
-      int fd = -1;
-      do {
-        fd = ::open(folder.folder_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      } while (fd < 0 && errno == EINTR);
-      folder.native_ = fd;
-      folder.coarse_ = fd != -1 && FolderHasCoarseTimes(fd);
-    }
+    folder.Enter(QByteArrayView(name.constData(), slash));
     if (folder.native_ != -1 &&
         StatRetrying(static_cast<int>(folder.native_), name.constData() + slash + 1, sx) == 0) {
       return FromStatx(sx, folder.coarse_, out);
@@ -80,6 +82,27 @@ bool ReadFileStat(const QString& path, const FileStat& listed, StatFolder& folde
   }
   if (StatRetrying(AT_FDCWD, name.constData(), sx) != 0) return false;
   return FromStatx(sx, HasCoarseTimes(path), out);
+}
+
+bool FileStatOfOpened(const QString& path, const FileStat& listed, const OpenedFileFacts& opened,
+                      StatFolder& folder, FileStat& out) {
+  if (listed.Known() || !opened.Known) return ReadFileStat(path, listed, folder, out);
+  out = FileStat();
+  out.Volume = opened.Device;
+  out.Node = opened.Node;
+  out.Size = opened.Size;
+  out.Modified = opened.Modified;
+  out.Changed = opened.Changed;
+  // Whether the file system keeps coarse times, asked once per folder.
+  const QByteArray name = QFile::encodeName(path);
+  const qsizetype slash = name.lastIndexOf('/');
+  if (slash > 0) {
+    folder.Enter(QByteArrayView(name.constData(), slash));
+    out.CoarseTimes = folder.native_ != -1 ? folder.coarse_ : HasCoarseTimes(path);
+  } else {
+    out.CoarseTimes = HasCoarseTimes(path);
+  }
+  return true;
 }
 
 bool ReadPathStat(const QString& path, FileStat& out) {

@@ -29,6 +29,11 @@ bool ReadFileStat(const QString&, const FileStat& listed, StatFolder&, FileStat&
   return out.Known();
 }
 
+bool FileStatOfOpened(const QString& path, const FileStat& listed, const OpenedFileFacts&,
+                      StatFolder& folder, FileStat& out) {
+  return ReadFileStat(path, listed, folder, out);  // the listing told it all
+}
+
 bool ReadPathStat(const QString& path, FileStat& out) {
   out = FileStat();
   const std::wstring wide = path.toStdWString();
