@@ -20,7 +20,7 @@ namespace norvik {
 namespace {
 
 constexpr qint64 kDefaultPartBytes = qint64(1) << 20;
-constexpr qint64 kReadBlock = qint64(256) << 10;
+constexpr qint64 kReadBlock = qint64(64) << 10;
 
 }  // namespace
 
