@@ -90,7 +90,7 @@ std::vector<QByteArray> ListFiles(const QString& root, int threads = 1) {
   context.ListingThreads = threads;
   context.MakeLister = MakePlatformLister;
   std::vector<FileEntry> files;
-  GetFileList(root, files, {TrackExtension()}, 1, context);
+  GetFileList(root, files, {TrackExtension()}, SubFolderState::Ticked, context);
   std::vector<QByteArray> paths;
   paths.reserve(files.size());
   for (const FileEntry& e : files) paths.push_back(QFile::encodeName(e.Path));
@@ -574,7 +574,7 @@ int main(int argc, char** argv) {
     passes.start();
     for (std::size_t i = 0; i < paths.size(); ++i) {
       if (!pacer.Due()) continue;
-      hidden.SetLabel(QString::fromUtf8(paths[i]) + TagLabelSuffix());
+      hidden.SetLabel(QString::fromUtf8(paths[i]) + dbtexts::TagLabelSuffix());
       QCoreApplication::processEvents();
       pacer.Passed();
     }

@@ -93,7 +93,7 @@ std::vector<FileEntry> Walk(const QString& root) {
   context.ListingThreads = RecordPipeline::DefaultWorkers();
   context.MakeLister = MakePlatformLister;
   std::vector<FileEntry> files;
-  GetFileList(root, files, {TrackExtension()}, 1, context);
+  GetFileList(root, files, {TrackExtension()}, SubFolderState::Ticked, context);
   return files;
 }
 

@@ -42,7 +42,7 @@ inline BuildSettings BenchBuildSettings(const QString& root, const QString& db, 
                                         UserPrompt& prompt) {
   BuildSettings s;
   s.Folder = root;
-  s.SubFolders = 1;
+  s.SubFolders = SubFolderState::Ticked;
   s.DatabasePath = db;
   s.View = &view;
   s.ProcessEvents = [] { QCoreApplication::processEvents(); };

@@ -6,19 +6,13 @@
 
 #include <algorithm>
 
+#include "common/pathstyle.h"
+
 namespace norvik {
 namespace {
 
 bool IsDriveLetterRoot(const QString& root) {
   return root.size() >= 2 && root.at(0).isLetter() && root.at(1) == QLatin1Char(':');
-}
-
-Qt::CaseSensitivity PathCase() {
-#ifdef Q_OS_WIN
-  return Qt::CaseInsensitive;
-#else
-  return Qt::CaseSensitive;
-#endif
 }
 
 QString WithTrailingSeparator(QString path) {

@@ -10,7 +10,8 @@
 
 #include <array>
 
-#include "app/twips.h"
+#include "common/twips.h"
+#include "search/matchmode.h"
 
 namespace norvik::mainlayout {
 
@@ -38,9 +39,9 @@ inline constexpr TwipsRect FieldCheckRect(int field) {
 }
 inline constexpr TwipsRect kModeFrame{4920, 10, 1455, 1575};
 inline constexpr TwipsRect kModePanel{120, 240, 1215, 975};
-// The match-mode buttons on the panel, by MatchModeValue (from 1): left 0, top 240 * (mode - 1).
-inline constexpr TwipsRect ModeButtonRect(int mode) {
-  return TwipsRect{0, 240 * (mode - 1), 1215, 255};
+// The match-mode buttons on the panel: left 0, top 240 * ButtonIndex(mode).
+inline constexpr TwipsRect ModeButtonRect(MatchMode mode) {
+  return TwipsRect{0, 240 * static_cast<int>(ButtonIndex(mode)), 1215, 255};
 }
 inline constexpr TwipsRect kMoveUpButton{6360, 240, 375, 495};
 inline constexpr TwipsRect kMoveDownButton{6360, 720, 375, 495};

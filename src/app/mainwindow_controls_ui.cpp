@@ -275,14 +275,14 @@ void MainWindow::BuildControls() {
                                             QStringLiteral("後方一致"), QStringLiteral("部分一致")};
   const std::array<QLatin1String, 4> modeNames{QLatin1String("Exact"), QLatin1String("Prefix"),
                                                QLatin1String("Suffix"), QLatin1String("Partial")};
-  for (int mode = kMatchExact; mode <= kMatchPartial; ++mode) {
-    const auto at = static_cast<std::size_t>(mode - kMatchExact);
+  for (std::size_t at = 0; at < kButtonModes.size(); ++at) {
+    const MatchMode mode = kButtonModes[at];
     auto* button = new QRadioButton(modeCaptions[at], modePanel_);
     place(button, ModeButtonRect(mode), QStringLiteral("modeButtons[%1]").arg(modeNames[at]));
-    modeGroup_->addButton(button, mode);
+    modeGroup_->addButton(button, static_cast<int>(mode));
     modeButtons_[at] = button;
   }
-  modeButtons(kMatchPartial)->setChecked(true);
+  modeButtons(MatchMode::Partial)->setChecked(true);
 
   moveUpButton_ = new QPushButton(QStringLiteral("▲"), client_);
   place(moveUpButton_, kMoveUpButton, QStringLiteral("moveUpButton"));
@@ -390,7 +390,7 @@ void MainWindow::BuildMenus() {
   applicationMenu_->setObjectName(QStringLiteral("applicationMenu"));
   buildDatabaseAction_ = item(applicationMenu_, QStringLiteral("データベース作成"),
                               QStringLiteral("buildDatabaseAction"));
-  rebuildDatabaseAction_ = item(applicationMenu_, RebuildCommandTitle(),
+  rebuildDatabaseAction_ = item(applicationMenu_, dbtexts::RebuildCommandTitle(),
                                 QStringLiteral("rebuildDatabaseAction"));
   csvExportAction_ =
       item(applicationMenu_, QStringLiteral("CSV書き出し"), QStringLiteral("csvExportAction"));

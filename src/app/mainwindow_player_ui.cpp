@@ -8,7 +8,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -57,19 +56,9 @@ namespace norvik {
 using namespace mainlayout;
 
 void MainWindow::ChoosePlayer() {
-  QString startFolder;
-#ifndef Q_OS_WIN
-  // The folder of the first of the table's players on PATH, else /usr/bin.
-  const QStringList known = KnownPlayersOnPath();
-  if (!known.isEmpty()) {
-    startFolder = QFileInfo(known.first()).absolutePath();
-  } else if (QFileInfo(QStringLiteral("/usr/bin")).isDir()) {
-    startFolder = QStringLiteral("/usr/bin");
-  }
-#endif
   const ChosenPlayer player = PlayerFor(playerPath_);
-  const QString chosen = prompt_->ChooseOpenFile(playertexts::LocatorTitle(player),
-                                                 playertexts::LocatorFilter(), startFolder);
+  const QString chosen = prompt_->ChooseOpenFile(
+      playertexts::LocatorTitle(player), playertexts::LocatorFilter(), LocatorStartFolder());
   if (!chosen.isEmpty()) {
     if (!CanBePlayer(chosen)) {
       prompt_->ShowMessage(playertexts::NotAProgramMessage());
@@ -114,7 +103,7 @@ PlayerChannel& MainWindow::Channel() {
 
 void MainWindow::ConnectPlayerCommands() {
   playerHooks_ = DefaultPlayerHooks();
-  playerHooks_.setBusy = [this](bool busy) {
+  playerHooks_.SetBusy = [this](bool busy) {
     if (busy) {
       QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     } else {

@@ -39,6 +39,7 @@
 #include "app/shellservices.h"
 #include "app/splashwindow_ui.h"
 #include "common/appinfo.h"
+#include "common/twips_ui.h"
 #include "common/uifont_ui.h"
 #include "common/userprompt_ui.h"
 #include "db/build.h"
@@ -93,7 +94,7 @@ QString NativeFolder(const QString& folder) {
 }  // namespace
 
 MainWindow::MainWindow(UserPrompt* prompt)
-    : QMainWindow(nullptr), prompt_(prompt), scale_(TwipsScale::ForScreen()) {
+    : QMainWindow(nullptr), prompt_(prompt), scale_(ScreenTwipsScale()) {
   if (prompt_ == nullptr) {
     ownPrompt_ = std::make_unique<QtUserPrompt>(this);
     prompt_ = ownPrompt_.get();
@@ -275,11 +276,11 @@ SearchCriteria MainWindow::Criteria() const {
   SearchCriteria c;
   for (std::size_t i = 0; i < fieldChecks_.size(); ++i)
     c.Fields[i] = fieldChecks_[i]->checkState() == Qt::Checked;  // a greyed box counts as off
-  c.TextCompare = foldingCheck_->checkState() == Qt::Checked;
-  c.MatchMode = kMatchNone;
+  c.CompareFolded = foldingCheck_->checkState() == Qt::Checked;
+  c.Match = MatchMode::None;
   for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
     if (modeButtons_[i]->isChecked()) {
-      c.MatchMode = static_cast<int>(i) + 1;
+      c.Match = kButtonModes[i];
       break;
     }
   }
@@ -298,7 +299,7 @@ void MainWindow::SetBusy(bool busy) {
 BuildSettings MainWindow::MakeBuildSettings() {
   BuildSettings s;
   s.Folder = searchFolder_;
-  s.SubFolders = ValueOf(subfoldersCheck_);
+  s.SubFolders = static_cast<SubFolderState>(ValueOf(subfoldersCheck_));
   s.DatabasePath = DatabasePath();
   BuildProgressWindow& progress = BuildProgressWindow::Instance();
   progress.SetOwner(this);  // kept above this window, no task-bar entry of its own

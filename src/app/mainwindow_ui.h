@@ -17,7 +17,7 @@
 
 #include "app/drives.h"
 #include "app/settings.h"
-#include "app/twips.h"
+#include "common/twips.h"
 #include "db/build.h"
 #include "player/playerbridge.h"
 #include "player/playerchannel.h"
@@ -46,7 +46,7 @@ class PlaylistPaneControls;
 class ResultListModel;
 class UserPrompt;
 
-// No Q_OBJECT: the folder's headers are also compiled into the widget-free logic library.
+// No Q_OBJECT: it has no signals or slots of its own.
 class MainWindow final : public QMainWindow {
  public:
   // prompt: message boxes and file dialogs (not owned); null: Qt's own boxes.
@@ -126,9 +126,8 @@ class MainWindow final : public QMainWindow {
   }
   QGroupBox* modeFrame() const { return modeFrame_; }
   QWidget* modePanel() const { return modePanel_; }
-  // The 検索条件 buttons, kMatchExact to kMatchPartial.
-  QRadioButton* modeButtons(MatchModeValue mode) const {
-    return modeButtons_.at(static_cast<std::size_t>(mode - kMatchExact));
+  // The 検索条件 buttons, MatchMode::Exact to MatchMode::Partial.
+  QRadioButton* modeButtons(MatchMode mode) const { return modeButtons_.at(ButtonIndex(mode));
   }
   QPushButton* moveUpButton() const { return moveUpButton_; }
   QPushButton* moveDownButton() const { return moveDownButton_; }

@@ -10,7 +10,7 @@ class QTextBrowser;
 
 namespace norvik {
 
-// No Q_OBJECT: the folder's headers are also compiled into the widget-free logic library.
+// No Q_OBJECT: it has no signals or slots of its own.
 class ManualWindow final : public QWidget {
  public:
   // Shows the manual at path (an index.html) in the one manual window, made when none is

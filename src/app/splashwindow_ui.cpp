@@ -13,9 +13,9 @@
 
 #include <cmath>
 
-#include "app/twips.h"
 #include "app/windowshape_ui.h"
 #include "common/appinfo.h"
+#include "common/twips_ui.h"
 #include "common/uifont_ui.h"
 
 namespace norvik {
@@ -177,7 +177,7 @@ SplashWindow::SplashWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindow
   QFont designFont = font();
   designFont.setPointSize(9);
   setFont(designFont);
-  const TwipsScale scale = TwipsScale::ForScreen();
+  const TwipsScale scale = ScreenTwipsScale();
   resize(scale.ToPixels(kWindow.Width, kWindow.Height));
 
   pictureView_ = new SplashPicture(this);
@@ -216,7 +216,7 @@ SplashWindow* SplashWindow::ShowSplash() {
   }
   ShapeWindow(form);
   form->versionLabel_->setText(VersionText());
-  const TwipsScale scale = TwipsScale::ForScreen();
+  const TwipsScale scale = ScreenTwipsScale();
   form->versionLabel_->setGeometry(
       FittedLabelRect(form->versionLabel_, scale.ToPixels(kVersionLabel), Qt::AlignRight));
   form->creditLabel_->setGeometry(

@@ -13,8 +13,8 @@ namespace norvik {
 
 class SplashPicture;
 
-// No Q_OBJECT: the folder's headers are also compiled into the widget-free logic library;
-// closing deletes the window, so QObject::destroyed tells that it closed.
+// No Q_OBJECT: it has no signals or slots of its own; closing deletes the window, so
+// QObject::destroyed tells that it closed.
 class SplashWindow final : public QWidget {
  public:
   // The size of the picture in pixels.

@@ -11,6 +11,7 @@
 #include "cli/console.h"
 #include "cli/filekind.h"
 #include "cli/stderrprompt.h"
+#include "common/pathstyle.h"
 #include "db/build.h"
 #include "db/cancelflag.h"
 #include "common/programfolder.h"
@@ -75,13 +76,13 @@ class TerminalProgress final : public ProgressView {
              QString::number(done_) + QLatin1Char('/') + QString::number(total_) +
              QLatin1Char(' ');
       QString path = label_;
-      if (path.endsWith(TagLabelSuffix())) path.chop(TagLabelSuffix().size());
+      if (path.endsWith(dbtexts::TagLabelSuffix())) path.chop(dbtexts::TagLabelSuffix().size());
       const qsizetype cut = path.lastIndexOf(PathSeparator());
       if (cut >= 0) path.truncate(cut + 1);
       line += KeepEnd(path, kLineWidth - int(line.size()));
     } else {
       QString folder = label_;
-      if (folder.endsWith(WalkLabelSuffix())) folder.chop(WalkLabelSuffix().size());
+      if (folder.endsWith(dbtexts::WalkLabelSuffix())) folder.chop(dbtexts::WalkLabelSuffix().size());
       line = QStringLiteral("scanning ");
       line += KeepEnd(folder, kLineWidth - int(line.size()));
     }
@@ -162,7 +163,8 @@ int RunBuild(const CommandLine& line) {
   NullProgressView silent;
   BuildSettings settings;
   settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
-  settings.SubFolders = line.Has("--no-subfolders") ? 0 : 1;
+  settings.SubFolders =
+      line.Has("--no-subfolders") ? SubFolderState::Clear : SubFolderState::Ticked;
   settings.Full = line.Has("--full");
   BuildTally tally;
   settings.Tally = &tally;

@@ -68,7 +68,7 @@ PlayerHooks PlayerHooksOf(const QString& command, const QString& playerPath) {
   // The bus and the waits run on Qt's event loop.
   NeedApplication();
   PlayerHooks hooks = DefaultPlayerHooks();
-  hooks.failed = [command, playerPath](const PlayerReport& report) {
+  hooks.Failed = [command, playerPath](const PlayerReport& report) {
     Err(QStringLiteral("norvik-cli ") + command + QStringLiteral(": ") +
         FailureText(report, playerPath) + QLatin1Char('\n'));
   };

@@ -19,12 +19,12 @@ namespace {
 
 int UsageError(const QString& message) { return cli::UsageError(QStringLiteral("search"), message); }
 
-bool ParseMode(const QString& name, int& mode) {
+bool ParseMode(const QString& name, MatchMode& mode) {
   static const struct {
     const char* name;
-    int mode;
-  } kModes[] = {{"exact", kMatchExact}, {"prefix", kMatchPrefix},
-                {"suffix", kMatchSuffix}, {"partial", kMatchPartial}};
+    MatchMode mode;
+  } kModes[] = {{"exact", MatchMode::Exact}, {"prefix", MatchMode::Prefix},
+                {"suffix", MatchMode::Suffix}, {"partial", MatchMode::Partial}};
   for (const auto& m : kModes) {
     if (name == QLatin1String(m.name)) {
       mode = m.mode;
@@ -60,8 +60,8 @@ int RunSearch(const CommandLine& line) {
   const QString keywordsPath = line.Value("--keywords");
   const bool haveKeyword = !line.Operands().isEmpty();
   if (haveKeyword) criteria.Keyword = line.Operands().first();
-  criteria.TextCompare = !line.Has("--exact-compare");
-  if (line.Has("--mode") && !ParseMode(line.Value("--mode"), criteria.MatchMode))
+  criteria.CompareFolded = !line.Has("--exact-compare");
+  if (line.Has("--mode") && !ParseMode(line.Value("--mode"), criteria.Match))
     return UsageError(QStringLiteral("unknown mode '%1'").arg(line.Value("--mode")));
   if (line.Has("--fields") && !ParseFields(line.Value("--fields"), criteria.Fields))
     return UsageError(QStringLiteral("bad field list '%1'").arg(line.Value("--fields")));

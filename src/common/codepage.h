@@ -27,6 +27,10 @@ QByteArray FileTextToUtf8(QByteArrayView bytes);
 // Whether the program's own files are in UTF-8, so that UTF-8 text is written to them as it
 // is (always outside Windows; on Windows when the ANSI code page is UTF-8).
 bool FileTextIsUtf8();
+// Whether the program's files hold UTF-8 on every system of this platform, so that a
+// reader takes a valid UTF-8 line as it is: true outside Windows; false on Windows, where
+// the lines are decoded from the ANSI code page one by one (whatever FileTextIsUtf8 says).
+extern const bool kFileTextIsUtf8;
 
 // Legacy tag text (ID3v1 fields, ID3v2 encoding 0) -> text. Undecodable parts become U+FFFD.
 QString DecodeLegacyTagText(QByteArrayView bytes);

@@ -40,6 +40,7 @@ QByteArray ToFileText(QStringView text) {
 QString FromFileText(QByteArrayView bytes) { return QString::fromUtf8(bytes); }
 
 bool FileTextIsUtf8() { return true; }
+const bool kFileTextIsUtf8 = true;
 
 QString CodePageRule() {
   return QStringLiteral("posix; files in UTF-8; legacy tags UTF-8, else CP932");

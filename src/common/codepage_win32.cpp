@@ -62,6 +62,7 @@ QByteArray ToFileText(QStringView text) {
 QString FromFileText(QByteArrayView bytes) { return FromAnsi(bytes); }
 
 bool FileTextIsUtf8() { return GetACP() == CP_UTF8; }
+const bool kFileTextIsUtf8 = false;
 
 QString CodePageRule() {
   return QStringLiteral("windows; files and legacy tags in ANSI code page ") +

@@ -126,12 +126,4 @@ void SetFileFoldersForTesting(const FileFolders& folders) { TestingFolders() = f
 
 bool IsWritableFolder(const QString& folder) { return FolderIsWritable(folder); }
 
-QChar PathSeparator() {
-#ifdef Q_OS_WIN
-  return QLatin1Char('\\');
-#else
-  return QLatin1Char('/');
-#endif
-}
-
 }  // namespace norvik

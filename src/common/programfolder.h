@@ -78,7 +78,4 @@ void SetFileFoldersForTesting(const FileFolders& folders);
 // miss read-only mounts and ACLs, and on Windows a folder's read-only flag means nothing).
 bool IsWritableFolder(const QString& folder);
 
-// The platform's path separator as the program writes it ("\" on Windows, "/" elsewhere).
-QChar PathSeparator();
-
 }  // namespace norvik

@@ -1,19 +1,19 @@
-// The fixed layouts of the small windows (the progress window, the CSV dialog), designed in
-// twips (1440 per logical inch), in the pixels of the window's own screen. The main window,
-// which also stores its geometry in twips, has TwipsScale (app/twips.h).
+// The twips scale (common/twips.h) of a screen or of a window's own screen: the main window,
+// the splash and the small windows (the progress window, the CSV dialog) lay themselves out
+// with it.
 #pragma once
 
-#include <QRect>
-#include <QWidget>
+#include "common/twips.h"
+
+class QScreen;
+class QWidget;
 
 namespace norvik {
 
-// Each of the position and the size is rounded on its own.
-inline QRect TwipsToPixels(const QWidget& window, const QRect& twips) {
-  const double x = window.logicalDpiX() / 1440.0;
-  const double y = window.logicalDpiY() / 1440.0;
-  return QRect(qRound(twips.x() * x), qRound(twips.y() * y), qRound(twips.width() * x),
-               qRound(twips.height() * y));
-}
+// The scale of a screen; the primary screen when screen is null, 96 dpi without any.
+TwipsScale ScreenTwipsScale(const QScreen* screen = nullptr);
+
+// The scale of the screen a window is on (its logical dots per inch).
+TwipsScale WindowTwipsScale(const QWidget& window);
 
 }  // namespace norvik

@@ -21,6 +21,7 @@
 #include "common/programfolder.h"
 #include "db/cancelflag.h"
 #include "db/dbfile.h"
+#include "db/dbtexts.h"
 #include "db/dbindex.h"
 #include "db/eventpacer.h"
 #include "db/recordpipeline.h"
@@ -137,36 +138,6 @@ void RemoveLeftoverTemporaries(const QString& databasePath) {
 
 }  // namespace
 
-QString WalkCaption() {
-  return QStringLiteral("\u30D5\u30A9\u30EB\u30C0\u306E\u60C5\u5831\u3092\u53D6\u5F97\u4E2D");
-}
-QString TagCaption() {
-  return QStringLiteral("ID3\u30BF\u30B0\u60C5\u5831\u3092\u53D6\u5F97\u4E2D");
-}
-QString TagLabelSuffix() { return QStringLiteral("\u3092\u8ABF\u3079\u3066\u3044\u307E\u3059"); }
-QString OpenFailedMessage() {
-  // データーベースファイルをオープンできません。フォルダが書込み禁止になっていないか確認してください
-  return QStringLiteral(
-      "\u30C7\u30FC\u30BF\u30FC\u30D9\u30FC\u30B9\u30D5\u30A1\u30A4\u30EB\u3092\u30AA\u30FC"
-      "\u30D7\u30F3\u3067\u304D\u307E\u305B\u3093\u3002\u30D5\u30A9\u30EB\u30C0\u304C\u66F8"
-      "\u8FBC\u307F\u7981\u6B62\u306B\u306A\u3063\u3066\u3044\u306A\u3044\u304B\u78BA\u8A8D"
-      "\u3057\u3066\u304F\u3060\u3055\u3044");
-}
-QString OldDatabaseUnreadableMessage() {
-  // 前回のデータベースを読み込めませんでした。データベース再作成(全ファイル読み直し)で作り直してください
-  return QStringLiteral(
-      "\u524D\u56DE\u306E\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u8AAD\u307F"
-      "\u8FBC\u3081\u307E\u305B\u3093\u3067\u3057\u305F\u3002") +
-         RebuildCommandTitle() +
-         QStringLiteral("\u3067\u4F5C\u308A\u76F4\u3057\u3066\u304F\u3060\u3055\u3044");
-}
-QString BuildLockedMessage() {
-  // データベースを作成中です。しばらくしてからもう一度お試しください
-  return QStringLiteral(
-      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u4F5C\u6210\u4E2D\u3067\u3059\u3002"
-      "\u3057\u3070\u3089\u304F\u3057\u3066\u304B\u3089\u3082\u3046\u4E00\u5EA6\u304A"
-      "\u8A66\u3057\u304F\u3060\u3055\u3044");
-}
 QString SkippedNamesMessage(const std::vector<SkippedName>& skipped) {
   const QString lineEnd = QStringLiteral("\r\n");
   std::vector<const SkippedName*> names, unreadable;
@@ -177,68 +148,26 @@ QString SkippedNamesMessage(const std::vector<SkippedName>& skipped) {
   }
   // The count, the first ten paths, and how many more.
   const auto list = [&lineEnd](const QString& heading, const std::vector<const SkippedName*>& group) {
-    QString part = QStringLiteral("\u6B21\u306E ") + QString::number(group.size()) + heading + lineEnd;
+    QString part = dbtexts::SkippedCountStart() + QString::number(group.size()) + heading + lineEnd;
     constexpr std::size_t kShown = 10;
     for (std::size_t i = 0; i < group.size() && i < kShown; ++i) part += group[i]->Path + lineEnd;
     if (group.size() > kShown) {
-      // ほか N 件
-      part += QStringLiteral("\u307B\u304B ") + QString::number(group.size() - kShown) +
-              QStringLiteral(" \u4EF6") + lineEnd;
+      part += dbtexts::SkippedMoreStart() + QString::number(group.size() - kShown) +
+              dbtexts::SkippedMoreEnd() + lineEnd;
     }
     return part;
   };
   QString text;
-  if (!names.empty()) {
-    // 次の N 件は名前を扱えないため、データベースに入っていません:
-    text += list(QStringLiteral(" \u4EF6\u306F\u540D\u524D\u3092\u6271\u3048\u306A\u3044"
-                                "\u305F\u3081\u3001\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9"
-                                "\u306B\u5165\u3063\u3066\u3044\u307E\u305B\u3093:"),
-                 names);
-  }
+  if (!names.empty()) text += list(dbtexts::SkippedNamesHeading(), names);
   if (!unreadable.empty()) {
     if (!text.isEmpty()) text += lineEnd;
-    // 次の N 件は開けないか読み込めなかったため、データベースに入っていません:
-    text += list(QStringLiteral(" \u4EF6\u306F\u958B\u3051\u306A\u3044\u304B\u8AAD\u307F"
-                                "\u8FBC\u3081\u306A\u304B\u3063\u305F\u305F\u3081\u3001"
-                                "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u306B\u5165\u3063"
-                                "\u3066\u3044\u307E\u305B\u3093:"),
-                 unreadable);
+    text += list(dbtexts::SkippedUnreadableHeading(), unreadable);
   }
   if (!names.empty()) {
     text += lineEnd + UnusableNameHint();
-    if (lineBreaks) {
-      // 改行やタブを含む名前は、名前を変えると読み込めます。
-      text += lineEnd + QStringLiteral("\u6539\u884C\u3084\u30BF\u30D6\u3092\u542B\u3080"
-                                       "\u540D\u524D\u306F\u3001\u540D\u524D\u3092\u5909"
-                                       "\u3048\u308B\u3068\u8AAD\u307F\u8FBC\u3081\u307E"
-                                       "\u3059\u3002");
-    }
+    if (lineBreaks) text += lineEnd + dbtexts::LineBreakNameHint();
   }
   return text;
-}
-QString BuildCommandTitle() {
-  return QStringLiteral("\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u4F5C\u6210");
-}
-QString BuildCommandQuestion() {
-  // データベースを作成更新します。よろしいですか?
-  return QStringLiteral(
-      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092\u4F5C\u6210\u66F4\u65B0\u3057\u307E\u3059"
-      "\u3002\u3088\u308D\u3057\u3044\u3067\u3059\u304B?");
-}
-
-QString RebuildCommandTitle() {
-  // データベース再作成(全ファイル読み直し)
-  return QStringLiteral(
-      "\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u518D\u4F5C\u6210(\u5168\u30D5\u30A1"
-      "\u30A4\u30EB\u8AAD\u307F\u76F4\u3057)");
-}
-QString RebuildCommandQuestion() {
-  // すべてのファイルのタグを読み直してデータベースを作成します。よろしいですか?
-  return QStringLiteral(
-      "\u3059\u3079\u3066\u306E\u30D5\u30A1\u30A4\u30EB\u306E\u30BF\u30B0\u3092"
-      "\u8AAD\u307F\u76F4\u3057\u3066\u30C7\u30FC\u30BF\u30D9\u30FC\u30B9\u3092"
-      "\u4F5C\u6210\u3057\u307E\u3059\u3002\u3088\u308D\u3057\u3044\u3067\u3059"
-      "\u304B?");
 }
 
 DatabasePlaceProblem CheckDatabasePlace(const QString& databasePath) {
@@ -259,6 +188,285 @@ BuildActivity& BuildActivity::Instance() {
 
 bool IsBuildRunning() { return g_running; }
 
+namespace {
+
+// Takes the lock beside the database, held by the caller to the end of the build, and
+// removes what killed builds left; the outcome when another build holds it. A lock that
+// cannot be made for another reason is not kept: where the database cannot be written
+// either, the open failure says so.
+std::optional<BuildOutcome> TakeBuildLock(QLockFile& lock, const QString& databasePath,
+                                          UserPrompt& prompt) {
+  lock.setStaleLockTime(0);  // only a dead owner makes a lock stale, never its age
+  if (lock.tryLock(0)) {
+    RemoveLeftoverTemporaries(databasePath);
+    RemoveLeftoverTemporaries(IndexPathFor(databasePath));
+  } else if (lock.error() == QLockFile::LockFailedError) {
+    prompt.ShowMessage(dbtexts::BuildLockedMessage());
+    return BuildOutcome::Locked;
+  }
+  return std::nullopt;
+}
+
+// One build, with the lock held: the walk, the new database's opening, the tag phase, the
+// commit and the closing message, each a step of its own.
+class BuildRun {
+ public:
+  BuildRun(const BuildSettings& settings, UserPrompt& prompt)
+      : settings_(settings),
+        prompt_(prompt),
+        view_(settings.View != nullptr ? *settings.View : noView_),
+        ownLister_(settings.Lister == nullptr ? MakePlatformLister() : nullptr),
+        walk_{settings.Lister != nullptr ? *settings.Lister : *ownLister_, view_,
+              settings.ProcessEvents,
+              settings.OnWalkError ? settings.OnWalkError
+                                   : WalkErrorHandler([&prompt](const WalkError& error) {
+                                       return AskAboutWalkError(prompt, error);
+                                     })},
+        workers_(settings.Workers > 0 ? settings.Workers : RecordPipeline::DefaultWorkers()),
+        scope_{settings.Folder, settings.SubFolders != SubFolderState::Clear},
+        database_(settings.DatabasePath) {}
+  BuildRun(const BuildRun&) = delete;
+  BuildRun& operator=(const BuildRun&) = delete;
+
+  BuildOutcome Run() {
+    if (settings_.ClearCancelFlag) SetCancelFlag(false);
+    if (const std::optional<BuildOutcome> stopped = Walk()) return *stopped;
+    if (!OpenDatabase()) return BuildOutcome::OpenFailed;
+    if (const std::optional<BuildOutcome> stopped = ReadTags()) return *stopped;
+    return Commit();
+  }
+
+ private:
+  // Every way out hides the window and drops the search's copy of the database.
+  BuildOutcome Finish(BuildOutcome outcome) {
+    view_.Hide();
+    if (settings_.DiscardCache) settings_.DiscardCache();
+    return outcome;
+  }
+
+  // Begins the new index, loads the old one meanwhile and walks the tree; the outcome when
+  // the build stops there.
+  std::optional<BuildOutcome> Walk() {
+    // The new index is begun before the walk: the time of its temporary file, earlier than
+    // every file's facts are taken, is the one the next update compares against.
+    indexing_ = index_.Open(settings_.DatabasePath, scope_);
+    std::optional<IndexLoading> loading;
+    if (!settings_.Full) loading.emplace(settings_.DatabasePath, scope_);
+
+    view_.SetCaption(dbtexts::WalkCaption());
+    view_.SetProgress(0, 0);
+    view_.Show();
+
+    walk_.ReadModified = false;  // nothing of the build uses it, and it costs a call per file
+    if (settings_.Lister == nullptr) {
+      // Folders are listed ahead on as many threads as the tag phase reads on.
+      walk_.ListingThreads = workers_;
+      walk_.MakeLister = MakePlatformLister;
+    }
+    const QStringList extensions{TrackExtension()};
+    GetFileList(settings_.Folder, files_, extensions, settings_.SubFolders, walk_);
+    if (walk_.Terminated) {
+      index_.Discard();
+      if (settings_.Terminate) settings_.Terminate();
+      else EndProgramNow();
+      return Finish(BuildOutcome::Terminated);
+    }
+    walk_.Entered = {};
+    if (CancelFlag()) return Finish(BuildOutcome::CancelledInWalk);
+    old_ = loading ? loading->Take(settings_.ProcessEvents) : nullptr;
+    if (CancelFlag()) return Finish(BuildOutcome::CancelledInWalk);
+    return std::nullopt;
+  }
+
+  // The new database goes to a temporary file beside the old one, which it replaces only
+  // when complete. Anything but a regular file there (a folder, a device, a FIFO) is never
+  // replaced. False, with the box shown, when it cannot be opened.
+  bool OpenDatabase() {
+    database_.setDirectWriteFallback(false);
+    if (CheckDatabasePlace(settings_.DatabasePath) != DatabasePlaceProblem::None ||
+        !database_.open(QIODevice::WriteOnly)) {
+      files_ = {};
+      view_.Hide();
+      prompt_.ShowMessage(dbtexts::OpenFailedMessage());
+      if (settings_.DiscardCache) settings_.DiscardCache();
+      return false;
+    }
+    return true;
+  }
+
+  // Whatever ends the tag phase before its end discards the temporary file; the window is
+  // hidden after that.
+  BuildOutcome EndTags(BuildOutcome outcome) {
+    records_.reset();
+    index_.Discard();
+    database_.cancelWriting();
+    database_.commit();  // after cancelWriting: removes the temporary file, keeps the old one
+    return Finish(outcome);
+  }
+
+  // Writes the batch and hands its bytes on; false when the write failed. Flushed, the
+  // file meets a full disk at this batch; otherwise when its buffer fills. The batch after
+  // each event pass is flushed, so a failure stops the build within the window's pace
+  // (every batch when a pass is made for every file), while a build on many cores makes
+  // one system write per buffer, not one per batch.
+  bool WriteBatch(bool flush) {
+    if (!WriteDbLines(&batch_, 1, database_, prompt_, flush)) return false;
+    writeBack_.Written(database_.handle(), database_.pos() - database_.bytesToWrite());
+    if (settings_.OnBytesWritten && !batch_.isEmpty()) settings_.OnBytesWritten(batch_);
+    batch_.resize(0);
+    return true;
+  }
+
+  // The tag phase: every file's line, copied or read, written in batches; the outcome when
+  // the build stops there.
+  std::optional<BuildOutcome> ReadTags() {
+    view_.SetCaption(dbtexts::TagCaption());
+    // An update first decides on every core which files keep their old line (a stat each);
+    // only the others go through the pipeline. Their tags are read ahead on every core, and
+    // the lines come back in list order, each with the facts of its file for the new index.
+    if (old_) {
+      kept_.emplace(*old_);
+      if (!kept_->Decide(files_, workers_, settings_.ProcessEvents))
+        return EndTags(BuildOutcome::CancelledInTags);
+      for (std::size_t i = 0; i < files_.size(); ++i) {
+        if (!files_[i].Path.isEmpty()) toRead_.push_back(files_[i]);
+      }
+    }
+    records_.emplace(old_ ? toRead_ : files_, workers_, RecordPipeline::kDefaultWindow,
+                     indexing_ ? &keeper_ : nullptr);
+    tally_.Updated = old_ != nullptr;
+    const qint64 count = static_cast<qint64>(files_.size());
+    EventPacer pacer(settings_.EventIntervalMs);
+    for (qint64 j = 0; j < count; ++j) {
+      if (const std::optional<BuildOutcome> stopped = TakeLine(j)) return stopped;
+      if (pacer.Due()) {
+        // The label names the file last read (in a full build, every file); the bar counts
+        // copied lines too.
+        if (!reading_.isEmpty()) view_.SetLabel(reading_ + suffix_);
+        view_.SetProgress(j + 1, count);
+        if (settings_.ProcessEvents) settings_.ProcessEvents();
+        pacer.Passed();
+        flushNext_ = true;
+      }
+      if (filled_ == kBatchSize) {
+        if (!WriteBatch(flushNext_)) return EndTags(BuildOutcome::WriteFailed);
+        flushNext_ = false;
+        filled_ = 0;
+      }
+    }
+    // The final partial batch, flushed. A failure here is a failed build as much as one in
+    // the loop.
+    if (filled_ > 0 && !WriteBatch(true)) {
+      return EndTags(BuildOutcome::WriteFailed);
+    }
+    // The workers are done; none holds the old database open any more while it is replaced.
+    records_.reset();
+    kept_.reset();
+    return std::nullopt;
+  }
+
+  // Adds the line of list entry j to the batch, copied or read; the outcome when the build
+  // stops there.
+  std::optional<BuildOutcome> TakeLine(qint64 j) {
+    FileEntry& entry = files_[static_cast<std::size_t>(j)];
+    const IndexEntry* keptEntry = kept_ ? kept_->Entry(static_cast<std::size_t>(j)) : nullptr;
+    if (entry.Path.isEmpty() && keptEntry == nullptr) return std::nullopt;
+    if (CancelFlag()) return EndTags(BuildOutcome::CancelledInTags);  // unwritten records drop
+    LineFacts facts;
+    const qsizetype before = batch_.size();
+    if (keptEntry != nullptr) {
+      // Read a moment ago when it was decided on: failing now, the old database is no
+      // longer readable, and nothing is replaced.
+      if (!kept_->Take(*keptEntry, batch_, facts)) {
+        prompt_.ShowMessage(dbtexts::OldDatabaseUnreadableMessage());
+        return EndTags(BuildOutcome::WriteFailed);
+      }
+      ++tally_.Kept;
+    } else {
+      // In a full build the entry is the pipeline's once the next line is taken; a worker
+      // empties it later.
+      records_->TakeInto(old_ ? nextRead_++ : static_cast<std::size_t>(j), batch_, &facts);
+      ++tally_.Read;
+      reading_ = entry.Path;
+    }
+    if (batch_.size() == before) {
+      // It vanished or could not be read since the walk: no row of empty fields for it.
+      walk_.Skipped.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
+    } else {
+      if (indexing_)
+        index_.Add(facts.Stat, facts.Reusable, batch_.size() - before, facts.PathBytes);
+      ++filled_;
+    }
+    // An update's list is the writer's own (the pipeline reads a copy): it keeps nothing of
+    // a file whose line is made.
+    if (old_) entry = FileEntry();
+    return std::nullopt;
+  }
+
+  // Flushed, synced to the disk and renamed over the old database, then the index; the
+  // closing message names what had to be left out.
+  BuildOutcome Commit() {
+    errno = 0;
+    if (!database_.commit()) {
+      const int systemError = errno;
+      index_.Discard();
+      prompt_.ShowMessage(WriteErrorText(database_, systemError));
+      return Finish(BuildOutcome::WriteFailed);
+    }
+    // Written after the database, so an index is never newer than its database; one that
+    // cannot be written leaves the old one, which no longer matches.
+    if (indexing_) index_.Commit(settings_.DatabasePath);
+    if (settings_.Tally != nullptr) *settings_.Tally = tally_;
+    const BuildOutcome outcome = Finish(BuildOutcome::Completed);
+    ReportSkipped();
+    return outcome;
+  }
+
+  // What had to be left out: the walk's names, then the files that could not be read.
+  void ReportSkipped() {
+    const std::vector<SkippedName>& left = walk_.Skipped;
+    if (left.empty()) return;
+    if (settings_.OnSkippedNames) settings_.OnSkippedNames(left);
+    else prompt_.ShowMessage(SkippedNamesMessage(left), QString(), PromptButtons::Ok,
+                             PromptIcon::Warning);
+  }
+
+  const BuildSettings& settings_;
+  UserPrompt& prompt_;
+  NullProgressView noView_;
+  ProgressView& view_;
+  std::unique_ptr<FolderLister> ownLister_;  // when the settings give no lister
+  WalkContext walk_;
+  const int workers_;
+  const IndexScope scope_;
+  IndexWriter index_;
+  bool indexing_ = false;
+  std::vector<FileEntry> files_;
+  std::unique_ptr<OldIndex> old_;  // the last build's index, when an update can use it
+  // The workers have descriptor tables of their own, so they end (records_ is the last
+  // member) before the temporary file and the lock are closed.
+  QSaveFile database_;
+  // The tag phase. The pipeline's list and keeper outlive it.
+  std::vector<FileEntry> toRead_;  // an update's files whose tags are read, in list order
+  const LineKeeper keeper_{};
+  std::optional<KeptLines> kept_;
+  std::size_t nextRead_ = 0;  // an update's next index in toRead_
+  BuildTally tally_;
+  QString reading_;  // the last file whose tags were read, which the label names
+  const QString suffix_ = dbtexts::TagLabelSuffix();
+  // The batch: the lines of ten records one after the other, as WriteDbBatch would write
+  // them (its buffer is kept from batch to batch).
+  QByteArray batch_;
+  int filled_ = 0;
+  bool flushNext_ = true;
+  // Each MiB written goes on to the disk while the build runs, so that the sync before the
+  // rename has little left to wait for.
+  WriteBackPacer writeBack_{qint64(1) << 20};
+  std::optional<RecordPipeline> records_;
+};
+
+}  // namespace
+
 BuildOutcome BuildDatabase(const BuildSettings& settings) {
   if (g_running) return BuildOutcome::AlreadyRunning;
   NoPrompt noPrompt;
@@ -266,230 +474,17 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
 
   // A database that cannot be written is said at once, not after a walk of the whole tree.
   if (CheckDatabasePlace(settings.DatabasePath) != DatabasePlaceProblem::None) {
-    prompt.ShowMessage(OpenFailedMessage());
+    prompt.ShowMessage(dbtexts::OpenFailedMessage());
     if (settings.DiscardCache) settings.DiscardCache();
     return BuildOutcome::OpenFailed;
   }
-  // Held to the end of the build. A lock that cannot be made for another reason is not
-  // kept: where the database cannot be written either, the open failure says so.
   QLockFile lock(settings.DatabasePath + QStringLiteral(".lock"));
-  lock.setStaleLockTime(0);  // only a dead owner makes a lock stale, never its age
-  if (lock.tryLock(0)) {
-    RemoveLeftoverTemporaries(settings.DatabasePath);
-    RemoveLeftoverTemporaries(IndexPathFor(settings.DatabasePath));
-  } else if (lock.error() == QLockFile::LockFailedError) {
-    prompt.ShowMessage(BuildLockedMessage());
-    return BuildOutcome::Locked;
-  }
+  if (const std::optional<BuildOutcome> refused =
+          TakeBuildLock(lock, settings.DatabasePath, prompt))
+    return *refused;
   const RunningMark running;
-
-  NullProgressView noView;
-  ProgressView& view = settings.View != nullptr ? *settings.View : noView;
-  std::unique_ptr<FolderLister> ownLister;
-  FolderLister* lister = settings.Lister;
-  if (lister == nullptr) {
-    ownLister = MakePlatformLister();
-    lister = ownLister.get();
-  }
-  const auto processEvents = [&settings] {
-    if (settings.ProcessEvents) settings.ProcessEvents();
-  };
-  // Every way out hides the window and drops the search's copy of the database.
-  const auto finish = [&](BuildOutcome outcome) {
-    view.Hide();
-    if (settings.DiscardCache) settings.DiscardCache();
-    return outcome;
-  };
-
-  if (settings.ClearCancelFlag) SetCancelFlag(false);
-  std::vector<FileEntry> files;
-  const QStringList extensions{TrackExtension()};
-
-  // The new index is begun before the walk: the time of its temporary file, earlier than
-  // every file's facts are taken, is the one the next update compares against.
-  const IndexScope scope{settings.Folder, settings.SubFolders >= 1};
-  IndexWriter index;
-  const bool indexing = index.Open(settings.DatabasePath, scope);
-  std::optional<IndexLoading> loading;
-  if (!settings.Full) loading.emplace(settings.DatabasePath, scope);
-
-  view.SetCaption(WalkCaption());
-  view.SetProgress(0, 0);
-  view.Show();
-
-  WalkContext walk{*lister, view, settings.ProcessEvents,
-                   settings.OnWalkError
-                       ? settings.OnWalkError
-                       : WalkErrorHandler([&prompt](const WalkError& error) {
-                           return AskAboutWalkError(prompt, error);
-                         })};
-  walk.ReadModified = false;  // nothing of the build uses it, and it costs a call per file
-  const int workers = settings.Workers > 0 ? settings.Workers : RecordPipeline::DefaultWorkers();
-  if (settings.Lister == nullptr) {
-    // Folders are listed ahead on as many threads as the tag phase reads on.
-    walk.ListingThreads = workers;
-    walk.MakeLister = MakePlatformLister;
-  }
-  GetFileList(settings.Folder, files, extensions, settings.SubFolders, walk);
-  if (walk.Terminated) {
-    index.Discard();
-    if (settings.Terminate) settings.Terminate();
-    else EndProgramNow();
-    return finish(BuildOutcome::Terminated);
-  }
-  walk.Entered = {};
-  if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
-  const std::unique_ptr<OldIndex> old = loading ? loading->Take(settings.ProcessEvents) : nullptr;
-  if (CancelFlag()) return finish(BuildOutcome::CancelledInWalk);
-
-  const qint64 count = static_cast<qint64>(files.size());
-  // The new database goes to a temporary file beside the old one, which it replaces only
-  // when complete. Anything but a regular file there (a folder, a device, a FIFO) is never
-  // replaced.
-  QSaveFile database(settings.DatabasePath);
-  database.setDirectWriteFallback(false);
-  if (CheckDatabasePlace(settings.DatabasePath) != DatabasePlaceProblem::None ||
-      !database.open(QIODevice::WriteOnly)) {
-    files = {};
-    view.Hide();
-    prompt.ShowMessage(OpenFailedMessage());
-    if (settings.DiscardCache) settings.DiscardCache();
-    return BuildOutcome::OpenFailed;
-  }
-
-  // The tags are read ahead on every core; the records come back in list order. The
-  // workers have descriptor tables of their own, so they end before the temporary file and
-  // the lock are closed.
-  // The pipeline's list and keeper outlive it.
-  std::vector<FileEntry> toRead;  // an update's files whose tags are read, in list order
-  const LineKeeper keeper;
-  std::optional<RecordPipeline> records;
-  // Whatever ends the tag phase before its end discards the temporary file; the window is
-  // hidden after that.
-  const auto endTags = [&](BuildOutcome outcome) {
-    records.reset();
-    index.Discard();
-    database.cancelWriting();
-    database.commit();  // after cancelWriting: removes the temporary file, keeps the old one
-    return finish(outcome);
-  };
-  view.SetCaption(TagCaption());
-  const QString suffix = TagLabelSuffix();
-  // An update first decides on every core which files keep their old line (a stat each);
-  // only the others go through the pipeline. Their tags are read ahead on every core, and
-  // the lines come back in list order, each with the facts of its file for the new index.
-  std::optional<KeptLines> kept;
-  if (old) {
-    kept.emplace(*old);
-    if (!kept->Decide(files, workers, settings.ProcessEvents))
-      return endTags(BuildOutcome::CancelledInTags);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (!files[i].Path.isEmpty()) toRead.push_back(files[i]);
-    }
-  }
-  records.emplace(old ? toRead : files, workers, RecordPipeline::kDefaultWindow,
-                  indexing ? &keeper : nullptr);
-  std::size_t nextRead = 0;  // an update's next index in toRead
-  BuildTally tally;
-  tally.Updated = old != nullptr;
-  QString reading;  // the last file whose tags were read, which the label names
-  // The batch: the lines of ten records one after the other, as WriteDbBatch would write
-  // them (its buffer is kept from batch to batch).
-  QByteArray batch;
-  int filled = 0;
-  // Each MiB written goes on to the disk while the build runs, so that the sync before the
-  // rename has little left to wait for.
-  WriteBackPacer writeBack(qint64(1) << 20);
-  // Writes the batch and hands its bytes on; false when the write failed. Flushed, the
-  // file meets a full disk at this batch; otherwise when its buffer fills. The batch after
-  // each event pass is flushed, so a failure stops the build within the window's pace
-  // (every batch when a pass is made for every file), while a build on many cores makes
-  // one system write per buffer, not one per batch.
-  bool flushNext = true;
-  const auto writeBatch = [&](bool flush) {
-    if (!WriteDbLines(&batch, 1, database, prompt, flush)) return false;
-    writeBack.Written(database.handle(), database.pos() - database.bytesToWrite());
-    if (settings.OnBytesWritten && !batch.isEmpty()) settings.OnBytesWritten(batch);
-    batch.resize(0);
-    return true;
-  };
-  // What had to be left out: the walk's names, then the files that could not be read.
-  std::vector<SkippedName>& left = walk.Skipped;
-  EventPacer pacer(settings.EventIntervalMs);
-  for (qint64 j = 0; j < count; ++j) {
-    FileEntry& entry = files[static_cast<std::size_t>(j)];
-    const IndexEntry* keptEntry = kept ? kept->Entry(static_cast<std::size_t>(j)) : nullptr;
-    if (entry.Path.isEmpty() && keptEntry == nullptr) continue;
-    if (CancelFlag()) return endTags(BuildOutcome::CancelledInTags);  // unwritten records drop
-    LineFacts facts;
-    const qsizetype before = batch.size();
-    if (keptEntry != nullptr) {
-      // Read a moment ago when it was decided on: failing now, the old database is no
-      // longer readable, and nothing is replaced.
-      if (!kept->Take(*keptEntry, batch, facts)) {
-        prompt.ShowMessage(OldDatabaseUnreadableMessage());
-        return endTags(BuildOutcome::WriteFailed);
-      }
-      ++tally.Kept;
-    } else {
-      // In a full build the entry is the pipeline's once the next line is taken; a worker
-      // empties it later.
-      records->TakeInto(old ? nextRead++ : static_cast<std::size_t>(j), batch, &facts);
-      ++tally.Read;
-      reading = entry.Path;
-    }
-    if (batch.size() == before) {
-      // It vanished or could not be read since the walk: no row of empty fields for it.
-      left.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
-    } else {
-      if (indexing) index.Add(facts.Stat, facts.Reusable, batch.size() - before, facts.PathBytes);
-      ++filled;
-    }
-    // An update's list is the writer's own (the pipeline reads a copy): it keeps nothing of
-    // a file whose line is made.
-    if (old) entry = FileEntry();
-    if (pacer.Due()) {
-      // The label names the file last read (in a full build, every file); the bar counts
-      // copied lines too.
-      if (!reading.isEmpty()) view.SetLabel(reading + suffix);
-      view.SetProgress(j + 1, count);
-      processEvents();
-      pacer.Passed();
-      flushNext = true;
-    }
-    if (filled == kBatchSize) {
-      if (!writeBatch(flushNext)) return endTags(BuildOutcome::WriteFailed);
-      flushNext = false;
-      filled = 0;
-    }
-  }
-  // The final partial batch, flushed. A failure here is a failed build as much as one in
-  // the loop.
-  if (filled > 0 && !writeBatch(true)) {
-    return endTags(BuildOutcome::WriteFailed);
-  }
-  // The workers are done; none holds the old database open any more while it is replaced.
-  records.reset();
-  kept.reset();
-  // Flushed, synced to the disk and renamed over the old database.
-  errno = 0;
-  if (!database.commit()) {
-    const int systemError = errno;
-    index.Discard();
-    prompt.ShowMessage(WriteErrorText(database, systemError));
-    return finish(BuildOutcome::WriteFailed);
-  }
-  // Written after the database, so an index is never newer than its database; one that
-  // cannot be written leaves the old one, which no longer matches.
-  if (indexing) index.Commit(settings.DatabasePath);
-  if (settings.Tally != nullptr) *settings.Tally = tally;
-  const BuildOutcome outcome = finish(BuildOutcome::Completed);
-  if (!left.empty()) {
-    if (settings.OnSkippedNames) settings.OnSkippedNames(left);
-    else prompt.ShowMessage(SkippedNamesMessage(left), QString(), PromptButtons::Ok,
-                            PromptIcon::Warning);
-  }
-  return outcome;
+  BuildRun run(settings, prompt);
+  return run.Run();
 }
 
 std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
@@ -500,8 +495,8 @@ std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
   std::optional<BuildOutcome> outcome;
   const bool ok = settings.Prompt == nullptr ||
                   settings.Prompt->ShowMessage(
-                      settings.Full ? RebuildCommandQuestion() : BuildCommandQuestion(),
-                      settings.Full ? RebuildCommandTitle() : BuildCommandTitle(),
+                      settings.Full ? dbtexts::RebuildCommandQuestion() : dbtexts::BuildCommandQuestion(),
+                      settings.Full ? dbtexts::RebuildCommandTitle() : dbtexts::BuildCommandTitle(),
                       PromptButtons::OkCancel) == PromptAnswer::Ok;
   if (ok) {
     if (repaint) repaint();

@@ -15,7 +15,7 @@
 // How the main window uses it:
 //
 //   BuildSettings s;
-//   s.Folder = <the folder tree's folder>; s.SubFolders = <サブフォルダも検索's value, 0/1/2>;
+//   s.Folder = <the folder tree's folder>; s.SubFolders = <サブフォルダも検索's state>;
 //   s.DatabasePath = DatabasePath();       s.View = &BuildProgressWindow::Instance();
 //   s.ProcessEvents = [] { QCoreApplication::processEvents(); };
 //   s.Prompt = &prompt;                    s.DiscardCache = [this] { <drop DbCache> };
@@ -37,7 +37,7 @@
 //
 // For the whole build a lock file beside the database (mp3db.txt.lock, QLockFile) is held,
 // so a second process (the window and norvik-cli on one program folder, or two norvik-cli
-// runs) is refused at once with BuildLockedMessage(); a lock left by a process that died is
+// runs) is refused at once with dbtexts::BuildLockedMessage(); a lock left by a process that died is
 // taken over. Once it holds the lock, a build removes the temporary files that killed
 // builds left beside the database (its name, a dot and six letters: mp3db.txt.XXXXXX),
 // which file systems without unnamed temporary files keep.
@@ -66,31 +66,17 @@
 #include <vector>
 
 #include "common/userprompt.h"
+#include "db/dbtexts.h"
 #include "db/folderlister.h"
 #include "db/folderwalk.h"
 #include "db/progressview.h"
 
 namespace norvik {
 
-// The texts the build shows.
-QString WalkCaption();         // "フォルダの情報を取得中"
-QString TagCaption();          // "ID3タグ情報を取得中"
-QString TagLabelSuffix();      // "を調べています", behind the file's path
-QString OpenFailedMessage();   // the box when mp3db.txt cannot be opened for output
-QString BuildLockedMessage();  // the box when another build writes the same database
-// The box when an update cannot read back a line of the old database that it checked
-// moments before (a failing disk): nothing is replaced; a full rebuild reads every file.
-QString OldDatabaseUnreadableMessage();
-// The one box after a build that had to leave files out: for the names it could not keep
-// and for the files it could not read, each the count and the first ten paths; then what
-// can be done about the names.
+// The box after a build that had to leave files out: for the names it could not keep and
+// for the files it could not read, each the count and the first ten paths; then what can
+// be done about the names. The build's other texts are in db/dbtexts.h.
 QString SkippedNamesMessage(const std::vector<SkippedName>& skipped);
-QString BuildCommandTitle();   // "データベース作成"
-QString BuildCommandQuestion();
-// The menu command that reads every file again (BuildSettings::Full), for a database
-// whose files changed in a way their times do not show.
-QString RebuildCommandTitle();     // "データベース再作成(全ファイル読み直し)"
-QString RebuildCommandQuestion();
 
 // What keeps a build from writing the database at a path, as far as it can be seen before
 // the walk.
@@ -135,7 +121,7 @@ struct BuildTally {
 
 struct BuildSettings {
   QString Folder;          // the folder tree to walk
-  int SubFolders = 1;      // the sub-folder check box: 0 clear, 1 ticked, 2 greyed
+  SubFolderState SubFolders = SubFolderState::Ticked;  // the sub-folder check box
   QString DatabasePath;    // where mp3db.txt is written
   ProgressView* View = nullptr;         // null: nothing is shown
   std::function<void()> ProcessEvents;  // lets pending events run once; may be null
@@ -170,10 +156,11 @@ struct BuildSettings {
 // Rebuilds the database as described at the top. Clears CancelFlag first (ClearCancelFlag).
 BuildOutcome BuildDatabase(const BuildSettings& settings);
 
-// The menu command "データベース作成": setBusy(true), asks "データベースを作成更新します。
-// よろしいですか?" (OK, Cancel; with settings.Full RebuildCommandQuestion() under
-// RebuildCommandTitle()); on OK repaint() and BuildDatabase; setBusy(false) in any case. Returns the build's outcome, or nothing when the answer was Cancel. Either hook
-// may be null. While a build runs it does nothing and returns AlreadyRunning.
+// The menu command "データベース作成": setBusy(true), asks dbtexts::BuildCommandQuestion()
+// (OK, Cancel; with settings.Full dbtexts::RebuildCommandQuestion() under
+// dbtexts::RebuildCommandTitle()); on OK repaint() and BuildDatabase; setBusy(false) in any
+// case. Returns the build's outcome, or nothing when the answer was Cancel. Either hook may
+// be null. While a build runs it does nothing and returns AlreadyRunning.
 std::optional<BuildOutcome> RunBuildCommand(const BuildSettings& settings,
                                             const std::function<void(bool busy)>& setBusy,
                                             const std::function<void()>& repaint);

@@ -22,9 +22,9 @@ BuildProgressWindow* g_window = nullptr;
 // The window's layout in twips (1440 per logical inch), as designed.
 constexpr int kClientWidth = 4680;
 constexpr int kClientHeight = 1695;
-constexpr QRect kFolderLabel(120, 120, 4455, 735);
-constexpr QRect kProgressBar(120, 900, 4455, 240);
-constexpr QRect kCancelButton(1680, 1200, 1215, 375);
+constexpr TwipsRect kFolderLabel{120, 120, 4455, 735};
+constexpr TwipsRect kProgressBar{120, 900, 4455, 240};
+constexpr TwipsRect kCancelButton{1680, 1200, 1215, 375};
 
 // A tool window with a caption and nothing else on its frame: no minimise or maximise
 // buttons, no close button (closing by the keyboard asks for Cancel, see closeEvent).
@@ -43,14 +43,14 @@ BuildProgressWindow& BuildProgressWindow::Instance() {
 }
 
 void BuildProgressWindow::FitLabelToItsLines() {
-  const auto px = [this](const QRect& twips) { return TwipsToPixels(*this, twips); };
-  const QRect label = px(kFolderLabel);
+  const TwipsScale scale = WindowTwipsScale(*this);
+  const QRect label = scale.ToPixels(kFolderLabel);
   const int needed = kLabelLines * folderLabel_->fontMetrics().lineSpacing();
   const int extra = qMax(0, needed - label.height());
   folderLabel_->setGeometry(label.adjusted(0, 0, 0, extra));
-  progressBar_->setGeometry(px(kProgressBar).translated(0, extra));
-  cancelButton_->setGeometry(px(kCancelButton).translated(0, extra));
-  setFixedSize(px(QRect(0, 0, kClientWidth, kClientHeight)).size() + QSize(0, extra));
+  progressBar_->setGeometry(scale.ToPixels(kProgressBar).translated(0, extra));
+  cancelButton_->setGeometry(scale.ToPixels(kCancelButton).translated(0, extra));
+  setFixedSize(scale.ToPixels(kClientWidth, kClientHeight) + QSize(0, extra));
   dirty_ = true;  // the lines again at the label's font
   Refresh();
 }
@@ -68,17 +68,17 @@ BuildProgressWindow::BuildProgressWindow()
   setWindowModality(Qt::NonModal);
   setAttribute(Qt::WA_ShowWithoutActivating);
 
-  const auto px = [this](const QRect& twips) { return TwipsToPixels(*this, twips); };
-  setFixedSize(px(QRect(0, 0, kClientWidth, kClientHeight)).size());
-  folderLabel_->setGeometry(px(kFolderLabel));
+  const TwipsScale scale = WindowTwipsScale(*this);
+  setFixedSize(scale.ToPixels(kClientWidth, kClientHeight));
+  folderLabel_->setGeometry(scale.ToPixels(kFolderLabel));
   folderLabel_->setWordWrap(false);  // broken into lines by Refresh
   folderLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   folderLabel_->setTextFormat(Qt::PlainText);
-  progressBar_->setGeometry(px(kProgressBar));
+  progressBar_->setGeometry(scale.ToPixels(kProgressBar));
   progressBar_->setRange(0, 0);
   progressBar_->setValue(0);
   progressBar_->setVisible(false);
-  cancelButton_->setGeometry(px(kCancelButton));
+  cancelButton_->setGeometry(scale.ToPixels(kCancelButton));
   connect(cancelButton_, &QPushButton::clicked, this, [] { SetCancelFlag(true); });
 
   refreshTimer_.setSingleShot(true);

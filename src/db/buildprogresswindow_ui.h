@@ -14,8 +14,7 @@ class QPushButton;
 
 namespace norvik {
 
-// No Q_OBJECT: it has no signals of its own (the folder's headers are moc'ed with the
-// logic library, which has no widgets).
+// No Q_OBJECT: it has no signals or slots of its own.
 class BuildProgressWindow final : public QWidget, public ProgressView {
  public:
   // The one progress window. Created on first use, with the UI font applied, and kept for

@@ -1,6 +1,7 @@
 // Path joining and the location of the database file.
 #include "db/filecontrol.h"
 
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/dbindex.h"
 

@@ -202,18 +202,11 @@ bool FitsPathLimit(const QString& path) {
 }
 
 QString UnusableNameHint() {
-  // 名前が UTF-8 でないファイルやフォルダは、名前を UTF-8 に変換すると読み込めます
-  // (例: convmv -r -f cp932 -t utf-8 --notest フォルダ。--notest を付けないと convmv は
-  // 変換の内容を表示するだけです)。長すぎるパスは、フォルダの階層を浅くしてください。
   return QStringLiteral(
-      "\u540D\u524D\u304C UTF-8 \u3067\u306A\u3044\u30D5\u30A1\u30A4\u30EB\u3084\u30D5"
-      "\u30A9\u30EB\u30C0\u306F\u3001\u540D\u524D\u3092 UTF-8 \u306B\u5909\u63DB\u3059"
-      "\u308B\u3068\u8AAD\u307F\u8FBC\u3081\u307E\u3059\r\n(\u4F8B: convmv -r -f cp932 "
-      "-t utf-8 --notest \u30D5\u30A9\u30EB\u30C0\u3002--notest \u3092\u4ED8\u3051\u306A"
-      "\u3044\u3068 convmv \u306F\u5909\u63DB\u306E\u5185\u5BB9\u3092\u8868\u793A\u3059"
-      "\u308B\u3060\u3051\u3067\u3059)\u3002\r\n\u9577\u3059\u304E\u308B\u30D1\u30B9"
-      "\u306F\u3001\u30D5\u30A9\u30EB\u30C0\u306E\u968E\u5C64\u3092\u6D45\u304F\u3057"
-      "\u3066\u304F\u3060\u3055\u3044\u3002");
+      "名前が UTF-8 でないファイルやフォルダは、名前を UTF-8 に変換すると読み込めます\r\n"
+      "(例: convmv -r -f cp932 -t utf-8 --notest フォルダ。"
+      "--notest を付けないと convmv は変換の内容を表示するだけです)。\r\n"
+      "長すぎるパスは、フォルダの階層を浅くしてください。");
 }
 
 QString PlatformErrorText(int platformError) {

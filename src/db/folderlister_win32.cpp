@@ -216,15 +216,10 @@ bool FitsPathLimit(const QString& path) {
 }
 
 QString UnusableNameHint() {
-  // 名前にシステムの文字コードで表せない文字があるファイルやフォルダは、名前を変えると
-  // 読み込めます。長すぎるパスは、フォルダの階層を浅くしてください。
   return QStringLiteral(
-      "\u540D\u524D\u306B\u30B7\u30B9\u30C6\u30E0\u306E\u6587\u5B57\u30B3\u30FC\u30C9"
-      "\u3067\u8868\u305B\u306A\u3044\u6587\u5B57\u304C\u3042\u308B\u30D5\u30A1\u30A4"
-      "\u30EB\u3084\u30D5\u30A9\u30EB\u30C0\u306F\u3001\u540D\u524D\u3092\u5909\u3048"
-      "\u308B\u3068\u8AAD\u307F\u8FBC\u3081\u307E\u3059\u3002\r\n\u9577\u3059\u304E"
-      "\u308B\u30D1\u30B9\u306F\u3001\u30D5\u30A9\u30EB\u30C0\u306E\u968E\u5C64\u3092"
-      "\u6D45\u304F\u3057\u3066\u304F\u3060\u3055\u3044\u3002");
+      "名前にシステムの文字コードで表せない文字があるファイルやフォルダは、"
+      "名前を変えると読み込めます。\r\n"
+      "長すぎるパスは、フォルダの階層を浅くしてください。");
 }
 
 QString PlatformErrorText(int platformError) {

@@ -2,8 +2,10 @@
 #include "db/folderwalk.h"
 
 #include "common/appinfo.h"
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/cancelflag.h"
+#include "db/dbtexts.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -41,19 +43,15 @@ int MatchCount(const QString& name, const QStringList& extensions) {
 
 QString WalkErrorText(const WalkError& error) {
   const QString lineEnd = QStringLiteral("\r\n");
-  return AppTitle() + QStringLiteral("\u306B\u3066\u30A8\u30E9\u30FC\u304C\u767A\u751F\u3057"
-                                     "\u307E\u3057\u305F")  // にてエラーが発生しました
-         + lineEnd + QString::number(error.Number) + QLatin1Char(':') + error.Description +
-         lineEnd + QStringLiteral("\u691C\u7D22Path= ") + error.Folder  // 検索Path=
-         + lineEnd + QStringLiteral("FileName= ") + error.Name + lineEnd +
-         QStringLiteral("\u3053\u306E\u307E\u307E\u30D7\u30ED\u30B0\u30E9\u30E0\u3092\u5B9F"
-                        "\u884C\u3057\u3066\u307F\u307E\u3059\u304B\uFF1F");
-  // このままプログラムを実行してみますか？
+  return AppTitle() + dbtexts::WalkErrorHeadingEnd() + lineEnd + QString::number(error.Number) +
+         QLatin1Char(':') + error.Description + lineEnd + dbtexts::WalkErrorFolderLabel() +
+         error.Folder + lineEnd + dbtexts::WalkErrorNameLabel() + error.Name + lineEnd +
+         dbtexts::WalkErrorQuestion();
 }
 
 WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error) {
   const PromptAnswer answer =
-      prompt.ShowMessage(WalkErrorText(error), WalkErrorTitle(), PromptButtons::RetryCancel);
+      prompt.ShowMessage(WalkErrorText(error), dbtexts::WalkErrorTitle(), PromptButtons::RetryCancel);
   return answer == PromptAnswer::Retry ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
 }
 
@@ -145,7 +143,7 @@ struct CollectedEntry {
 // Lists one folder (path with its final separator): its matching files, the names it had
 // to leave out, and its sub-folders, each in NTFS name order.
 FolderListing ListFolder(FolderLister& lister, const QString& path, const QStringList& extensions,
-                         int subFolders, bool readModified) {
+                         SubFolderState subFolders, bool readModified) {
   FolderListing listing;
   if (!lister.Open(path, listing.Identity, listing.OpenError)) return listing;
   listing.Opened = true;
@@ -183,7 +181,7 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
     if (entry.Unusable != UnusableReason::None) {
       // Said, never silently dropped: a folder that would have been entered, or a file
       // that would have been taken.
-      const bool wanted = entry.Kind == EntryKind::Folder ? subFolders >= 1
+      const bool wanted = entry.Kind == EntryKind::Folder ? subFolders != SubFolderState::Clear
                                                            : MatchCount(entry.Name, extensions) > 0;
       if (wanted) listing.Skipped.push_back(SkippedName{path + entry.Name, entry.Unusable});
       continue;
@@ -260,7 +258,7 @@ class ListingAhead {
   };
 
   ListingAhead(int threads, const std::function<std::unique_ptr<FolderLister>()>& makeLister,
-               const QStringList& extensions, int subFolders, bool readModified)
+               const QStringList& extensions, SubFolderState subFolders, bool readModified)
       : extensions_(extensions), subFolders_(subFolders), readModified_(readModified) {
     threads_.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t) {
@@ -320,7 +318,7 @@ class ListingAhead {
   }
 
   const QStringList extensions_;
-  const int subFolders_;
+  const SubFolderState subFolders_;
   const bool readModified_;
   std::mutex mutex_;
   std::condition_variable work_;  // a folder was asked for, or stop
@@ -336,10 +334,10 @@ constexpr std::size_t kFoldersAheadPerThread = 4;
 }  // namespace
 
 qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
-                   const QStringList& extensions, int subFolders, WalkContext& context) {
+                   const QStringList& extensions, SubFolderState subFolders, WalkContext& context) {
   if (context.Terminated) return 0;
   std::unique_ptr<ListingAhead> ahead;
-  if (context.ListingThreads > 1 && context.MakeLister && subFolders >= 1) {
+  if (context.ListingThreads > 1 && context.MakeLister && subFolders != SubFolderState::Clear) {
     ahead = std::make_unique<ListingAhead>(context.ListingThreads, context.MakeLister, extensions,
                                            subFolders, context.ReadModified);
   }
@@ -374,7 +372,7 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
 
     // Each folder is named and followed by an event pass; a cancel seen there leaves it
     // (and so all below it) out.
-    context.View.SetLabel(current.Path + WalkLabelSuffix());
+    context.View.SetLabel(current.Path + dbtexts::WalkLabelSuffix());
     if (context.ProcessEvents) context.ProcessEvents();
     found.clear();
     FolderResult result = FolderResult::Stopped;
@@ -388,7 +386,7 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
     if (result == FolderResult::Terminated) return 0;
     if (first && result == FolderResult::Stopped) return 0;
     first = false;
-    if (result == FolderResult::Listed && subFolders >= 1) {
+    if (result == FolderResult::Listed && subFolders != SubFolderState::Clear) {
       for (auto it = found.rbegin(); it != found.rend(); ++it)
         pending.push_back(Pending{FolderPath(*it), nullptr});
     }

@@ -28,11 +28,6 @@
 
 namespace norvik {
 
-// Follows a folder's path in the progress label (the text begins with a space).
-inline QString WalkLabelSuffix() {
-  return QStringLiteral(" \u306E\u4E2D\u3092\u691C\u7D22\u4E2D...");  // " の中を検索中..."
-}
-
 // A directory call failed while the walk ran (not one of the silently skipped name errors).
 struct WalkError {
   int Number = 0;
@@ -55,9 +50,8 @@ using WalkErrorHandler = std::function<WalkErrorAnswer(const WalkError&)>;
 // Shows the "Err_GetFileList" box (Retry, Cancel) with the error's five lines and returns
 // Skip for Retry, Terminate for Cancel.
 WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error);
-// The box's text and title.
+// The box's text (its title is dbtexts::WalkErrorTitle()).
 QString WalkErrorText(const WalkError& error);
-inline QString WalkErrorTitle() { return QStringLiteral("Err_GetFileList"); }
 
 // The order NTFS keeps a folder's names in: each UTF-16 code unit mapped through its simple
 // upper-case mapping (QChar::toUpper, one unit to one unit, surrogates unchanged) and the
@@ -73,6 +67,10 @@ struct SkippedName {
 };
 
 // What one walk needs from its caller.
+// The sub-folder check box (サブフォルダも検索): the walk descends into sub-folders unless it
+// is clear. The numbers are the settings file's.
+enum class SubFolderState { Clear = 0, Ticked = 1, Greyed = 2 };
+
 struct WalkContext {
   FolderLister& Lister;
   ProgressView& View;
@@ -98,10 +96,10 @@ struct WalkContext {
 
 // Appends to files every file under folder whose name ends with one of extensions
 // (compared ignoring case; a file matching two is added twice; a list holding one empty
-// entry takes every file), descending into sub-folders when subFolders is 1 or more (the
-// sub-folder check box: 0 clear, 1 ticked, 2 greyed). Returns files.size(), or 0 when this
-// call stopped early (cancel, termination, a folder that could not be listed).
+// entry takes every file), descending into sub-folders unless subFolders is Clear. Returns
+// files.size(), or 0 when this call stopped early (cancel, termination, a folder that could
+// not be listed).
 qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
-                   const QStringList& extensions, int subFolders, WalkContext& context);
+                   const QStringList& extensions, SubFolderState subFolders, WalkContext& context);
 
 }  // namespace norvik

@@ -14,11 +14,11 @@
 
 #include <algorithm>
 
+#include "common/listmove.h"
 #include "common/twips_ui.h"
 #include "common/uifont_ui.h"
 #include "common/userprompt.h"
 #include "export/csvtexts.h"
-#include "player/listmove.h"
 
 namespace norvik {
 namespace {
@@ -27,21 +27,22 @@ namespace {
 constexpr int kClientWidth = CsvExportDialog::kOuterWidthTwips - CsvExportDialog::kFrameWidthTwips;
 constexpr int kClientHeight =
     CsvExportDialog::kOuterHeightTwips - CsvExportDialog::kFrameHeightTwips;
-constexpr QRect kFileNameLabel(120, 90, 2295, 240);
-constexpr QRect kFileNameEdit(120, 345, 4455, 300);
-constexpr QRect kBrowseButton(4680, 330, 915, 330);
-constexpr QRect kSeparatorFrame(120, 705, 3375, 540);
-constexpr QRect kTabSeparatorButton(120, 225, 1455, 255);  // in the frame
-constexpr QRect kCommaSeparatorButton(1680, 225, 1575, 255);
-constexpr QRect kHeaderCheck(120, 1290, 3975, 255);
-constexpr QRect kQuoteCheck(120, 1545, 4455, 255);
-constexpr QRect kFieldListLabel(120, 1830, 1695, 240);
-constexpr QRect kMoveUpButton(120, 2085, 375, 375);
-constexpr QRect kMoveDownButton(120, 2505, 375, 375);
-constexpr QRect kFieldList(555, 2085, 2940, 1140);
-constexpr QRect kSaveButton(4200, 2385, 1395, 375);
-constexpr QRect kCancelButton(4200, 2835, 1395, 375);
-static_assert(kFieldList.bottom() < kClientHeight && kBrowseButton.right() < kClientWidth);
+constexpr TwipsRect kFileNameLabel{120, 90, 2295, 240};
+constexpr TwipsRect kFileNameEdit{120, 345, 4455, 300};
+constexpr TwipsRect kBrowseButton{4680, 330, 915, 330};
+constexpr TwipsRect kSeparatorFrame{120, 705, 3375, 540};
+constexpr TwipsRect kTabSeparatorButton{120, 225, 1455, 255};  // in the frame
+constexpr TwipsRect kCommaSeparatorButton{1680, 225, 1575, 255};
+constexpr TwipsRect kHeaderCheck{120, 1290, 3975, 255};
+constexpr TwipsRect kQuoteCheck{120, 1545, 4455, 255};
+constexpr TwipsRect kFieldListLabel{120, 1830, 1695, 240};
+constexpr TwipsRect kMoveUpButton{120, 2085, 375, 375};
+constexpr TwipsRect kMoveDownButton{120, 2505, 375, 375};
+constexpr TwipsRect kFieldList{555, 2085, 2940, 1140};
+constexpr TwipsRect kSaveButton{4200, 2385, 1395, 375};
+constexpr TwipsRect kCancelButton{4200, 2835, 1395, 375};
+static_assert(kFieldList.Top + kFieldList.Height <= kClientHeight &&
+              kBrowseButton.Left + kBrowseButton.Width <= kClientWidth);
 
 }  // namespace
 
@@ -82,8 +83,9 @@ CsvExportDialog::CsvExportDialog(UserPrompt& prompt, QWidget* parent)
   saveButton_->setObjectName(QStringLiteral("saveButton"));
   cancelButton_->setObjectName(QStringLiteral("cancelButton"));
 
-  const auto px = [this](const QRect& twips) { return TwipsToPixels(*this, twips); };
-  setFixedSize(px(QRect(0, 0, kClientWidth, kClientHeight)).size());
+  const TwipsScale scale = WindowTwipsScale(*this);
+  const auto px = [&scale](const TwipsRect& twips) { return scale.ToPixels(twips); };
+  setFixedSize(scale.ToPixels(kClientWidth, kClientHeight));
   fileNameLabel_->setGeometry(px(kFileNameLabel));
   fileNameEdit_->setGeometry(px(kFileNameEdit));
   browseButton_->setGeometry(px(kBrowseButton));

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "common/codepage.h"
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/writeback.h"
 

@@ -98,7 +98,7 @@ class CommandLineChannel final : public PlayerChannel {
       const SendResult sent = Start(arguments, up);
       if (sent != SendResult::Ok) return sent;
       up = CanTell();
-      if (waiting_.wait) waiting_.wait(std::chrono::milliseconds{0});
+      if (waiting_.Wait) waiting_.Wait(std::chrono::milliseconds{0});
     }
     return SendResult::Ok;
   }
@@ -134,7 +134,7 @@ class CommandLineChannel final : public PlayerChannel {
     while (!process.waitForFinished(20)) {
       if (process.state() == QProcess::NotRunning) break;
       if (Now() >= deadline) return SendResult::Failed;  // the helper is ended with process
-      if (waiting_.wait) waiting_.wait(std::chrono::milliseconds{0});
+      if (waiting_.Wait) waiting_.Wait(std::chrono::milliseconds{0});
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
       return SendResult::Failed;
@@ -163,12 +163,12 @@ class CommandLineChannel final : public PlayerChannel {
     for (;;) {
       if (IsRunning()) return true;
       if (Now() >= deadline) return false;
-      if (waiting_.wait) waiting_.wait(kPlayerPollInterval);
+      if (waiting_.Wait) waiting_.Wait(kPlayerPollInterval);
     }
   }
 
   std::chrono::steady_clock::time_point Now() const {
-    return waiting_.now ? waiting_.now() : std::chrono::steady_clock::now();
+    return waiting_.Now ? waiting_.Now() : std::chrono::steady_clock::now();
   }
 
   const PlayerProfile& profile_;

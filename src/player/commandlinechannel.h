@@ -58,8 +58,8 @@ QString HandOverPlaylistPath();
 
 // How the channel lets events run while it waits, and its clock (playerbridge.h's hooks).
 struct ChannelWaiting {
-  std::function<void(std::chrono::milliseconds)> wait;
-  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<void(std::chrono::milliseconds)> Wait;
+  std::function<std::chrono::steady_clock::time_point()> Now;
 };
 
 // The channel for a player program (its full path) and its row.

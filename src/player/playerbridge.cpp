@@ -21,17 +21,17 @@ namespace {
 PlayerHooks Completed(const PlayerHooks& hooks) {
   PlayerHooks full = hooks;
   const PlayerHooks defaults = DefaultPlayerHooks();
-  if (!full.wait) full.wait = defaults.wait;
-  if (!full.setBusy) full.setBusy = defaults.setBusy;
-  if (!full.now) full.now = defaults.now;
+  if (!full.Wait) full.Wait = defaults.Wait;
+  if (!full.SetBusy) full.SetBusy = defaults.SetBusy;
+  if (!full.Now) full.Now = defaults.Now;
   return full;
 }
 
 // The busy pointer for the life of one command.
 class BusyScope {
  public:
-  explicit BusyScope(const PlayerHooks& hooks) : hooks_(hooks) { hooks_.setBusy(true); }
-  ~BusyScope() { hooks_.setBusy(false); }
+  explicit BusyScope(const PlayerHooks& hooks) : hooks_(hooks) { hooks_.SetBusy(true); }
+  ~BusyScope() { hooks_.SetBusy(false); }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
@@ -42,11 +42,11 @@ class BusyScope {
 // Polls ready until it holds or the start time-out has passed, letting events run between
 // polls.
 bool WaitUntil(const std::function<bool()>& ready, const PlayerHooks& hooks) {
-  const auto deadline = hooks.now() + kPlayerStartTimeout;
+  const auto deadline = hooks.Now() + kPlayerStartTimeout;
   for (;;) {
     if (ready()) return true;
-    if (hooks.now() >= deadline) return false;
-    hooks.wait(kPlayerPollInterval);
+    if (hooks.Now() >= deadline) return false;
+    hooks.Wait(kPlayerPollInterval);
   }
 }
 
@@ -55,14 +55,14 @@ std::u16string ToUtf16(const QString& text) {
                         static_cast<std::size_t>(text.size()));
 }
 
-// The failure told through hooks.failed, or the launch-failure message; the outcome.
+// The failure told through hooks.Failed, or the launch-failure message; the outcome.
 PlayerOutcome Failed(PlayerReport report, const PlayerHooks& hooks, UserPrompt& prompt) {
   report.Outcome = report.Failure == PlayerFailure::NoPlayerPath ||
                            report.Failure == PlayerFailure::NotStarted
                        ? PlayerOutcome::LaunchFailed
                        : PlayerOutcome::SendFailed;
-  if (hooks.failed) {
-    hooks.failed(report);
+  if (hooks.Failed) {
+    hooks.Failed(report);
   } else {
     prompt.ShowMessage(playertexts::LaunchFailedMessage());
   }
@@ -111,7 +111,7 @@ PlayerFailure StartAndWait(PlayerChannel& channel, const QString& playerPath,
 
 PlayerHooks DefaultPlayerHooks() {
   PlayerHooks hooks;
-  hooks.wait = [](std::chrono::milliseconds time) {
+  hooks.Wait = [](std::chrono::milliseconds time) {
     constexpr auto flags = QEventLoop::ExcludeUserInputEvents;
     if (time.count() <= 0 || QCoreApplication::instance() == nullptr) {
       QCoreApplication::processEvents(flags);
@@ -121,8 +121,8 @@ PlayerHooks DefaultPlayerHooks() {
     QTimer::singleShot(time, &loop, &QEventLoop::quit);
     loop.exec(flags);
   };
-  hooks.setBusy = [](bool) {};
-  hooks.now = [] { return std::chrono::steady_clock::now(); };
+  hooks.SetBusy = [](bool) {};
+  hooks.Now = [] { return std::chrono::steady_clock::now(); };
   return hooks;
 }
 
@@ -158,7 +158,7 @@ PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString&
   std::vector<std::u16string> block;
   block.reserve(static_cast<std::size_t>(std::min<qsizetype>(paths.size(), kAppendBlockSize)));
   for (qsizetype first = 0; first < paths.size(); first += kAppendBlockSize) {
-    if (first > 0) hooks.wait(std::chrono::milliseconds{0});
+    if (first > 0) hooks.Wait(std::chrono::milliseconds{0});
     const qsizetype last = std::min<qsizetype>(paths.size(), first + kAppendBlockSize);
     block.clear();
     for (qsizetype i = first; i < last; ++i) block.push_back(ToUtf16(paths[i]));
@@ -224,7 +224,7 @@ std::unique_ptr<PlayerChannel> MakePlayerChannelFor(const QString& playerPath,
   const ChosenPlayer player = PlayerFor(playerPath);
   if (player.profile->channel == PlayerChannelKind::PlatformChannel) return MakePlayerChannel();
   const PlayerHooks hooks = Completed(givenHooks);
-  return MakeCommandLineChannel(player, playerPath, ChannelWaiting{hooks.wait, hooks.now});
+  return MakeCommandLineChannel(player, playerPath, ChannelWaiting{hooks.Wait, hooks.Now});
 }
 
 }  // namespace norvik

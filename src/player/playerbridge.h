@@ -34,15 +34,15 @@ struct PlayerHooks {
   // Lets events run for about the given time (0: only what is pending). Default: a local
   // event loop that leaves keyboard and mouse input for later, so no other command starts
   // in the middle of a hand-over.
-  std::function<void(std::chrono::milliseconds)> wait;
+  std::function<void(std::chrono::milliseconds)> Wait;
   // Busy pointer on (true) and off (false). Default: nothing.
-  std::function<void(bool)> setBusy;
+  std::function<void(bool)> SetBusy;
   // The clock the time-out is measured with. Default: the steady clock.
-  std::function<std::chrono::steady_clock::time_point()> now;
+  std::function<std::chrono::steady_clock::time_point()> Now;
   // Tells the user that the player did not start or did not take what was sent (not a
   // missing lyrics plug-in, which has its own message). Default: the launch-failure
   // message through the prompt, the window's one message for every such failure.
-  std::function<void(const PlayerReport&)> failed;
+  std::function<void(const PlayerReport&)> Failed;
 };
 
 // The defaults above.
@@ -76,7 +76,7 @@ struct PlayerReport {
 
 // Hands paths (full paths, in this order) to the player: append keeps its playlist and adds
 // at its end; otherwise its playlist is emptied first (also when paths is empty). A failure
-// stops the hand-over and goes to hooks.failed. A player that is there but silent is never
+// stops the hand-over and goes to hooks.Failed. A player that is there but silent is never
 // started a second time: every wait on it ends after kPlayerSendTimeout.
 PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString& playerPath,
                            PlayerChannel& channel, UserPrompt& prompt,

@@ -49,7 +49,7 @@ const PlayerProfile kProfiles[] = {
      "strawberry --help (Strawberry 1.0.14, Debian 12): -l --load replaces the playlist, "
      "-a --append, -p --play, -u --pause, -s --stop, -r --previous, -f --next; .m3u8 loads "
      "as its files and the MPRIS name is the one it takes on the session bus "
-     "(tests/player/test_player_strawberry.cpp).",
+     "(tests/player/test_player_realplayers.cpp).",
      nullptr, nullptr},
   {"clementine", "Clementine", P::Linux, C::CommandLine,
      "-l", "-a", "-p", "-u", "-s", "-r", "-f", "org.mpris.MediaPlayer2.clementine", true, false,
@@ -84,14 +84,8 @@ const PlayerProfile kOpenFiles = {
   nullptr, nullptr};
 // clang-format on
 
-#ifdef Q_OS_WIN
-constexpr PlayerPlatform kThisPlatform = PlayerPlatform::Windows;
-#else
-constexpr PlayerPlatform kThisPlatform = PlayerPlatform::Linux;
-#endif
-
 bool OnThisPlatform(const PlayerProfile& p) {
-  return p.platform == PlayerPlatform::Both || p.platform == kThisPlatform;
+  return p.platform == PlayerPlatform::Both || p.platform == ThisPlayerPlatform();
 }
 
 QStringList Executables(const PlayerProfile& p) {
@@ -149,16 +143,6 @@ const char* TransportCommand(const PlayerProfile& profile, PlayerCommand command
     case PlayerCommand::Next: return profile.next;
   }
   return nullptr;
-}
-
-bool CanBePlayer(const QString& path) {
-  const QFileInfo file(path);
-  if (file.isDir()) return false;
-#ifdef Q_OS_WIN
-  return true;
-#else
-  return !file.exists() || file.isExecutable();
-#endif
 }
 
 QStringList KnownPlayersOnPath() {

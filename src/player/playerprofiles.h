@@ -79,4 +79,11 @@ bool CanBePlayer(const QString& path);
 // paths): what the player locator offers first.
 QStringList KnownPlayersOnPath();
 
+// The folder the player locator opens in: on Linux the folder of the first of
+// KnownPlayersOnPath(), else /usr/bin; on Windows none (the dialog's own choice).
+QString LocatorStartFolder();
+
+// The platform whose rows apply here (playerprofiles_posix.cpp, playerprofiles_win32.cpp).
+PlayerPlatform ThisPlayerPlatform();
+
 }  // namespace norvik

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
+#include "common/listmove.h"
 #include "common/userprompt.h"
-#include "player/listmove.h"
 #include "search/dbtable.h"
 
 namespace norvik {

@@ -9,13 +9,6 @@
 
 namespace norvik {
 
-// Whether the program's files hold UTF-8, so that a valid UTF-8 line needs no decoding.
-#ifdef Q_OS_WIN
-inline constexpr bool kFileTextIsUtf8 = false;  // the ANSI code page: lines are decoded one by one
-#else
-inline constexpr bool kFileTextIsUtf8 = true;
-#endif
-
 // The threads a load or a search takes unless told: one per core, at most eight.
 inline int DefaultPartThreads() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
 

@@ -12,7 +12,6 @@
 #endif
 
 #include "common/codepage.h"
-#include "search/dbparts.h"
 #include "search/textfold.h"
 
 namespace norvik {
@@ -224,10 +223,10 @@ KeywordPrefilter::KeywordPrefilter(const SearchCriteria& criteria) {
   // U+FFFD also stands for bytes that are not UTF-8, which no probe can name: the probes
   // come from the other characters.
   const auto known = [&](char32_t c) {
-    return c != 0xFFFD && (!criteria.TextCompare || FoldCodePoint(c) == c);
+    return c != 0xFFFD && (!criteria.CompareFolded || FoldCodePoint(c) == c);
   };
 
-  if (!criteria.TextCompare) {
+  if (!criteria.CompareFolded) {
     // The longest run of the keyword without U+FFFD, as the line stores it.
     std::size_t bestFrom = 0, bestLength = 0;
     for (std::size_t i = 0; i < chars.size();) {

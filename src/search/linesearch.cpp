@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "common/codepage.h"
-#include "search/dbparts.h"
 #include "search/textfold.h"
 
 namespace norvik {
@@ -36,12 +35,12 @@ LineSearch::LineSearch(const SearchCriteria& criteria,
     : matcher_(criteria),
       prefilter_(std::move(prefilter)),
       // For the partial mode, where any occurrence is a match.
-      literalFirst_(criteria.TextCompare && criteria.MatchMode == kMatchPartial &&
+      literalFirst_(criteria.CompareFolded && criteria.Match == MatchMode::Partial &&
                     FoundAsItIsWhenFolded(matcher_.Needle())),
       fields_(criteria.Fields),
       // Without a match mode only empty fields match, and only an empty keyword.
       nothing_((!criteria.Keyword.isEmpty() &&
-                (criteria.MatchMode < kMatchExact || criteria.MatchMode > kMatchPartial)) ||
+                (criteria.Match < MatchMode::Exact || criteria.Match > MatchMode::Partial)) ||
                std::none_of(criteria.Fields.begin(), criteria.Fields.end(),
                             [](bool on) { return on; })) {}
 

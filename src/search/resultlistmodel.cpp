@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "search/collation.h"
 

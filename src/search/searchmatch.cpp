@@ -72,23 +72,23 @@ const char* SubstringFinder::Find(const char* begin, const char* end) const {
 
 RowMatcher::RowMatcher(const SearchCriteria& criteria)
     : fields_(criteria.Fields),
-      folded_(criteria.TextCompare),
-      mode_(criteria.MatchMode),
-      needle_(criteria.TextCompare ? FoldUtf8(criteria.Keyword.toUtf8())
+      folded_(criteria.CompareFolded),
+      mode_(criteria.Match),
+      needle_(criteria.CompareFolded ? FoldUtf8(criteria.Keyword.toUtf8())
                                    : criteria.Keyword.toUtf8()),
       finder_(needle_) {}
 
 bool RowMatcher::FieldMatches(QByteArrayView field) const {
   if (field.isEmpty()) return needle_.isEmpty();
-  if (needle_.isEmpty()) return mode_ == kMatchPrefix || mode_ == kMatchPartial;
+  if (needle_.isEmpty()) return mode_ == MatchMode::Prefix || mode_ == MatchMode::Partial;
   switch (mode_) {
-    case kMatchExact:
+    case MatchMode::Exact:
       return field.size() == needle_.size() && StartsWith(field, needle_);
-    case kMatchPrefix:
+    case MatchMode::Prefix:
       return StartsWith(field, needle_);
-    case kMatchSuffix:
+    case MatchMode::Suffix:
       return EndsWith(field, needle_);
-    case kMatchPartial: {
+    case MatchMode::Partial: {
       const char* end = field.data() + field.size();
       return finder_.Find(field.data(), end) != end;
     }
@@ -112,7 +112,7 @@ void RowMatcher::MarkColumn(const DbTable::ColumnView& column,
     const std::size_t row = first + chunkRow;
     marks[row / 64] |= std::uint64_t{1} << (row % 64);
   };
-  if (mode_ != kMatchPartial || needle_.isEmpty()) {
+  if (mode_ != MatchMode::Partial || needle_.isEmpty()) {
     for (std::size_t r = 0; r < column.Rows; ++r) {
       if (FieldMatches(column.Field(r))) mark(r);
     }

@@ -4,7 +4,7 @@
 // in the field and the match mode's condition holds (exact: equal; prefix: the field starts
 // with it; suffix: the field ends with it; partial: anywhere; none: never). An empty keyword
 // occurs at the start of every non-empty field. A row matches when one of its selected fields
-// matches; with no field selected no row matches. Under text comparison the tests run on the
+// matches; with no field selected no row matches. Under folded comparison (CompareFolded) the tests run on the
 // folded texts (textfold.h), otherwise on the UTF-8 bytes, which compares the same as UTF-16
 // code units for equality, prefixes, suffixes and substrings.
 #pragma once
@@ -20,24 +20,17 @@
 
 #include "db/dbfile.h"
 #include "search/dbtable.h"
+#include "search/matchmode.h"
 
 namespace norvik {
-
-// MatchMode, as the option buttons give it.
-enum MatchModeValue : int {
-  kMatchNone = 0,     // no option button on
-  kMatchExact = 1,    // 完全一致
-  kMatchPrefix = 2,   // 前方一致
-  kMatchSuffix = 3,   // 後方一致
-  kMatchPartial = 4,  // 部分一致
-};
 
 // The snapshot of the search controls taken at the start of a pass.
 struct SearchCriteria {
   // Title, Artist, Album, Comment, File (the full path), in database field order.
   std::array<bool, kDbFieldCount> Fields = {true, true, true, true, false};
-  bool TextCompare = true;  // 全半同一視
-  int MatchMode = kMatchPartial;
+  // 全半同一視: the fields and the keyword are compared folded (textfold.h).
+  bool CompareFolded = true;
+  MatchMode Match = MatchMode::Partial;
   QString Keyword;  // whole, untrimmed
 };
 
@@ -58,10 +51,10 @@ class RowMatcher {
 
   // Whether the pass tests the folded copies of the fields.
   bool UsesFoldedText() const { return folded_; }
-  // The keyword as the tests see it (folded under text comparison), UTF-8.
+  // The keyword as the tests see it (folded under folded comparison), UTF-8.
   const QByteArray& Needle() const { return needle_; }
 
-  // field: the field as the tests see it (FoldedField under text comparison).
+  // field: the field as the tests see it (FoldedField under folded comparison).
   bool FieldMatches(QByteArrayView field) const;
   bool RowMatches(const DbTable& table, std::size_t row) const;
 
@@ -74,7 +67,7 @@ class RowMatcher {
 
   std::array<bool, kDbFieldCount> fields_;
   bool folded_;
-  int mode_;
+  MatchMode mode_;
   QByteArray needle_;
   SubstringFinder finder_;
 };

@@ -1,5 +1,6 @@
-// A thread that runs one function: the search's loaders start their workers with it (Qt's
-// threads, so the code builds with either thread model of MinGW-w64).
+// A thread that runs one function: the search's loaders start their workers with it. It is
+// a QThread; std::thread, which the build's workers use, serves as well (the MinGW-w64
+// toolchain is the posix-thread one).
 #pragma once
 
 #include <QThread>

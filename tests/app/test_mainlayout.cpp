@@ -6,7 +6,7 @@
 
 #include "app/drives.h"
 #include "app/mainlayout.h"
-#include "app/twips.h"
+#include "common/twips.h"
 #include "db/dbfile.h"
 #include "search/searchmatch.h"
 
@@ -150,7 +150,7 @@ TEST(MainLayout, ControlsDoNotOverlapInTheKeywordRow) {
             kKeywordBackdrop.Left + kKeywordBackdrop.Width);
   for (int field = 0; field < kDbFieldCount; ++field)
     EXPECT_LE(FieldCheckRect(field).Left + FieldCheckRect(field).Width, kFieldFrame.Width) << field;
-  EXPECT_LE(ModeButtonRect(kMatchPartial).Top + ModeButtonRect(kMatchPartial).Height,
+  EXPECT_LE(ModeButtonRect(MatchMode::Partial).Top + ModeButtonRect(MatchMode::Partial).Height,
             kModePanel.Height);
 }
 

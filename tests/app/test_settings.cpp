@@ -18,6 +18,7 @@
 
 #include "app/settings.h"
 #include "common/codepage.h"
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "savedsettingsfixture.h"
 

@@ -65,22 +65,22 @@ class JapaneseLook : public ::testing::Test {
     ASSERT_TRUE(tmp_.isValid());
     SetProgramFolderForTesting(tmp_.path());
     prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([] {});
-    form_->Start();
-    form_->show();
-    form_->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+    window_ = std::make_unique<MainWindow>(&prompt_);
+    window_->SetShowSplash(false);
+    window_->SetEndProgramForTesting([] {});
+    window_->Start();
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window_.get(); }));
   }
   void TearDown() override {
-    form_.reset();
+    window_.reset();
     SetProgramFolderForTesting(QString());
   }
 
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(JapaneseLook, EveryControlAndTheApplicationFontShareTheChosenFamily) {
@@ -89,20 +89,20 @@ TEST_F(JapaneseLook, EveryControlAndTheApplicationFontShareTheChosenFamily) {
   if (NoJapaneseFont()) GTEST_SKIP() << "no font with Japanese letters is installed";
   ASSERT_NE(family, UIFontSystem()) << "fonts-noto-cjk (the package list) has Japanese letters";
   EXPECT_EQ(QApplication::font().family(), family);
-  for (QWidget* w : form_->findChildren<QWidget*>())
+  for (QWidget* w : window_->findChildren<QWidget*>())
     EXPECT_EQ(w->font().family(), family) << w->objectName().toStdString();
 }
 
 TEST_F(JapaneseLook, HistoryRowsAreEvenWhateverTheirLetters) {
   if (NoJapaneseFont()) GTEST_SKIP() << "no font with Japanese letters is installed";
   ASSERT_NE(UIFontName(), UIFontSystem());
-  QComboBox* box = form_->keywordBox();
+  QComboBox* box = window_->keywordBox();
   const QStringList entries{QStringLiteral("abc"), QStringLiteral("漢字かな"),
                             QStringLiteral("Rock 1999"), QStringLiteral("ﾛｯｸ 1999")};
   for (const QString& e : entries) {
-    form_->keywordBox()->lineEdit()->setText(e);
-    form_->searchButton()->click();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+    window_->keywordBox()->lineEdit()->setText(e);
+    window_->searchButton()->click();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window_.get(); }));
   }
   box->setFocus();
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
@@ -120,7 +120,7 @@ TEST_F(JapaneseLook, HistoryRowsAreEvenWhateverTheirLetters) {
 }
 
 TEST_F(JapaneseLook, CheckBoxesShowTheirWholeText) {
-  QList<QCheckBox*> boxes = form_->findChildren<QCheckBox*>();
+  QList<QCheckBox*> boxes = window_->findChildren<QCheckBox*>();
   ASSERT_FALSE(boxes.isEmpty());
   for (QCheckBox* box : boxes) {
     EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
@@ -129,7 +129,7 @@ TEST_F(JapaneseLook, CheckBoxesShowTheirWholeText) {
       EXPECT_LE(box->geometry().right(), frame->width()) << box->text().toStdString();
     }
   }
-  QCheckBox* comment = form_->fieldChecks(kDbComment);
+  QCheckBox* comment = window_->fieldChecks(kDbComment);
   EXPECT_EQ(comment->text(), QStringLiteral("Comment"));
   EXPECT_GE(comment->width(), comment->sizeHint().width());
 }
@@ -138,12 +138,12 @@ TEST_F(JapaneseLook, CheckBoxesShowTheirWholeText) {
 // within the buttons' design size, at a smaller size of the UI font where the family needs it.
 TEST_F(JapaneseLook, PictureButtonCaptionsShowWhole) {
   if (NoJapaneseFont()) GTEST_SKIP() << "no font with Japanese letters is installed";
-  const TwipsScale& scale = form_->Scale();
+  const TwipsScale& scale = window_->Scale();
   const struct {
     QToolButton* button;
     TwipsRect design;
-  } buttons[] = {{form_->sendToPlayerButton(), mainlayout::kSendToPlayerButton},
-                 {form_->addToPlaylistButton(), mainlayout::kAddToPlaylistButton}};
+  } buttons[] = {{window_->sendToPlayerButton(), mainlayout::kSendToPlayerButton},
+                 {window_->addToPlaylistButton(), mainlayout::kAddToPlaylistButton}};
   for (const auto& b : buttons) {
     QToolButton* button = b.button;
     const std::string what = button->text().toStdString();
@@ -175,7 +175,7 @@ class QtTexts : public JapaneseLook {
 };
 
 TEST_F(QtTexts, TheKeywordBoxContextMenuIsJapanese) {
-  QLineEdit* edit = form_->keywordBox()->lineEdit();
+  QLineEdit* edit = window_->keywordBox()->lineEdit();
   edit->setText(QStringLiteral("abc"));
   const QPoint at = edit->rect().center();
   QContextMenuEvent event(QContextMenuEvent::Mouse, at, edit->mapToGlobal(at));
@@ -196,7 +196,7 @@ TEST_F(QtTexts, TheKeywordBoxContextMenuIsJapanese) {
 }
 
 TEST_F(QtTexts, ThePlayerLocatorsFileDialogIsJapanese) {
-  QtUserPrompt prompt(form_.get());
+  QtUserPrompt prompt(window_.get());
   QStringList texts;
   bool seen = false;
   QTimer poll;

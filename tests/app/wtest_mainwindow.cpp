@@ -69,18 +69,18 @@ class MainWindowTest : public ::testing::Test {
     QDir(tmp_.path()).mkpath(QStringLiteral("music/rock"));
     SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
     prompt_.files.push_back(PlatformPlayer());  // the first-start locator
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([this] { ++ended_; });
-    form_->Start();
+    window_ = std::make_unique<MainWindow>(&prompt_);
+    window_->SetShowSplash(false);
+    window_->SetEndProgramForTesting([this] { ++ended_; });
+    window_->Start();
     prompt_.messages.clear();
   }
   void TearDown() override {
-    form_.reset();
+    window_.reset();
     SetProgramFolderForTesting(QString());
   }
 
-  QRect Px(const TwipsRect& r) const { return form_->Scale().ToPixels(r); }
+  QRect Px(const TwipsRect& r) const { return window_->Scale().ToPixels(r); }
   QString Music(const QString& sub = QString()) const {
     return QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("music")) +
                                     (sub.isEmpty() ? QString() : QLatin1Char('/') + sub));
@@ -94,139 +94,139 @@ class MainWindowTest : public ::testing::Test {
 
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
+  std::unique_ptr<MainWindow> window_;
   int ended_ = 0;
 };
 
 TEST_F(MainWindowTest, ControlsCaptionsAndDefaults) {
-  MainWindow& f = *form_;
-  EXPECT_EQ(f.windowTitle(), QStringLiteral("Norvik"));
-  EXPECT_EQ(f.subfoldersCheck()->text(), QStringLiteral("サブフォルダも検索"));
-  EXPECT_TRUE(f.subfoldersCheck()->isChecked());
-  EXPECT_EQ(f.foldingCheck()->text(), QStringLiteral("全半同一視"));
-  EXPECT_EQ(f.foldingCheck()->toolTip(), QStringLiteral("全角半角を同一視して検索します"));
-  EXPECT_TRUE(f.foldingCheck()->isChecked());
-  EXPECT_EQ(f.fieldFrame()->title(), QStringLiteral("選択項目"));
+  MainWindow& window = *window_;
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Norvik"));
+  EXPECT_EQ(window.subfoldersCheck()->text(), QStringLiteral("サブフォルダも検索"));
+  EXPECT_TRUE(window.subfoldersCheck()->isChecked());
+  EXPECT_EQ(window.foldingCheck()->text(), QStringLiteral("全半同一視"));
+  EXPECT_EQ(window.foldingCheck()->toolTip(), QStringLiteral("全角半角を同一視して検索します"));
+  EXPECT_TRUE(window.foldingCheck()->isChecked());
+  EXPECT_EQ(window.fieldFrame()->title(), QStringLiteral("選択項目"));
   const QStringList fields{QStringLiteral("Title"), QStringLiteral("Artist"),
                            QStringLiteral("Album"), QStringLiteral("Comment"),
                            QStringLiteral("File")};
   for (int i = 0; i < kDbFieldCount; ++i) {
     const auto field = static_cast<DbField>(i);
-    EXPECT_EQ(f.fieldChecks(field)->text(), fields[i]);
-    EXPECT_EQ(f.fieldChecks(field)->isChecked(), field != kDbPath) << i;
-    EXPECT_EQ(f.fieldChecks(field)->parentWidget(), f.fieldFrame());
+    EXPECT_EQ(window.fieldChecks(field)->text(), fields[i]);
+    EXPECT_EQ(window.fieldChecks(field)->isChecked(), field != kDbPath) << i;
+    EXPECT_EQ(window.fieldChecks(field)->parentWidget(), window.fieldFrame());
   }
-  EXPECT_EQ(f.modeFrame()->title(), QStringLiteral("検索条件"));
+  EXPECT_EQ(window.modeFrame()->title(), QStringLiteral("検索条件"));
   const QStringList modes{QStringLiteral("完全一致"), QStringLiteral("前方一致"),
                           QStringLiteral("後方一致"), QStringLiteral("部分一致")};
-  for (int i = kMatchExact; i <= kMatchPartial; ++i) {
-    const auto mode = static_cast<MatchModeValue>(i);
-    EXPECT_EQ(f.modeButtons(mode)->text(), modes[i - 1]);
-    EXPECT_EQ(f.modeButtons(mode)->isChecked(), mode == kMatchPartial) << i;
-    EXPECT_EQ(f.modeButtons(mode)->parentWidget(), f.modePanel());
+  for (std::size_t i = 0; i < kButtonModes.size(); ++i) {
+    const MatchMode mode = kButtonModes[i];
+    EXPECT_EQ(window.modeButtons(mode)->text(), modes[static_cast<qsizetype>(i)]);
+    EXPECT_EQ(window.modeButtons(mode)->isChecked(), mode == MatchMode::Partial) << i;
+    EXPECT_EQ(window.modeButtons(mode)->parentWidget(), window.modePanel());
   }
-  EXPECT_EQ(f.modePanel()->parentWidget(), f.modeFrame());
-  EXPECT_EQ(f.moveUpButton()->text(), QStringLiteral("▲"));
-  EXPECT_EQ(f.moveDownButton()->text(), QStringLiteral("▼"));
-  EXPECT_EQ(f.closeButton()->text(), QStringLiteral("閉"));
-  EXPECT_EQ(f.closeButton()->toolTip(), QStringLiteral("終了します"));
+  EXPECT_EQ(window.modePanel()->parentWidget(), window.modeFrame());
+  EXPECT_EQ(window.moveUpButton()->text(), QStringLiteral("▲"));
+  EXPECT_EQ(window.moveDownButton()->text(), QStringLiteral("▼"));
+  EXPECT_EQ(window.closeButton()->text(), QStringLiteral("閉"));
+  EXPECT_EQ(window.closeButton()->toolTip(), QStringLiteral("終了します"));
   // The player's texts name the platform's player and lyrics plug-in.
 #ifdef Q_OS_WIN
-  EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("WINAMPへ"));
-  EXPECT_EQ(f.sendToPlayerButton()->toolTip(),
+  EXPECT_EQ(window.sendToPlayerButton()->text(), QStringLiteral("WINAMPへ"));
+  EXPECT_EQ(window.sendToPlayerButton()->toolTip(),
             QStringLiteral("プレイリストの内容をＷｉｎａｍｐに送信します"));
-  EXPECT_EQ(f.karaokeButton()->toolTip(),
+  EXPECT_EQ(window.karaokeButton()->toolTip(),
             QStringLiteral("Quillo's Plug-in の カラオケモードで再生を開始"));
 #else
-  EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("Audaciousへ"));
-  EXPECT_EQ(f.sendToPlayerButton()->toolTip(),
+  EXPECT_EQ(window.sendToPlayerButton()->text(), QStringLiteral("Audaciousへ"));
+  EXPECT_EQ(window.sendToPlayerButton()->toolTip(),
             QStringLiteral("プレイリストの内容をＡｕｄａｃｉｏｕｓに送信します"));
-  EXPECT_EQ(f.karaokeButton()->toolTip(),
+  EXPECT_EQ(window.karaokeButton()->toolTip(),
             QStringLiteral("Lyrics Plug-in の カラオケモードで再生を開始"));
 #endif
-  EXPECT_FALSE(f.sendToPlayerButton()->icon().isNull());
-  EXPECT_FALSE(f.karaokeButton()->icon().isNull());
-  EXPECT_EQ(f.addToPlaylistButton()->text(), QStringLiteral("プレイリストに追加"));
-  EXPECT_EQ(f.addToPlaylistButton()->toolTip(),
+  EXPECT_FALSE(window.sendToPlayerButton()->icon().isNull());
+  EXPECT_FALSE(window.karaokeButton()->icon().isNull());
+  EXPECT_EQ(window.addToPlaylistButton()->text(), QStringLiteral("プレイリストに追加"));
+  EXPECT_EQ(window.addToPlaylistButton()->toolTip(),
             QStringLiteral("選択したファイルをプレイリストエディタに追加します"));
-  EXPECT_EQ(f.keywordLabel()->text(), QStringLiteral("キーワード"));
-  EXPECT_TRUE(f.keywordBox()->isEditable());
-  EXPECT_EQ(f.keywordBox()->count(), 0);
-  EXPECT_EQ(f.searchButton()->text(), QStringLiteral("検索"));
-  EXPECT_TRUE(f.searchButton()->isDefault());
-  EXPECT_EQ(f.narrowButton()->text(), QStringLiteral("絞り込み"));
-  EXPECT_FALSE(f.narrowButton()->isVisible());
-  EXPECT_TRUE(f.searchButton()->isVisible());
+  EXPECT_EQ(window.keywordLabel()->text(), QStringLiteral("キーワード"));
+  EXPECT_TRUE(window.keywordBox()->isEditable());
+  EXPECT_EQ(window.keywordBox()->count(), 0);
+  EXPECT_EQ(window.searchButton()->text(), QStringLiteral("検索"));
+  EXPECT_TRUE(window.searchButton()->isDefault());
+  EXPECT_EQ(window.narrowButton()->text(), QStringLiteral("絞り込み"));
+  EXPECT_FALSE(window.narrowButton()->isVisible());
+  EXPECT_TRUE(window.searchButton()->isVisible());
   // The keyword backdrop lies behind the keyword row.
-  const QObjectList order = f.ClientArea()->children();
-  EXPECT_LT(order.indexOf(f.keywordBackdrop()), order.indexOf(f.keywordBox()));
-  EXPECT_LT(order.indexOf(f.keywordBackdrop()), order.indexOf(f.keywordLabel()));
-  EXPECT_EQ(f.resultView()->selectionMode(), QAbstractItemView::ExtendedSelection);
-  EXPECT_EQ(f.playlistView()->selectionMode(), QAbstractItemView::SingleSelection);
-  EXPECT_TRUE(f.resultView()->uniformRowHeights());
-  EXPECT_TRUE(f.RebuildPending());  // no settings, no database
+  const QObjectList order = window.ClientArea()->children();
+  EXPECT_LT(order.indexOf(window.keywordBackdrop()), order.indexOf(window.keywordBox()));
+  EXPECT_LT(order.indexOf(window.keywordBackdrop()), order.indexOf(window.keywordLabel()));
+  EXPECT_EQ(window.resultView()->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(window.playlistView()->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_TRUE(window.resultView()->uniformRowHeights());
+  EXPECT_TRUE(window.RebuildPending());  // no settings, no database
 }
 
 // Every control, menu and menu item carries its code name as its object name, once.
 TEST_F(MainWindowTest, ControlsAreFoundByTheirNames) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   struct Case {
     const char* name;
     QObject* object;
   };
   const Case cases[] = {
-      {"MainWindow", &f},
-      {"driveList", f.driveList()},
-      {"folderTree", f.folderTree()},
-      {"subfoldersCheck", f.subfoldersCheck()},
-      {"foldingCheck", f.foldingCheck()},
-      {"fieldFrame", f.fieldFrame()},
-      {"fieldChecks[Title]", f.fieldChecks(kDbTitle)},
-      {"fieldChecks[Artist]", f.fieldChecks(kDbArtist)},
-      {"fieldChecks[Album]", f.fieldChecks(kDbAlbum)},
-      {"fieldChecks[Comment]", f.fieldChecks(kDbComment)},
-      {"fieldChecks[File]", f.fieldChecks(kDbPath)},
-      {"modeFrame", f.modeFrame()},
-      {"modePanel", f.modePanel()},
-      {"modeButtons[Exact]", f.modeButtons(kMatchExact)},
-      {"modeButtons[Prefix]", f.modeButtons(kMatchPrefix)},
-      {"modeButtons[Suffix]", f.modeButtons(kMatchSuffix)},
-      {"modeButtons[Partial]", f.modeButtons(kMatchPartial)},
-      {"moveUpButton", f.moveUpButton()},
-      {"moveDownButton", f.moveDownButton()},
-      {"playlistView", f.playlistView()},
-      {"closeButton", f.closeButton()},
-      {"addToPlaylistButton", f.addToPlaylistButton()},
-      {"searchButton", f.searchButton()},
-      {"narrowButton", f.narrowButton()},
-      {"sendToPlayerButton", f.sendToPlayerButton()},
-      {"karaokeButton", f.karaokeButton()},
-      {"keywordBackdrop", f.keywordBackdrop()},
-      {"keywordLabel", f.keywordLabel()},
-      {"keywordBox", f.keywordBox()},
-      {"resultView", f.resultView()},
-      {"applicationMenu", f.applicationMenu()},
-      {"playerMenu", f.playerMenu()},
-      {"otherMenu", f.otherMenu()},
-      {"resultMenu", f.resultMenu()},
-      {"playlistMenu", f.playlistMenu()},
-      {"buildDatabaseAction", f.buildDatabaseAction()},
-      {"rebuildDatabaseAction", f.rebuildDatabaseAction()},
-      {"csvExportAction", f.csvExportAction()},
-      {"csvImportAction", f.csvImportAction()},
-      {"choosePlayerAction", f.choosePlayerAction()},
-      {"quitAction", f.quitAction()},
-      {"testAction", f.testAction()},
-      {"helpAction", f.helpAction()},
-      {"aboutAction", f.aboutAction()},
+      {"MainWindow", &window},
+      {"driveList", window.driveList()},
+      {"folderTree", window.folderTree()},
+      {"subfoldersCheck", window.subfoldersCheck()},
+      {"foldingCheck", window.foldingCheck()},
+      {"fieldFrame", window.fieldFrame()},
+      {"fieldChecks[Title]", window.fieldChecks(kDbTitle)},
+      {"fieldChecks[Artist]", window.fieldChecks(kDbArtist)},
+      {"fieldChecks[Album]", window.fieldChecks(kDbAlbum)},
+      {"fieldChecks[Comment]", window.fieldChecks(kDbComment)},
+      {"fieldChecks[File]", window.fieldChecks(kDbPath)},
+      {"modeFrame", window.modeFrame()},
+      {"modePanel", window.modePanel()},
+      {"modeButtons[Exact]", window.modeButtons(MatchMode::Exact)},
+      {"modeButtons[Prefix]", window.modeButtons(MatchMode::Prefix)},
+      {"modeButtons[Suffix]", window.modeButtons(MatchMode::Suffix)},
+      {"modeButtons[Partial]", window.modeButtons(MatchMode::Partial)},
+      {"moveUpButton", window.moveUpButton()},
+      {"moveDownButton", window.moveDownButton()},
+      {"playlistView", window.playlistView()},
+      {"closeButton", window.closeButton()},
+      {"addToPlaylistButton", window.addToPlaylistButton()},
+      {"searchButton", window.searchButton()},
+      {"narrowButton", window.narrowButton()},
+      {"sendToPlayerButton", window.sendToPlayerButton()},
+      {"karaokeButton", window.karaokeButton()},
+      {"keywordBackdrop", window.keywordBackdrop()},
+      {"keywordLabel", window.keywordLabel()},
+      {"keywordBox", window.keywordBox()},
+      {"resultView", window.resultView()},
+      {"applicationMenu", window.applicationMenu()},
+      {"playerMenu", window.playerMenu()},
+      {"otherMenu", window.otherMenu()},
+      {"resultMenu", window.resultMenu()},
+      {"playlistMenu", window.playlistMenu()},
+      {"buildDatabaseAction", window.buildDatabaseAction()},
+      {"rebuildDatabaseAction", window.rebuildDatabaseAction()},
+      {"csvExportAction", window.csvExportAction()},
+      {"csvImportAction", window.csvImportAction()},
+      {"choosePlayerAction", window.choosePlayerAction()},
+      {"quitAction", window.quitAction()},
+      {"testAction", window.testAction()},
+      {"helpAction", window.helpAction()},
+      {"aboutAction", window.aboutAction()},
   };
   for (const Case& c : cases) {
     const QString name = QString::fromLatin1(c.name);
     ASSERT_NE(c.object, nullptr) << c.name;
     EXPECT_EQ(c.object->objectName(), name);
-    if (c.object != &f) {
-      EXPECT_EQ(f.findChildren<QObject*>(name).size(), 1) << c.name;
-      EXPECT_EQ(f.findChild<QObject*>(name), c.object) << c.name;
+    if (c.object != &window) {
+      EXPECT_EQ(window.findChildren<QObject*>(name).size(), 1) << c.name;
+      EXPECT_EQ(window.findChild<QObject*>(name), c.object) << c.name;
     }
   }
   // The items without an accessor of their own: found by name, with their captions.
@@ -235,26 +235,26 @@ TEST_F(MainWindowTest, ControlsAreFoundByTheirNames) {
     const char* name;
     QString text;
   } items[] = {
-      {f.playerMenu(), "playAction", QStringLiteral("PLAY")},
-      {f.playerMenu(), "stopAction", QStringLiteral("STOP")},
-      {f.playerMenu(), "pauseAction", QStringLiteral("PAUSE")},
-      {f.playerMenu(), "previousTrackAction", QStringLiteral("Prev Track")},
-      {f.playerMenu(), "nextTrackAction", QStringLiteral("Next Track")},
-      {f.resultMenu(), "resultAddAction", QStringLiteral("ADD")},
-      {f.resultMenu(), "resultNewAction", QStringLiteral("NEW")},
-      {f.resultMenu(), "resultAddKaraokeAction", QStringLiteral("ADD+カラオケ再生")},
-      {f.resultMenu(), "resultNewKaraokeAction", QStringLiteral("NEW+カラオケ再生")},
-      {f.resultMenu(), "resultToPlaylistAction", QStringLiteral("プレイリストに追加")},
-      {f.playlistMenu(), "playlistAddAction", QStringLiteral("ADD")},
-      {f.playlistMenu(), "playlistNewAction", QStringLiteral("NEW")},
-      {f.playlistMenu(), "playlistClearAction", QStringLiteral("プレイリストをクリア")},
-      {f.playlistMenu(), "playlistAddKaraokeAction", QStringLiteral("ADD+カラオケ再生")},
-      {f.playlistMenu(), "playlistNewKaraokeAction", QStringLiteral("NEW+カラオケ再生")},
+      {window.playerMenu(), "playAction", QStringLiteral("PLAY")},
+      {window.playerMenu(), "stopAction", QStringLiteral("STOP")},
+      {window.playerMenu(), "pauseAction", QStringLiteral("PAUSE")},
+      {window.playerMenu(), "previousTrackAction", QStringLiteral("Prev Track")},
+      {window.playerMenu(), "nextTrackAction", QStringLiteral("Next Track")},
+      {window.resultMenu(), "resultAddAction", QStringLiteral("ADD")},
+      {window.resultMenu(), "resultNewAction", QStringLiteral("NEW")},
+      {window.resultMenu(), "resultAddKaraokeAction", QStringLiteral("ADD+カラオケ再生")},
+      {window.resultMenu(), "resultNewKaraokeAction", QStringLiteral("NEW+カラオケ再生")},
+      {window.resultMenu(), "resultToPlaylistAction", QStringLiteral("プレイリストに追加")},
+      {window.playlistMenu(), "playlistAddAction", QStringLiteral("ADD")},
+      {window.playlistMenu(), "playlistNewAction", QStringLiteral("NEW")},
+      {window.playlistMenu(), "playlistClearAction", QStringLiteral("プレイリストをクリア")},
+      {window.playlistMenu(), "playlistAddKaraokeAction", QStringLiteral("ADD+カラオケ再生")},
+      {window.playlistMenu(), "playlistNewKaraokeAction", QStringLiteral("NEW+カラオケ再生")},
   };
   for (const auto& item : items) {
     const QString name = QString::fromLatin1(item.name);
-    EXPECT_EQ(f.findChildren<QAction*>(name).size(), 1) << item.name;
-    const QAction* action = f.findChild<QAction*>(name);
+    EXPECT_EQ(window.findChildren<QAction*>(name).size(), 1) << item.name;
+    const QAction* action = window.findChild<QAction*>(name);
     ASSERT_NE(action, nullptr) << item.name;
     EXPECT_EQ(action->text(), item.text);
     EXPECT_TRUE(item.menu->actions().contains(action)) << item.name;
@@ -262,34 +262,34 @@ TEST_F(MainWindowTest, ControlsAreFoundByTheirNames) {
 }
 
 TEST_F(MainWindowTest, DesignPositionsInTwips) {
-  MainWindow& f = *form_;
-  form_->SetOuterGeometryTwips(0, 0, kMinOuterWidth, kMinOuterHeight);
+  MainWindow& window = *window_;
+  window_->SetOuterGeometryTwips(0, 0, kMinOuterWidth, kMinOuterHeight);
   struct Case {
     QWidget* widget;
     TwipsRect rect;
   };
   const Case cases[] = {
-      {f.driveList(), kDriveList},
-      {f.folderTree(), kFolderTree},
-      {f.subfoldersCheck(), kSubfoldersCheck},
-      {f.foldingCheck(), kFoldingCheck},
-      {f.fieldFrame(), kFieldFrame},
-      {f.modeFrame(), kModeFrame},
-      {f.modePanel(), kModePanel},
-      {f.moveUpButton(), kMoveUpButton},
-      {f.moveDownButton(), kMoveDownButton},
-      {f.playlistView(), kPlaylistView},
-      {f.closeButton(), kCloseButton},
-      {f.sendToPlayerButton(), kSendToPlayerButton},
-      {f.karaokeButton(), kKaraokeButton},
-      {f.addToPlaylistButton(), kAddToPlaylistButton},
-      {f.keywordBackdrop(), kKeywordBackdrop},
-      {f.keywordLabel(), kKeywordLabel},
-      {f.keywordBox(), kKeywordBox},
-      {f.searchButton(), kSearchButton},
-      {f.narrowButton(), kNarrowButton},
-      {f.fieldChecks(kDbAlbum), FieldCheckRect(kDbAlbum)},
-      {f.modeButtons(kMatchPrefix), ModeButtonRect(kMatchPrefix)},
+      {window.driveList(), kDriveList},
+      {window.folderTree(), kFolderTree},
+      {window.subfoldersCheck(), kSubfoldersCheck},
+      {window.foldingCheck(), kFoldingCheck},
+      {window.fieldFrame(), kFieldFrame},
+      {window.modeFrame(), kModeFrame},
+      {window.modePanel(), kModePanel},
+      {window.moveUpButton(), kMoveUpButton},
+      {window.moveDownButton(), kMoveDownButton},
+      {window.playlistView(), kPlaylistView},
+      {window.closeButton(), kCloseButton},
+      {window.sendToPlayerButton(), kSendToPlayerButton},
+      {window.karaokeButton(), kKaraokeButton},
+      {window.addToPlaylistButton(), kAddToPlaylistButton},
+      {window.keywordBackdrop(), kKeywordBackdrop},
+      {window.keywordLabel(), kKeywordLabel},
+      {window.keywordBox(), kKeywordBox},
+      {window.searchButton(), kSearchButton},
+      {window.narrowButton(), kNarrowButton},
+      {window.fieldChecks(kDbAlbum), FieldCheckRect(kDbAlbum)},
+      {window.modeButtons(MatchMode::Prefix), ModeButtonRect(MatchMode::Prefix)},
   };
   for (const Case& c : cases) {
     const std::string name = c.widget->objectName().toStdString();
@@ -304,7 +304,7 @@ TEST_F(MainWindowTest, DesignPositionsInTwips) {
       if (c.widget->width() > designed.width()) {
         EXPECT_LE(c.widget->width(), c.widget->sizeHint().width()) << name;
       }
-    } else if (c.widget == f.playlistView()) {
+    } else if (c.widget == window.playlistView()) {
       // The playlist is as high as the whole rows its design height holds
       // (PlaylistShowsOnlyWholeRows).
       EXPECT_EQ(c.widget->pos(), designed.topLeft()) << name;
@@ -315,29 +315,29 @@ TEST_F(MainWindowTest, DesignPositionsInTwips) {
     }
   }
   // The result list follows the resize rule even at the minimum size.
-  EXPECT_EQ(f.resultView()->geometry().topLeft(), Px(kResultView).topLeft());
-  EXPECT_EQ(f.resultView()->width(), Px(kResultView).width());
+  EXPECT_EQ(window.resultView()->geometry().topLeft(), Px(kResultView).topLeft());
+  EXPECT_EQ(window.resultView()->width(), Px(kResultView).width());
 }
 
 // The playlist's last row in sight is whole: the rows area between the header and the
 // horizontal scroll bar holds a whole number of rows, at every window size, within the
 // pane's design height (less than one row shorter).
 TEST_F(MainWindowTest, PlaylistShowsOnlyWholeRows) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   for (int i = 0; i < 12; ++i) {
     const QString n = QStringLiteral("曲 %1 Song.mp3").arg(i);
-    f.Pane().Model().AppendRow(DbFields{n, QStringLiteral("Artist アーティスト"), QString(),
+    window.Pane().Model().AppendRow(DbFields{n, QStringLiteral("Artist アーティスト"), QString(),
                                         QString(), QStringLiteral("/m/") + n});
   }
-  f.show();
-  ASSERT_TRUE(WaitFor([&] { return f.playlistView()->isVisible(); }));
-  QTreeView* view = f.playlistView();
+  window.show();
+  ASSERT_TRUE(WaitFor([&] { return window.playlistView()->isVisible(); }));
+  QTreeView* view = window.playlistView();
   const int designHeight = Px(kPlaylistView).height();
   for (const int wider : {0, 300, 1200}) {
-    f.resize(Px(kResultView).width() + wider, f.height());
+    window.resize(Px(kResultView).width() + wider, window.height());
     QCoreApplication::processEvents();
     const QWidget* rows = view->viewport();
-    const int rowHeight = view->visualRect(f.Pane().Model().index(0, 0)).height();
+    const int rowHeight = view->visualRect(window.Pane().Model().index(0, 0)).height();
     ASSERT_GT(rowHeight, 0);
     ASSERT_TRUE(view->horizontalScrollBar()->isVisible()) << wider;
     // The rows area ends where the scroll bar begins, and holds whole rows.
@@ -348,11 +348,11 @@ TEST_F(MainWindowTest, PlaylistShowsOnlyWholeRows) {
     EXPECT_EQ(rows->height() % rowHeight, 0) << rows->height() << " / " << rowHeight;
     // The last row in sight lies wholly inside the rows area.
     int lastInSight = -1;
-    for (int r = 0; r < f.Pane().RowCount(); ++r)
-      if (view->visualRect(f.Pane().Model().index(r, 0)).intersects(rows->rect())) lastInSight = r;
+    for (int r = 0; r < window.Pane().RowCount(); ++r)
+      if (view->visualRect(window.Pane().Model().index(r, 0)).intersects(rows->rect())) lastInSight = r;
     ASSERT_GE(lastInSight, 0);
-    ASSERT_LT(lastInSight, f.Pane().RowCount() - 1) << "more rows than the pane shows";
-    const QRect last = view->visualRect(f.Pane().Model().index(lastInSight, 0));
+    ASSERT_LT(lastInSight, window.Pane().RowCount() - 1) << "more rows than the pane shows";
+    const QRect last = view->visualRect(window.Pane().Model().index(lastInSight, 0));
     EXPECT_GE(last.top(), 0) << wider;
     EXPECT_LE(last.bottom(), rows->rect().bottom())
         << wider << ": row " << lastInSight << " at " << last.top() << "+" << last.height()
@@ -363,8 +363,8 @@ TEST_F(MainWindowTest, PlaylistShowsOnlyWholeRows) {
 }
 
 TEST_F(MainWindowTest, MenusWithSeparatorsAndHiddenItems) {
-  MainWindow& f = *form_;
-  EXPECT_EQ(f.applicationMenu()->title(), QStringLiteral("アプリケーション"));
+  MainWindow& window = *window_;
+  EXPECT_EQ(window.applicationMenu()->title(), QStringLiteral("アプリケーション"));
 #ifdef Q_OS_WIN
   const QString choosePlayer = QStringLiteral("WINAMPの指定");
   const QString playerMenu = QStringLiteral("WinAMP");
@@ -372,30 +372,30 @@ TEST_F(MainWindowTest, MenusWithSeparatorsAndHiddenItems) {
   const QString choosePlayer = QStringLiteral("Audaciousの指定");
   const QString playerMenu = QStringLiteral("Audacious");
 #endif
-  EXPECT_EQ(ItemTexts(f.applicationMenu()),
+  EXPECT_EQ(ItemTexts(window.applicationMenu()),
             (QStringList{QStringLiteral("データベース作成"),
                          QStringLiteral("データベース再作成(全ファイル読み直し)"),
                          QStringLiteral("CSV書き出し"),
                          QStringLiteral("CSV読み込み"), QStringLiteral("-"),
                          choosePlayer, QStringLiteral("-"),
                          QStringLiteral("終了(&Q)")}));
-  EXPECT_FALSE(f.csvImportAction()->isVisible());
-  EXPECT_EQ(f.playerMenu()->title(), playerMenu);
-  EXPECT_EQ(ItemTexts(f.playerMenu()),
+  EXPECT_FALSE(window.csvImportAction()->isVisible());
+  EXPECT_EQ(window.playerMenu()->title(), playerMenu);
+  EXPECT_EQ(ItemTexts(window.playerMenu()),
             (QStringList{QStringLiteral("PLAY"), QStringLiteral("STOP"), QStringLiteral("PAUSE"),
                          QStringLiteral("Prev Track"), QStringLiteral("Next Track")}));
-  EXPECT_EQ(f.otherMenu()->title(), QStringLiteral("その他"));
-  EXPECT_EQ(ItemTexts(f.otherMenu()), (QStringList{QStringLiteral("test"), QStringLiteral("ヘルプ"),
+  EXPECT_EQ(window.otherMenu()->title(), QStringLiteral("その他"));
+  EXPECT_EQ(ItemTexts(window.otherMenu()), (QStringList{QStringLiteral("test"), QStringLiteral("ヘルプ"),
                                                    QStringLiteral("About..")}));
-  EXPECT_FALSE(f.testAction()->isVisible());
-  EXPECT_EQ(f.helpAction()->shortcut(), QKeySequence(Qt::Key_F1));
-  EXPECT_EQ(f.resultMenu()->title(), QStringLiteral("ポップアップ"));
-  EXPECT_EQ(ItemTexts(f.resultMenu()),
+  EXPECT_FALSE(window.testAction()->isVisible());
+  EXPECT_EQ(window.helpAction()->shortcut(), QKeySequence(Qt::Key_F1));
+  EXPECT_EQ(window.resultMenu()->title(), QStringLiteral("ポップアップ"));
+  EXPECT_EQ(ItemTexts(window.resultMenu()),
             (QStringList{QStringLiteral("ADD"), QStringLiteral("NEW"), QStringLiteral("-"),
                          QStringLiteral("ADD+カラオケ再生"), QStringLiteral("NEW+カラオケ再生"),
                          QStringLiteral("-"), QStringLiteral("プレイリストに追加")}));
-  EXPECT_EQ(f.playlistMenu()->title(), QStringLiteral("ポップアップ２"));
-  EXPECT_EQ(ItemTexts(f.playlistMenu()),
+  EXPECT_EQ(window.playlistMenu()->title(), QStringLiteral("ポップアップ２"));
+  EXPECT_EQ(ItemTexts(window.playlistMenu()),
             (QStringList{QStringLiteral("ADD"), QStringLiteral("NEW"),
                          QStringLiteral("プレイリストをクリア"), QStringLiteral("-"),
                          QStringLiteral("ADD+カラオケ再生"), QStringLiteral("NEW+カラオケ再生"),
@@ -403,27 +403,27 @@ TEST_F(MainWindowTest, MenusWithSeparatorsAndHiddenItems) {
                          QStringLiteral("プレイリストを開く...")}));
   // The pop-ups are menus of the bar, hidden.
   QStringList visibleMenus;
-  for (const QAction* a : f.menuBar()->actions())
+  for (const QAction* a : window.menuBar()->actions())
     if (a->isVisible()) visibleMenus.append(a->text());
   EXPECT_EQ(visibleMenus, (QStringList{QStringLiteral("アプリケーション"), playerMenu,
                                        QStringLiteral("その他")}));
-  EXPECT_FALSE(f.resultMenu()->menuAction()->isVisible());
-  EXPECT_FALSE(f.playlistMenu()->menuAction()->isVisible());
+  EXPECT_FALSE(window.resultMenu()->menuAction()->isVisible());
+  EXPECT_FALSE(window.playlistMenu()->menuAction()->isVisible());
 }
 
 TEST_F(MainWindowTest, ListColumnsCreatedAtStart) {
-  MainWindow& f = *form_;
-  const TwipsScale& s = f.Scale();
-  const QHeaderView* h1 = f.resultView()->header();
-  const QHeaderView* h2 = f.playlistView()->header();
+  MainWindow& window = *window_;
+  const TwipsScale& s = window.Scale();
+  const QHeaderView* h1 = window.resultView()->header();
+  const QHeaderView* h2 = window.playlistView()->header();
   ASSERT_EQ(h1->count(), 6);
   ASSERT_EQ(h2->count(), 6);
   const QStringList headers{QStringLiteral("File"),     QStringLiteral("Title"),
                             QStringLiteral("Artist"),   QStringLiteral("Album"),
                             QStringLiteral("Commment"), QStringLiteral("Path")};
   for (int c = 0; c < 6; ++c) {
-    EXPECT_EQ(f.Results()->headerData(c, Qt::Horizontal).toString(), headers[c]);
-    EXPECT_EQ(f.Playlist()->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    EXPECT_EQ(window.Results()->headerData(c, Qt::Horizontal).toString(), headers[c]);
+    EXPECT_EQ(window.Playlist()->headerData(c, Qt::Horizontal).toString(), headers[c]);
     EXPECT_EQ(h2->sectionSize(c), s.ToPixelsX(2800)) << c;
   }
   EXPECT_EQ(h1->sectionSize(0), s.ToPixelsX(kDefaultColumnWidth));
@@ -431,154 +431,154 @@ TEST_F(MainWindowTest, ListColumnsCreatedAtStart) {
   EXPECT_EQ(h1->sectionSize(4), s.ToPixelsX(kDefaultColumnWidth));
   EXPECT_EQ(h1->sectionSize(5), s.ToPixelsX(10575));
   // Resizing the window leaves the columns alone.
-  f.resize(f.width() + 300, f.height());
+  window.resize(window.width() + 300, window.height());
   EXPECT_EQ(h1->sectionSize(1), s.ToPixelsX(2115));
 }
 
 TEST_F(MainWindowTest, ResizeRules) {
-  MainWindow& f = *form_;
-  const TwipsScale& s = f.Scale();
+  MainWindow& window = *window_;
+  const TwipsScale& s = window.Scale();
   // Smaller than the minimum snaps back to it.
-  f.resize(50, 50);
-  EXPECT_EQ(f.OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
-  EXPECT_EQ(f.resultView()->width(), s.ToPixelsX(10575));
-  EXPECT_EQ(f.playlistView()->width(), s.ToPixelsX(2895));
-  EXPECT_EQ(f.closeButton()->x(), s.ToPixelsX(9720));
-  EXPECT_EQ(f.sendToPlayerButton()->x(), s.ToPixelsX(9720));
-  EXPECT_EQ(f.ClientArea()->height(), s.ToPixelsY(kDesignClientHeight));
+  window.resize(50, 50);
+  EXPECT_EQ(window.OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
+  EXPECT_EQ(window.resultView()->width(), s.ToPixelsX(10575));
+  EXPECT_EQ(window.playlistView()->width(), s.ToPixelsX(2895));
+  EXPECT_EQ(window.closeButton()->x(), s.ToPixelsX(9720));
+  EXPECT_EQ(window.sendToPlayerButton()->x(), s.ToPixelsX(9720));
+  EXPECT_EQ(window.ClientArea()->height(), s.ToPixelsY(kDesignClientHeight));
 
-  const QRect list1 = f.resultView()->geometry();
-  const QRect list2 = f.playlistView()->geometry();
-  const QRect c1 = f.closeButton()->geometry();
-  const QRect c5 = f.sendToPlayerButton()->geometry();
-  const QRect c6 = f.karaokeButton()->geometry();
-  const QRect c2 = f.addToPlaylistButton()->geometry();
-  const QRect combo = f.keywordBox()->geometry();
+  const QRect list1 = window.resultView()->geometry();
+  const QRect list2 = window.playlistView()->geometry();
+  const QRect c1 = window.closeButton()->geometry();
+  const QRect c5 = window.sendToPlayerButton()->geometry();
+  const QRect c6 = window.karaokeButton()->geometry();
+  const QRect c2 = window.addToPlaylistButton()->geometry();
+  const QRect combo = window.keywordBox()->geometry();
   const int wider = s.ToPixelsX(1000);
   const int taller = s.ToPixelsY(600);
-  f.resize(f.width() + wider, f.height() + taller);
+  window.resize(window.width() + wider, window.height() + taller);
   // Edges are rounded to whole pixels: allow one pixel.
-  EXPECT_NEAR(f.resultView()->width() - list1.width(), wider, 1);
-  EXPECT_NEAR(f.resultView()->height() - list1.height(), taller, 1);
-  EXPECT_EQ(f.resultView()->pos(), list1.topLeft());
-  EXPECT_NEAR(f.playlistView()->width() - list2.width(), wider, 1);
-  EXPECT_EQ(f.playlistView()->height(), list2.height());
-  EXPECT_NEAR(f.closeButton()->x() - c1.x(), wider, 1);
-  EXPECT_NEAR(f.sendToPlayerButton()->x() - c5.x(), wider, 1);
-  EXPECT_EQ(f.closeButton()->size(), c1.size());
-  EXPECT_EQ(f.karaokeButton()->geometry(), c6);  // the karaoke button stays
-  EXPECT_EQ(f.addToPlaylistButton()->geometry(), c2);
-  EXPECT_EQ(f.keywordBox()->geometry(), combo);
-  EXPECT_NEAR(f.OuterSizeTwips().width(), kMinOuterWidth + 1000, 15);
+  EXPECT_NEAR(window.resultView()->width() - list1.width(), wider, 1);
+  EXPECT_NEAR(window.resultView()->height() - list1.height(), taller, 1);
+  EXPECT_EQ(window.resultView()->pos(), list1.topLeft());
+  EXPECT_NEAR(window.playlistView()->width() - list2.width(), wider, 1);
+  EXPECT_EQ(window.playlistView()->height(), list2.height());
+  EXPECT_NEAR(window.closeButton()->x() - c1.x(), wider, 1);
+  EXPECT_NEAR(window.sendToPlayerButton()->x() - c5.x(), wider, 1);
+  EXPECT_EQ(window.closeButton()->size(), c1.size());
+  EXPECT_EQ(window.karaokeButton()->geometry(), c6);  // the karaoke button stays
+  EXPECT_EQ(window.addToPlaylistButton()->geometry(), c2);
+  EXPECT_EQ(window.keywordBox()->geometry(), combo);
+  EXPECT_NEAR(window.OuterSizeTwips().width(), kMinOuterWidth + 1000, 15);
 }
 
 TEST_F(MainWindowTest, OuterGeometryRoundTrips) {
-  form_->SetOuterGeometryTwips(1500, 900, 12345, 7005);
-  const QSize outer = form_->OuterSizeTwips();
+  window_->SetOuterGeometryTwips(1500, 900, 12345, 7005);
+  const QSize outer = window_->OuterSizeTwips();
   EXPECT_NEAR(outer.width(), 12345, 15);
   EXPECT_NEAR(outer.height(), 7005, 15);
-  EXPECT_EQ(form_->PositionTwips(), QPoint(1500, 900));
+  EXPECT_EQ(window_->PositionTwips(), QPoint(1500, 900));
 }
 
 TEST_F(MainWindowTest, SubfoldersClickAndFolderChangeTurnRebuildOn) {
-  MainWindow& f = *form_;
-  f.SetRebuildPending(false);
-  QTest::mouseClick(f.subfoldersCheck(), Qt::LeftButton);
-  EXPECT_FALSE(f.subfoldersCheck()->isChecked());
-  EXPECT_TRUE(f.RebuildPending());
-  f.SetRebuildPending(false);
-  QTest::mouseClick(f.subfoldersCheck(), Qt::LeftButton);  // back to on: still a change
-  EXPECT_TRUE(f.RebuildPending());
+  MainWindow& window = *window_;
+  window.SetRebuildPending(false);
+  QTest::mouseClick(window.subfoldersCheck(), Qt::LeftButton);
+  EXPECT_FALSE(window.subfoldersCheck()->isChecked());
+  EXPECT_TRUE(window.RebuildPending());
+  window.SetRebuildPending(false);
+  QTest::mouseClick(window.subfoldersCheck(), Qt::LeftButton);  // back to on: still a change
+  EXPECT_TRUE(window.RebuildPending());
 
   // A folder chosen in the tree, as a click does it: pending again, 絞り込み hidden.
-  f.SetRebuildPending(false);
-  f.narrowButton()->show();
-  const QModelIndex rock = f.folderModel()->index(tmp_.filePath(QStringLiteral("music/rock")));
+  window.SetRebuildPending(false);
+  window.narrowButton()->show();
+  const QModelIndex rock = window.folderModel()->index(tmp_.filePath(QStringLiteral("music/rock")));
   ASSERT_TRUE(rock.isValid());
-  f.folderTree()->setCurrentIndex(rock);
-  EXPECT_EQ(f.SearchFolder(), Music(QStringLiteral("rock")));
-  EXPECT_TRUE(f.RebuildPending());
-  EXPECT_FALSE(f.narrowButton()->isVisible());
+  window.folderTree()->setCurrentIndex(rock);
+  EXPECT_EQ(window.SearchFolder(), Music(QStringLiteral("rock")));
+  EXPECT_TRUE(window.RebuildPending());
+  EXPECT_FALSE(window.narrowButton()->isVisible());
   // A click on サブフォルダも検索 does not hide 絞り込み.
-  f.narrowButton()->show();
-  QTest::mouseClick(f.subfoldersCheck(), Qt::LeftButton);
-  EXPECT_TRUE(f.narrowButton()->isVisible());
+  window.narrowButton()->show();
+  QTest::mouseClick(window.subfoldersCheck(), Qt::LeftButton);
+  EXPECT_TRUE(window.narrowButton()->isVisible());
 }
 
 TEST_F(MainWindowTest, FolderTreeShowsFoldersOnlyWithoutHiddenOnes) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   QDir(tmp_.path()).mkpath(QStringLiteral("music/.hidden"));
   QFile file(tmp_.filePath(QStringLiteral("music/song.mp3")));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
-  ASSERT_TRUE(f.SetSearchFolder(Music()));
-  EXPECT_EQ(f.SearchFolder(), Music());
-  EXPECT_TRUE(f.folderTree()->isHeaderHidden());
-  const QModelIndex music = f.folderModel()->index(tmp_.filePath(QStringLiteral("music")));
-  EXPECT_EQ(f.folderTree()->currentIndex(), music);
-  f.folderModel()->fetchMore(music);
-  EXPECT_TRUE(WaitFor([&] { return f.folderModel()->rowCount(music) == 1; }));
-  EXPECT_EQ(f.folderModel()->fileName(f.folderModel()->index(0, 0, music)), QStringLiteral("rock"));
-  for (int c = 1; c < f.folderModel()->columnCount(); ++c)
-    EXPECT_TRUE(f.folderTree()->isColumnHidden(c));
-  EXPECT_FALSE(f.SetSearchFolder(tmp_.filePath(QStringLiteral("no such folder"))));
-  EXPECT_EQ(f.SearchFolder(), Music());
+  ASSERT_TRUE(window.SetSearchFolder(Music()));
+  EXPECT_EQ(window.SearchFolder(), Music());
+  EXPECT_TRUE(window.folderTree()->isHeaderHidden());
+  const QModelIndex music = window.folderModel()->index(tmp_.filePath(QStringLiteral("music")));
+  EXPECT_EQ(window.folderTree()->currentIndex(), music);
+  window.folderModel()->fetchMore(music);
+  EXPECT_TRUE(WaitFor([&] { return window.folderModel()->rowCount(music) == 1; }));
+  EXPECT_EQ(window.folderModel()->fileName(window.folderModel()->index(0, 0, music)), QStringLiteral("rock"));
+  for (int c = 1; c < window.folderModel()->columnCount(); ++c)
+    EXPECT_TRUE(window.folderTree()->isColumnHidden(c));
+  EXPECT_FALSE(window.SetSearchFolder(tmp_.filePath(QStringLiteral("no such folder"))));
+  EXPECT_EQ(window.SearchFolder(), Music());
 }
 
 TEST_F(MainWindowTest, DriveChangeMovesTheFolderTreeOrSaysWhy) {
-  MainWindow& f = *form_;
-  ASSERT_TRUE(f.SetSearchFolder(Music(QStringLiteral("rock"))));
-  const QString root = f.Drives().value(0).Root;
-  QList<DriveEntry> drives = f.Drives();
+  MainWindow& window = *window_;
+  ASSERT_TRUE(window.SetSearchFolder(Music(QStringLiteral("rock"))));
+  const QString root = window.Drives().value(0).Root;
+  QList<DriveEntry> drives = window.Drives();
   const QString missing =
       QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("gone"))) + QDir::separator();
   drives.append(DriveEntry{missing, QStringLiteral("x:")});
-  f.SetDrivesForTesting(drives);
+  window.SetDrivesForTesting(drives);
   // A drive that is not there: the message, the folder tree stays, the drive list shows the
   // drive chosen.
-  f.driveList()->setCurrentIndex(static_cast<int>(drives.size()) - 1);
+  window.driveList()->setCurrentIndex(static_cast<int>(drives.size()) - 1);
   ASSERT_EQ(prompt_.messages.size(), 1u);
   EXPECT_EQ(prompt_.messages[0].text, QStringLiteral("x:ドライブが準備されていません"));
   EXPECT_EQ(prompt_.messages[0].buttons, PromptButtons::Ok);
-  EXPECT_EQ(f.SearchFolder(), Music(QStringLiteral("rock")));
-  EXPECT_EQ(f.driveList()->currentIndex(), drives.size() - 1);
+  EXPECT_EQ(window.SearchFolder(), Music(QStringLiteral("rock")));
+  EXPECT_EQ(window.driveList()->currentIndex(), drives.size() - 1);
   // Back to the real drive: its last folder comes back.
-  f.driveList()->setCurrentIndex(0);
+  window.driveList()->setCurrentIndex(0);
   EXPECT_EQ(prompt_.messages.size(), 1u);
-  EXPECT_EQ(f.SearchFolder(), Music(QStringLiteral("rock")));
-  EXPECT_EQ(root, f.Drives().value(0).Root);
+  EXPECT_EQ(window.SearchFolder(), Music(QStringLiteral("rock")));
+  EXPECT_EQ(root, window.Drives().value(0).Root);
 }
 
 TEST_F(MainWindowTest, SavedFolderOnADriveThatIsNotReadyStopsLoadingSilently) {
-  MainWindow& f = *form_;
-  ASSERT_TRUE(f.SetSearchFolder(Music(QStringLiteral("rock"))));
-  QList<DriveEntry> drives = f.Drives();
+  MainWindow& window = *window_;
+  ASSERT_TRUE(window.SetSearchFolder(Music(QStringLiteral("rock"))));
+  QList<DriveEntry> drives = window.Drives();
   const QString missing =
       QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("gone"))) + QDir::separator();
   drives.append(DriveEntry{missing, QStringLiteral("x:")});
-  f.SetDrivesForTesting(drives);
-  const int driveBefore = f.driveList()->currentIndex();
+  window.SetDrivesForTesting(drives);
+  const int driveBefore = window.driveList()->currentIndex();
   QFile ini(SettingsFilePath());
   ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
   ini.write(ToFileText(QString(QStringLiteral("<Application>/a\r\n<SerchPath>") + missing +
                                QStringLiteral("music\r\n<KeyWd>kept\t\r\n"))));
   ini.close();
-  f.SetRebuildPending(true);
+  window.SetRebuildPending(true);
   prompt_.messages.clear();
 
-  f.LoadSettings();
+  window.LoadSettings();
   EXPECT_TRUE(prompt_.messages.empty());
-  EXPECT_EQ(f.KeywordHistory(), QStringList{QStringLiteral("kept")});  // read before it
-  EXPECT_EQ(f.driveList()->currentIndex(), driveBefore);
-  EXPECT_EQ(f.SearchFolder(), Music(QStringLiteral("rock")));
-  EXPECT_TRUE(f.RebuildPending());
+  EXPECT_EQ(window.KeywordHistory(), QStringList{QStringLiteral("kept")});  // read before it
+  EXPECT_EQ(window.driveList()->currentIndex(), driveBefore);
+  EXPECT_EQ(window.SearchFolder(), Music(QStringLiteral("rock")));
+  EXPECT_TRUE(window.RebuildPending());
 }
 
 // The lists take one row height from their first row: it must not depend on whether that
 // row holds Japanese text (drawn from a taller fallback font where the UI font has none).
 TEST_F(MainWindowTest, RowHeightDoesNotDependOnTheFirstRowsText) {
-  MainWindow& f = *form_;
-  f.show();
+  MainWindow& window = *window_;
+  window.show();
   const auto firstRowHeight = [&](QTreeView* list, ResultListModel* model, const char* title) {
     model->Clear();
     model->AppendRow(DbFields{QString::fromUtf8(title), QStringLiteral("Artist"), QString(),
@@ -589,7 +589,7 @@ TEST_F(MainWindowTest, RowHeightDoesNotDependOnTheFirstRowsText) {
     return list->visualRect(model->index(0, 0)).height();
   };
   for (auto [list, model] :
-       {std::pair{f.resultView(), f.Results()}, std::pair{f.playlistView(), f.Playlist()}}) {
+       {std::pair{window.resultView(), window.Results()}, std::pair{window.playlistView(), window.Playlist()}}) {
     const int latin = firstRowHeight(list, model, "plain title");
     const int japanese =
         firstRowHeight(list, model, "\xE5\x90\x8D\xE5\x89\x8D\xEF\xBD\xB6\xEF\xBE\x9E");
@@ -599,9 +599,9 @@ TEST_F(MainWindowTest, RowHeightDoesNotDependOnTheFirstRowsText) {
 }
 
 TEST_F(MainWindowTest, ColumnClicksSortAscendingThenAlternate) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   const auto add = [&](const char* title, const char* path) {
-    f.Results()->AppendRow(DbFields{QString::fromUtf8(title), QString(), QString(), QString(),
+    window.Results()->AppendRow(DbFields{QString::fromUtf8(title), QString(), QString(), QString(),
                                     QString::fromUtf8(path)});
   };
   add("b", "/m/2.mp3");
@@ -609,87 +609,87 @@ TEST_F(MainWindowTest, ColumnClicksSortAscendingThenAlternate) {
   add("a", "/m/3.mp3");
   const auto titles = [&] {
     QStringList t;
-    for (int r = 0; r < f.Results()->RowCount(); ++r) t.append(f.Results()->Text(r, kColumnTitle));
+    for (int r = 0; r < window.Results()->RowCount(); ++r) t.append(window.Results()->Text(r, kColumnTitle));
     return t;
   };
-  QHeaderView* header = f.resultView()->header();
+  QHeaderView* header = window.resultView()->header();
   const auto click = [&](int section) {
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
   };
-  f.show();
+  window.show();
   click(kColumnTitle);
-  EXPECT_TRUE(f.SortingOn());
-  EXPECT_EQ(f.SortColumn(), kColumnTitle);
+  EXPECT_TRUE(window.SortingOn());
+  EXPECT_EQ(window.SortColumn(), kColumnTitle);
   EXPECT_EQ(titles(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
   click(kColumnTitle);
-  EXPECT_EQ(f.SortOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(window.SortOrder(), Qt::DescendingOrder);
   EXPECT_EQ(titles(), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
   click(kColumnTitle);
-  EXPECT_EQ(f.SortOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(window.SortOrder(), Qt::AscendingOrder);
   click(kColumnTitle);
   // Another column starts ascending.
   click(kColumnFile);
-  EXPECT_EQ(f.SortColumn(), kColumnFile);
-  EXPECT_EQ(f.SortOrder(), Qt::AscendingOrder);
+  EXPECT_EQ(window.SortColumn(), kColumnFile);
+  EXPECT_EQ(window.SortOrder(), Qt::AscendingOrder);
   EXPECT_EQ(titles(), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}));
 }
 
 TEST_F(MainWindowTest, CommandsThatOpenTheDatabaseWaitForABuild) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   emit BuildActivity::Instance().RunningChanged(true);
-  EXPECT_FALSE(f.searchButton()->isEnabled());
-  EXPECT_FALSE(f.narrowButton()->isEnabled());
-  EXPECT_FALSE(f.buildDatabaseAction()->isEnabled());
-  EXPECT_FALSE(f.rebuildDatabaseAction()->isEnabled());
-  EXPECT_FALSE(f.csvExportAction()->isEnabled());
-  EXPECT_TRUE(f.keywordBox()->isEnabled());
+  EXPECT_FALSE(window.searchButton()->isEnabled());
+  EXPECT_FALSE(window.narrowButton()->isEnabled());
+  EXPECT_FALSE(window.buildDatabaseAction()->isEnabled());
+  EXPECT_FALSE(window.rebuildDatabaseAction()->isEnabled());
+  EXPECT_FALSE(window.csvExportAction()->isEnabled());
+  EXPECT_TRUE(window.keywordBox()->isEnabled());
   emit BuildActivity::Instance().RunningChanged(false);
-  EXPECT_TRUE(f.searchButton()->isEnabled());
-  EXPECT_TRUE(f.narrowButton()->isEnabled());
-  EXPECT_TRUE(f.buildDatabaseAction()->isEnabled());
-  EXPECT_TRUE(f.rebuildDatabaseAction()->isEnabled());
-  EXPECT_TRUE(f.csvExportAction()->isEnabled());
+  EXPECT_TRUE(window.searchButton()->isEnabled());
+  EXPECT_TRUE(window.narrowButton()->isEnabled());
+  EXPECT_TRUE(window.buildDatabaseAction()->isEnabled());
+  EXPECT_TRUE(window.rebuildDatabaseAction()->isEnabled());
+  EXPECT_TRUE(window.csvExportAction()->isEnabled());
 }
 
 TEST_F(MainWindowTest, BuildCommandAsksFirstAndCancelDoesNothing) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   prompt_.answers.push_back(PromptAnswer::Cancel);
-  f.buildDatabaseAction()->trigger();
+  window.buildDatabaseAction()->trigger();
   ASSERT_EQ(prompt_.messages.size(), 1u);
-  EXPECT_EQ(prompt_.messages[0].text, BuildCommandQuestion());
+  EXPECT_EQ(prompt_.messages[0].text, dbtexts::BuildCommandQuestion());
   EXPECT_FALSE(QFile::exists(QDir(ProgramFolder()).filePath(QStringLiteral("mp3db.txt"))));
-  EXPECT_TRUE(f.RebuildPending());
+  EXPECT_TRUE(window.RebuildPending());
 }
 
 TEST_F(MainWindowTest, TheRebuildCommandSitsBelowTheBuildAndAsksItsOwnQuestion) {
-  MainWindow& f = *form_;
-  const QList<QAction*> items = f.applicationMenu()->actions();
+  MainWindow& window = *window_;
+  const QList<QAction*> items = window.applicationMenu()->actions();
   ASSERT_GE(items.size(), 2);
-  EXPECT_EQ(items[0], f.buildDatabaseAction());
-  EXPECT_EQ(items[1], f.rebuildDatabaseAction());
-  EXPECT_EQ(f.rebuildDatabaseAction()->text(), RebuildCommandTitle());
+  EXPECT_EQ(items[0], window.buildDatabaseAction());
+  EXPECT_EQ(items[1], window.rebuildDatabaseAction());
+  EXPECT_EQ(window.rebuildDatabaseAction()->text(), dbtexts::RebuildCommandTitle());
   prompt_.answers.push_back(PromptAnswer::Cancel);
-  f.rebuildDatabaseAction()->trigger();
+  window.rebuildDatabaseAction()->trigger();
   ASSERT_EQ(prompt_.messages.size(), 1u);
-  EXPECT_EQ(prompt_.messages[0].text, RebuildCommandQuestion());
-  EXPECT_EQ(prompt_.messages[0].title, RebuildCommandTitle());
+  EXPECT_EQ(prompt_.messages[0].text, dbtexts::RebuildCommandQuestion());
+  EXPECT_EQ(prompt_.messages[0].title, dbtexts::RebuildCommandTitle());
   EXPECT_FALSE(QFile::exists(QDir(ProgramFolder()).filePath(QStringLiteral("mp3db.txt"))));
-  EXPECT_TRUE(f.RebuildPending());
+  EXPECT_TRUE(window.RebuildPending());
 }
 
 TEST_F(MainWindowTest, HelpOpensTheManualBesideTheProgram) {
   QStringList opened;
-  form_->SetOpenDocumentForTesting([&opened](const QString& path) {
+  window_->SetOpenDocumentForTesting([&opened](const QString& path) {
     opened.append(path);
     return true;
   });
-  form_->helpAction()->trigger();
+  window_->helpAction()->trigger();
   EXPECT_EQ(opened, QStringList{ManualPath()});
 }
 
 TEST_F(MainWindowTest, AboutShowsTheSplashWindow) {
-  form_->aboutAction()->trigger();
+  window_->aboutAction()->trigger();
   SplashWindow* about = SplashWindow::Current();
   ASSERT_NE(about, nullptr);
   EXPECT_TRUE(about->isVisible());
@@ -698,11 +698,11 @@ TEST_F(MainWindowTest, AboutShowsTheSplashWindow) {
 }
 
 TEST_F(MainWindowTest, PlayerLocatorKeepsThePathWhenCancelled) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   const QString before = QDir::toNativeSeparators(PlatformPlayer());
-  EXPECT_EQ(f.PlayerPath(), before);
-  f.choosePlayerAction()->trigger();  // the script has no file left: cancelled
-  EXPECT_EQ(f.PlayerPath(), before);
+  EXPECT_EQ(window.PlayerPath(), before);
+  window.choosePlayerAction()->trigger();  // the script has no file left: cancelled
+  EXPECT_EQ(window.PlayerPath(), before);
   EXPECT_TRUE(prompt_.messages.empty());  // a path is set: no not-set message
 #ifdef Q_OS_WIN
   EXPECT_EQ(prompt_.fileDialogTitles.last(), QStringLiteral("WINAMP.exeのある場所を設定してください"));
@@ -727,8 +727,8 @@ TEST_F(MainWindowTest, PlayerLocatorKeepsThePathWhenCancelled) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   }
   prompt_.files.push_back(notes);
-  f.choosePlayerAction()->trigger();
-  EXPECT_EQ(f.PlayerPath(), before);
+  window.choosePlayerAction()->trigger();
+  EXPECT_EQ(window.PlayerPath(), before);
   ASSERT_EQ(prompt_.messages.size(), 1u);
   EXPECT_EQ(prompt_.messages[0].text, playertexts::NotAProgramMessage());
   // Any program is taken, and the texts that name the player follow it.
@@ -740,41 +740,41 @@ TEST_F(MainWindowTest, PlayerLocatorKeepsThePathWhenCancelled) {
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
   prompt_.files.push_back(program);
-  f.choosePlayerAction()->trigger();
-  EXPECT_EQ(f.PlayerPath(), QDir::toNativeSeparators(program));
-  EXPECT_EQ(f.sendToPlayerButton()->text(), name + QStringLiteral("へ"));
-  EXPECT_EQ(f.playerMenu()->title(), name);
-  EXPECT_EQ(f.choosePlayerAction()->text(), name + QStringLiteral("の指定"));
-  EXPECT_EQ(f.karaokeButton()->toolTip(), name + QStringLiteral("にはカラオケモードがありません"));
+  window.choosePlayerAction()->trigger();
+  EXPECT_EQ(window.PlayerPath(), QDir::toNativeSeparators(program));
+  EXPECT_EQ(window.sendToPlayerButton()->text(), name + QStringLiteral("へ"));
+  EXPECT_EQ(window.playerMenu()->title(), name);
+  EXPECT_EQ(window.choosePlayerAction()->text(), name + QStringLiteral("の指定"));
+  EXPECT_EQ(window.karaokeButton()->toolTip(), name + QStringLiteral("にはカラオケモードがありません"));
   // And back: the platform's own player's texts are the ones it always had.
-  f.SetPlayerPath(QString());
+  window.SetPlayerPath(QString());
 #ifdef Q_OS_WIN
-  EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("WINAMPへ"));
-  EXPECT_EQ(f.playerMenu()->title(), QStringLiteral("WinAMP"));
+  EXPECT_EQ(window.sendToPlayerButton()->text(), QStringLiteral("WINAMPへ"));
+  EXPECT_EQ(window.playerMenu()->title(), QStringLiteral("WinAMP"));
 #else
-  EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("Audaciousへ"));
-  EXPECT_EQ(f.karaokeButton()->toolTip(), QStringLiteral("Lyrics Plug-in の カラオケモードで再生を開始"));
+  EXPECT_EQ(window.sendToPlayerButton()->text(), QStringLiteral("Audaciousへ"));
+  EXPECT_EQ(window.karaokeButton()->toolTip(), QStringLiteral("Lyrics Plug-in の カラオケモードで再生を開始"));
 #endif
 }
 
 TEST_F(MainWindowTest, ClosingSavesEmptiesTheListsAndEnds) {
-  MainWindow& f = *form_;
-  f.Results()->AppendRow(
+  MainWindow& window = *window_;
+  window.Results()->AppendRow(
       DbFields{QStringLiteral("t"), QString(), QString(), QString(), QStringLiteral("/m/t.mp3")});
-  f.Playlist()->AppendRow(
+  window.Playlist()->AppendRow(
       DbFields{QStringLiteral("t"), QString(), QString(), QString(), QStringLiteral("/m/t.mp3")});
   const QString ini = SettingsFilePath();
   ASSERT_FALSE(QFile::exists(ini));
-  QTest::mouseClick(f.closeButton(), Qt::LeftButton);
+  QTest::mouseClick(window.closeButton(), Qt::LeftButton);
   EXPECT_TRUE(QFile::exists(ini));
-  EXPECT_EQ(f.Results()->RowCount(), 0);
-  EXPECT_EQ(f.Playlist()->RowCount(), 0);
+  EXPECT_EQ(window.Results()->RowCount(), 0);
+  EXPECT_EQ(window.Playlist()->RowCount(), 0);
   EXPECT_EQ(ended_, 1);
-  EXPECT_FALSE(f.isVisible());
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(MainWindowTest, QuitMenuClosesTheSameWay) {
-  form_->quitAction()->trigger();
+  window_->quitAction()->trigger();
   EXPECT_EQ(ended_, 1);
   EXPECT_TRUE(QFile::exists(SettingsFilePath()));
 }
@@ -786,7 +786,7 @@ TEST_F(MainWindowTest, FailedSaveShowsNumberAndDescription) {
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
   SetProgramFolderForTesting(notAFolder);
-  EXPECT_FALSE(form_->SaveSettings());
+  EXPECT_FALSE(window_->SaveSettings());
   ASSERT_EQ(prompt_.messages.size(), 1u);
   const QString text = prompt_.messages[0].text;
   const qsizetype comma = text.indexOf(QLatin1Char(','));
@@ -796,7 +796,7 @@ TEST_F(MainWindowTest, FailedSaveShowsNumberAndDescription) {
   EXPECT_TRUE(numeric) << text.toStdString();
   EXPECT_GT(text.size(), comma + 1);
   // Closing still ends the program.
-  form_->close();
+  window_->close();
   EXPECT_EQ(ended_, 1);
 }
 

@@ -34,23 +34,23 @@ class Help : public ::testing::Test {
     ASSERT_TRUE(QFile::exists(Manual()));
     SetProgramFolderForTesting(tmp_.path());
     prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([] {});
-    form_->SetManualPathForTesting(Manual());
-    form_->SetOpenDocumentForTesting([this](const QString& path) {
+    window_ = std::make_unique<MainWindow>(&prompt_);
+    window_->SetShowSplash(false);
+    window_->SetEndProgramForTesting([] {});
+    window_->SetManualPathForTesting(Manual());
+    window_->SetOpenDocumentForTesting([this](const QString& path) {
       asked_.append(path);
       return desktopOpens_;
     });
-    form_->Start();
-    form_->show();
-    form_->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+    window_->Start();
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window_.get(); }));
   }
   void TearDown() override {
     if (ManualWindow* w = ManualWindow::Current()) w->close();
     WaitFor([] { return ManualWindow::Current() == nullptr; });
-    form_.reset();
+    window_.reset();
     SetProgramFolderForTesting(QString());
   }
   // F1 as the user presses it, in the main window.
@@ -62,7 +62,7 @@ class Help : public ::testing::Test {
 
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
+  std::unique_ptr<MainWindow> window_;
   QStringList asked_;
   bool desktopOpens_ = false;
 };
@@ -105,14 +105,14 @@ TEST_F(Help, OtherwiseTheProgramShowsItWithPicturesAndWorkingLinks) {
   EXPECT_EQ(browser->source().fragment(), QStringLiteral("start"));
   EXPECT_EQ(browser->source().adjusted(QUrl::RemoveFragment), QUrl::fromLocalFile(Manual()));
   // F1 again shows the same window.
-  form_->activateWindow();
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+  window_->activateWindow();
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window_.get(); }));
   PressF1();
   EXPECT_EQ(ManualWindow::Current(), window);
 }
 
 TEST_F(Help, AMissingManualShowsNothing) {
-  form_->SetManualPathForTesting(tmp_.filePath(QStringLiteral("manual/index.html")));
+  window_->SetManualPathForTesting(tmp_.filePath(QStringLiteral("manual/index.html")));
   PressF1();
   EXPECT_EQ(asked_.size(), 1);
   EXPECT_EQ(ManualWindow::Current(), nullptr);

@@ -32,76 +32,76 @@ class WindowPlayerTest : public testing::AudaciousSuite {
     ASSERT_TRUE(tmp_.isValid());
     SetProgramFolderForTesting(tmp_.path());
     prompt_.files.push_back(host_->PlayerPath());  // the first-start locator's answer
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([] {});
-    form_->Start();
+    window_ = std::make_unique<MainWindow>(&prompt_);
+    window_->SetShowSplash(false);
+    window_->SetEndProgramForTesting([] {});
+    window_->Start();
     prompt_.messages.clear();
-    ASSERT_EQ(form_->PlayerPath(), host_->PlayerPath());
+    ASSERT_EQ(window_->PlayerPath(), host_->PlayerPath());
     for (int i = 0; i < 20; ++i) {
       const QString path = host_->Folder() + QStringLiteral("/music/%1 曲.mp3").arg(i, 2, 10, QLatin1Char('0'));
       ASSERT_TRUE(AudaciousHost::WriteSilentMp3(path, 20.0));
-      form_->Results()->AppendRow(
+      window_->Results()->AppendRow(
           DbFields{QStringLiteral("Track %1").arg(i), QString(), QString(), QString(), path});
       tracks_.append(path);
     }
   }
   void TearDown() override {
-    form_.reset();
+    window_.reset();
     SetProgramFolderForTesting(QString());
     host_->Stop();
   }
   QAction* Action(QMenu* menu, const char* name) {
     return menu->findChild<QAction*>(QLatin1String(name));
   }
-  void SelectAllResults() { form_->resultView()->selectAll(); }
+  void SelectAllResults() { window_->resultView()->selectAll(); }
 
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
+  std::unique_ptr<MainWindow> window_;
   QStringList tracks_;
 };
 
 
 TEST_F(WindowPlayerTest, TwentyTracksFromThePaneToAPlayerNotRunningThenPlay) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   ASSERT_FALSE(AudaciousHost::NameOwned());
   SelectAllResults();
-  QTest::mouseClick(f.addToPlaylistButton(), Qt::LeftButton);
-  ASSERT_EQ(f.Pane().RowCount(), 20);
-  QTest::mouseClick(f.sendToPlayerButton(), Qt::LeftButton);
+  QTest::mouseClick(window.addToPlaylistButton(), Qt::LeftButton);
+  ASSERT_EQ(window.Pane().RowCount(), 20);
+  QTest::mouseClick(window.sendToPlayerButton(), Qt::LeftButton);
   EXPECT_TRUE(prompt_.messages.empty());
-  EXPECT_EQ(f.Pane().RowCount(), 0);
+  EXPECT_EQ(window.Pane().RowCount(), 0);
   ASSERT_TRUE(AudaciousHost::WaitForLength(20));
   EXPECT_EQ(AudaciousHost::Paths(), tracks_);
-  Action(f.playerMenu(), "playAction")->trigger();
+  Action(window.playerMenu(), "playAction")->trigger();
   EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("playing")));
   EXPECT_EQ(AudaciousHost::Position(), 0);
-  Action(f.playerMenu(), "nextTrackAction")->trigger();
+  Action(window.playerMenu(), "nextTrackAction")->trigger();
   EXPECT_TRUE(AudaciousHost::WaitForPosition(1));
-  Action(f.playerMenu(), "stopAction")->trigger();
+  Action(window.playerMenu(), "stopAction")->trigger();
   EXPECT_TRUE(AudaciousHost::WaitForStatus(QStringLiteral("stopped")));
   EXPECT_TRUE(prompt_.messages.empty());
 }
 
 TEST_F(WindowPlayerTest, ResultMenuNewReplacesAndAddAppendsTheSelectedRows) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   ASSERT_TRUE(host_->Start());
-  QItemSelectionModel* s = f.resultView()->selectionModel();
+  QItemSelectionModel* s = window.resultView()->selectionModel();
   const auto select = [&](std::initializer_list<int> rows) {
     s->clearSelection();
     for (int r : rows)
-      s->select(f.Results()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      s->select(window.Results()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   };
   select({5, 2});
-  Action(f.resultMenu(), "resultNewAction")->trigger();
+  Action(window.resultMenu(), "resultNewAction")->trigger();
   ASSERT_TRUE(AudaciousHost::WaitForLength(2));
   select({19});
-  Action(f.resultMenu(), "resultAddAction")->trigger();
+  Action(window.resultMenu(), "resultAddAction")->trigger();
   ASSERT_TRUE(AudaciousHost::WaitForLength(3));
   EXPECT_EQ(AudaciousHost::Paths(), (QStringList{tracks_[2], tracks_[5], tracks_[19]}));
   select({7});
-  Action(f.resultMenu(), "resultNewAction")->trigger();
+  Action(window.resultMenu(), "resultNewAction")->trigger();
   ASSERT_TRUE(AudaciousHost::WaitForLength(1));
   EXPECT_EQ(AudaciousHost::Paths(), QStringList{tracks_[7]});
   EXPECT_TRUE(prompt_.messages.empty());

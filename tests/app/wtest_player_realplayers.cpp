@@ -50,99 +50,99 @@ class WindowStrawberryTest : public ::testing::Test {
     ASSERT_TRUE(tmp_.isValid());
     SetProgramFolderForTesting(tmp_.path());
     prompt_.files.push_back(host_->PlayerPath());  // the first-start locator's answer
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([] {});
-    form_->Start();
+    window_ = std::make_unique<MainWindow>(&prompt_);
+    window_->SetShowSplash(false);
+    window_->SetEndProgramForTesting([] {});
+    window_->Start();
     prompt_.messages.clear();
-    ASSERT_EQ(form_->PlayerPath(), host_->PlayerPath());
+    ASSERT_EQ(window_->PlayerPath(), host_->PlayerPath());
     for (int i = 0; i < 12; ++i) {
       const QString path =
           host_->Folder() + QStringLiteral("/music/w %1 #曲%.mp3").arg(i, 2, 10, QLatin1Char('0'));
       if (!QFile::exists(path)) {
         ASSERT_TRUE(AudaciousHost::WriteSilentMp3(path, 60.0));
       }
-      form_->Results()->AppendRow(DbFields{QStringLiteral("Track %1").arg(i),
+      window_->Results()->AppendRow(DbFields{QStringLiteral("Track %1").arg(i),
                                            QStringLiteral("Artist"), QString(), QString(), path});
       tracks_.append(path);
     }
   }
   void TearDown() override {
-    form_.reset();
+    window_.reset();
     SetProgramFolderForTesting(QString());
   }
   QAction* Action(QMenu* menu, const char* name) {
     return menu->findChild<QAction*>(QLatin1String(name));
   }
   void Select(std::initializer_list<int> rows) {
-    QItemSelectionModel* s = form_->resultView()->selectionModel();
+    QItemSelectionModel* s = window_->resultView()->selectionModel();
     s->clearSelection();
     for (int r : rows)
-      s->select(form_->Results()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      s->select(window_->Results()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
   static inline PlayerHost* host_ = nullptr;
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
+  std::unique_ptr<MainWindow> window_;
   QStringList tracks_;
 };
 
 TEST_F(WindowStrawberryTest, ThePaneGoesToAPlayerNotRunningThenTheMenuCommands) {
-  MainWindow& f = *form_;
-  EXPECT_EQ(f.sendToPlayerButton()->text(), QStringLiteral("Strawberryへ"));
-  EXPECT_EQ(f.playerMenu()->title(), QStringLiteral("Strawberry"));
+  MainWindow& window = *window_;
+  EXPECT_EQ(window.sendToPlayerButton()->text(), QStringLiteral("Strawberryへ"));
+  EXPECT_EQ(window.playerMenu()->title(), QStringLiteral("Strawberry"));
   ASSERT_FALSE(host_->NameOwned());
-  f.resultView()->selectAll();
-  QTest::mouseClick(f.addToPlaylistButton(), Qt::LeftButton);
-  ASSERT_EQ(f.Pane().RowCount(), 12);
-  QTest::mouseClick(f.sendToPlayerButton(), Qt::LeftButton);
+  window.resultView()->selectAll();
+  QTest::mouseClick(window.addToPlaylistButton(), Qt::LeftButton);
+  ASSERT_EQ(window.Pane().RowCount(), 12);
+  QTest::mouseClick(window.sendToPlayerButton(), Qt::LeftButton);
   EXPECT_TRUE(prompt_.messages.empty());
-  EXPECT_EQ(f.Pane().RowCount(), 0);
+  EXPECT_EQ(window.Pane().RowCount(), 0);
   ASSERT_TRUE(host_->WaitForStoredPlaylist(tracks_));
-  Action(f.playerMenu(), "playAction")->trigger();
+  Action(window.playerMenu(), "playAction")->trigger();
   EXPECT_TRUE(host_->WaitForStatus(QStringLiteral("Playing")));
   EXPECT_TRUE(WaitFor([&] { return host_->CurrentPath() == tracks_[0]; }));
-  Action(f.playerMenu(), "nextTrackAction")->trigger();
+  Action(window.playerMenu(), "nextTrackAction")->trigger();
   EXPECT_TRUE(WaitFor([&] { return host_->CurrentPath() == tracks_[1]; }));
-  Action(f.playerMenu(), "stopAction")->trigger();
+  Action(window.playerMenu(), "stopAction")->trigger();
   EXPECT_TRUE(host_->WaitForStatus(QStringLiteral("Stopped")));
   EXPECT_TRUE(prompt_.messages.empty());
 
   // NEW and ADD of the selected result rows, in display order.
   Select({5, 2});
-  Action(f.resultMenu(), "resultNewAction")->trigger();
+  Action(window.resultMenu(), "resultNewAction")->trigger();
   EXPECT_TRUE(host_->WaitForStoredPlaylist({tracks_[2], tracks_[5]}));
   Select({11});
-  Action(f.resultMenu(), "resultAddAction")->trigger();
+  Action(window.resultMenu(), "resultAddAction")->trigger();
   EXPECT_TRUE(host_->WaitForStoredPlaylist({tracks_[2], tracks_[5], tracks_[11]}));
   EXPECT_TRUE(prompt_.messages.empty());
 
   // A player without karaoke mode: the button and the +カラオケ再生 items say so and send
   // nothing; the pane keeps its rows.
   const QString noKaraoke = QStringLiteral("Strawberryにはカラオケモードがありません");
-  QTest::mouseClick(f.karaokeButton(), Qt::LeftButton);
+  QTest::mouseClick(window.karaokeButton(), Qt::LeftButton);
   ASSERT_EQ(prompt_.messages.size(), 1u);
   EXPECT_EQ(prompt_.messages[0].text, noKaraoke);
-  f.showNormal();
+  window.showNormal();
   Select({0});
-  Action(f.resultMenu(), "resultNewKaraokeAction")->trigger();
-  QTest::mouseClick(f.addToPlaylistButton(), Qt::LeftButton);
-  Action(f.playlistMenu(), "playlistNewKaraokeAction")->trigger();
+  Action(window.resultMenu(), "resultNewKaraokeAction")->trigger();
+  QTest::mouseClick(window.addToPlaylistButton(), Qt::LeftButton);
+  Action(window.playlistMenu(), "playlistNewKaraokeAction")->trigger();
   ASSERT_EQ(prompt_.messages.size(), 3u);
   EXPECT_EQ(prompt_.messages[1].text, noKaraoke);
   EXPECT_EQ(prompt_.messages[2].text, noKaraoke);
-  EXPECT_EQ(f.Pane().RowCount(), 1);
+  EXPECT_EQ(window.Pane().RowCount(), 1);
   EXPECT_EQ(host_->StoredPlaylist(), (QStringList{tracks_[2], tracks_[5], tracks_[11]}));
 }
 
 TEST_F(WindowStrawberryTest, ThePaneSavesAndOpensAnM3u8Playlist) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Select({3, 0, 7});
-  QTest::mouseClick(f.addToPlaylistButton(), Qt::LeftButton);
+  QTest::mouseClick(window.addToPlaylistButton(), Qt::LeftButton);
   const QString file = tmp_.filePath(QStringLiteral("保存 list"));  // ".m3u8" is added
   prompt_.files.push_back(file);
-  Action(f.playlistMenu(), "playlistSaveAction")->trigger();
+  Action(window.playlistMenu(), "playlistSaveAction")->trigger();
   const PlaylistReadResult read = ReadPlaylistFile(file + QStringLiteral(".m3u8"));
   ASSERT_TRUE(read.Ok) << read.Error.toStdString();
   EXPECT_EQ(read.Paths, (QStringList{tracks_[0], tracks_[3], tracks_[7]}));
@@ -150,11 +150,11 @@ TEST_F(WindowStrawberryTest, ThePaneSavesAndOpensAnM3u8Playlist) {
   ASSERT_TRUE(text.open(QIODevice::ReadOnly));
   EXPECT_TRUE(text.readAll().contains("#EXTINF:-1,Artist - Track 3\n"));
 
-  f.Pane().Clear();
+  window.Pane().Clear();
   prompt_.files.push_back(file + QStringLiteral(".m3u8"));
-  Action(f.playlistMenu(), "playlistOpenAction")->trigger();
-  ASSERT_EQ(f.Pane().RowCount(), 3);
-  EXPECT_EQ(f.Pane().Paths(), read.Paths);
+  Action(window.playlistMenu(), "playlistOpenAction")->trigger();
+  ASSERT_EQ(window.Pane().RowCount(), 3);
+  EXPECT_EQ(window.Pane().Paths(), read.Paths);
   EXPECT_TRUE(prompt_.messages.empty());
 }
 

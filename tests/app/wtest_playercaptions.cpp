@@ -28,10 +28,10 @@ TEST(PlayerCaptionsTest, EveryPlayersSendButtonCaptionShowsWhole) {
   SetProgramFolderForTesting(tmp.path());
   testing::ScriptedPrompt prompt;
   prompt.files.push_back(QString());  // the first-start locator: cancelled
-  auto form = std::make_unique<MainWindow>(&prompt);
-  form->SetShowSplash(false);
-  form->SetEndProgramForTesting([] {});
-  form->Start();
+  auto window = std::make_unique<MainWindow>(&prompt);
+  window->SetShowSplash(false);
+  window->SetEndProgramForTesting([] {});
+  window->Start();
   int count = 0;
   const PlayerProfile* rows = PlayerProfileTable(&count);
   QStringList programs{QStringLiteral("player")};  // a program in no row
@@ -47,19 +47,19 @@ TEST(PlayerCaptionsTest, EveryPlayersSendButtonCaptionShowsWhole) {
   }
   for (const QString& program : programs) {
     const QString path = tmp.filePath(program);
-    form->SetPlayerPath(path);
-    const QToolButton& button = *form->sendToPlayerButton();
+    window->SetPlayerPath(path);
+    const QToolButton& button = *window->sendToPlayerButton();
     EXPECT_EQ(button.text(), playertexts::SendToPlayerCaption(PlayerFor(path)));
     EXPECT_TRUE(CaptionFits(button)) << button.text().toStdString() << " in " << button.width()
                                      << " px at " << button.font().pointSize() << " points";
   }
   // A long name, then a short one: the short one is not left at the long one's size.
-  form->SetPlayerPath(tmp.filePath(QStringLiteral("a-rather-long-player-name")));
-  const int small = form->sendToPlayerButton()->font().pointSize();
-  form->SetPlayerPath(tmp.filePath(QStringLiteral("mpv")));
-  EXPECT_GT(form->sendToPlayerButton()->font().pointSize(), small);
-  EXPECT_TRUE(CaptionFits(*form->sendToPlayerButton()));
-  form.reset();
+  window->SetPlayerPath(tmp.filePath(QStringLiteral("a-rather-long-player-name")));
+  const int small = window->sendToPlayerButton()->font().pointSize();
+  window->SetPlayerPath(tmp.filePath(QStringLiteral("mpv")));
+  EXPECT_GT(window->sendToPlayerButton()->font().pointSize(), small);
+  EXPECT_TRUE(CaptionFits(*window->sendToPlayerButton()));
+  window.reset();
   SetProgramFolderForTesting(QString());
 }
 

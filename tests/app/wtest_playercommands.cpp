@@ -41,45 +41,45 @@ class PlayerCommandsTest : public ::testing::Test {
     ASSERT_TRUE(tmp_.isValid());
     SetProgramFolderForTesting(tmp_.path());
     prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([] {});
+    window_ = std::make_unique<MainWindow>(&prompt_);
+    window_->SetShowSplash(false);
+    window_->SetEndProgramForTesting([] {});
     auto channel = std::make_unique<FakePlayerChannel>();
     channel_ = channel.get();
-    form_->SetPlayerChannelForTesting(std::move(channel));
+    window_->SetPlayerChannelForTesting(std::move(channel));
     PlayerHooks hooks = DefaultPlayerHooks();
-    hooks.setBusy = [this](bool on) { busy_.push_back(on); };
-    form_->SetPlayerHooksForTesting(hooks);
-    form_->Start();
+    hooks.SetBusy = [this](bool on) { busy_.push_back(on); };
+    window_->SetPlayerHooksForTesting(hooks);
+    window_->Start();
     prompt_.messages.clear();
     // Result rows: the title gives the sort order of the Title column, the reverse of the
     // database order.
     const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                             QStringLiteral("d"), QStringLiteral("e")};
     for (int i = 0; i < names.size(); ++i) {
-      form_->Results()->AppendRow(DbFields{QStringLiteral("t%1").arg(9 - i), QStringLiteral("artist"),
+      window_->Results()->AppendRow(DbFields{QStringLiteral("t%1").arg(9 - i), QStringLiteral("artist"),
                                            QString(), QString(), Track(names[i])});
     }
   }
   void TearDown() override {
-    form_.reset();
+    window_.reset();
     SetProgramFolderForTesting(QString());
   }
 
   void SelectResults(std::initializer_list<int> rows) {
-    QItemSelectionModel* s = form_->resultView()->selectionModel();
+    QItemSelectionModel* s = window_->resultView()->selectionModel();
     s->clearSelection();
     for (int row : rows)
-      s->select(form_->Results()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      s->select(window_->Results()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
   QAction* Action(QMenu* menu, const char* name) {
     return menu->findChild<QAction*>(QLatin1String(name));
   }
   void FillPane(const QStringList& names) {
     for (const QString& n : names)
-      form_->Pane().Model().AppendRow(DbFields{n, QString(), QString(), QString(), Track(n)});
+      window_->Pane().Model().AppendRow(DbFields{n, QString(), QString(), QString(), Track(n)});
   }
-  QStringList PanePaths() { return form_->Pane().Paths(); }
+  QStringList PanePaths() { return window_->Pane().Paths(); }
   static QStringList Tracks(const QStringList& names) {
     QStringList t;
     for (const QString& n : names) t.append(Track(n));
@@ -98,15 +98,15 @@ class PlayerCommandsTest : public ::testing::Test {
     QTest::keyRelease(focus, key);
   }
   void FocusPane() {
-    form_->show();
-    form_->activateWindow();
-    form_->playlistView()->setFocus();
-    ASSERT_TRUE(testing::WaitFor([this] { return QApplication::focusWidget() == form_->playlistView(); }));
+    window_->show();
+    window_->activateWindow();
+    window_->playlistView()->setFocus();
+    ASSERT_TRUE(testing::WaitFor([this] { return QApplication::focusWidget() == window_->playlistView(); }));
   }
 
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
+  std::unique_ptr<MainWindow> window_;
   FakePlayerChannel* channel_ = nullptr;
   std::vector<bool> busy_;
 };
@@ -117,7 +117,7 @@ QString AppendOf(int n) { return QStringLiteral("append %1").arg(n); }
 const QString kPlay = FakePlayerChannel::CommandEntry(PlayerCommand::Play);
 
 TEST_F(PlayerCommandsTest, ResultMenuCommandsSendTheSelectedRowsInDisplayOrder) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   SelectResults({3, 1});
   struct Case {
     const char* action;
@@ -131,43 +131,43 @@ TEST_F(PlayerCommandsTest, ResultMenuCommandsSendTheSelectedRowsInDisplayOrder) 
   };
   for (const Case& c : cases) {
     Reset();
-    Action(f.resultMenu(), c.action)->trigger();
+    Action(window.resultMenu(), c.action)->trigger();
     EXPECT_EQ(channel_->log, c.log) << c.action;
     EXPECT_EQ(channel_->AllAppended(), Tracks({QStringLiteral("b"), QStringLiteral("d")})) << c.action;
     EXPECT_TRUE(prompt_.messages.empty());
   }
   // Sorted by Title, the display order is the reverse: d before b.
-  emit f.resultView()->header()->sectionClicked(kColumnTitle);
-  ASSERT_EQ(f.Results()->Text(0, kColumnTitle), QStringLiteral("t5"));
+  emit window.resultView()->header()->sectionClicked(kColumnTitle);
+  ASSERT_EQ(window.Results()->Text(0, kColumnTitle), QStringLiteral("t5"));
   Reset();
-  Action(f.resultMenu(), "resultAddAction")->trigger();
+  Action(window.resultMenu(), "resultAddAction")->trigger();
   EXPECT_EQ(channel_->AllAppended(), Tracks({QStringLiteral("d"), QStringLiteral("b")}));
   // Nothing selected: NEW still empties the player's playlist.
   SelectResults({});
   Reset();
-  Action(f.resultMenu(), "resultNewAction")->trigger();
+  Action(window.resultMenu(), "resultNewAction")->trigger();
   EXPECT_EQ(channel_->log, QStringList{kClear});
-  EXPECT_EQ(f.Results()->RowCount(), 5);  // the result list stays as it was
+  EXPECT_EQ(window.Results()->RowCount(), 5);  // the result list stays as it was
   EXPECT_FALSE(busy_.empty());
   EXPECT_FALSE(busy_.back());
 }
 
 TEST_F(PlayerCommandsTest, PaneCommandsSendEveryRowInPaneOrderAndEmptyThePane) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   const QStringList rows{QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("x")};
   struct Case {
     std::function<void()> run;
     QStringList log;
   };
   const Case cases[] = {
-      {[&] { Action(f.playlistMenu(), "playlistAddAction")->trigger(); }, {AppendOf(3)}},
-      {[&] { Action(f.playlistMenu(), "playlistNewAction")->trigger(); }, {kClear, AppendOf(3)}},
-      {[&] { Action(f.playlistMenu(), "playlistAddKaraokeAction")->trigger(); },
+      {[&] { Action(window.playlistMenu(), "playlistAddAction")->trigger(); }, {AppendOf(3)}},
+      {[&] { Action(window.playlistMenu(), "playlistNewAction")->trigger(); }, {kClear, AppendOf(3)}},
+      {[&] { Action(window.playlistMenu(), "playlistAddKaraokeAction")->trigger(); },
        {AppendOf(3), kKaraoke, kPlay}},
-      {[&] { Action(f.playlistMenu(), "playlistNewKaraokeAction")->trigger(); },
+      {[&] { Action(window.playlistMenu(), "playlistNewKaraokeAction")->trigger(); },
        {kClear, AppendOf(3), kKaraoke, kPlay}},
       // The send-to-player button always replaces.
-      {[&] { QTest::mouseClick(f.sendToPlayerButton(), Qt::LeftButton); }, {kClear, AppendOf(3)}},
+      {[&] { QTest::mouseClick(window.sendToPlayerButton(), Qt::LeftButton); }, {kClear, AppendOf(3)}},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -176,22 +176,22 @@ TEST_F(PlayerCommandsTest, PaneCommandsSendEveryRowInPaneOrderAndEmptyThePane) {
     c.run();
     EXPECT_EQ(channel_->log, c.log) << i;
     EXPECT_EQ(channel_->AllAppended(), Tracks(rows)) << i;  // a twice-held track goes twice
-    EXPECT_EQ(f.Pane().RowCount(), 0) << i;
+    EXPECT_EQ(window.Pane().RowCount(), 0) << i;
     ++i;
   }
   // An empty pane: NEW empties the player's playlist, nothing else.
   Reset();
-  QTest::mouseClick(f.sendToPlayerButton(), Qt::LeftButton);
+  QTest::mouseClick(window.sendToPlayerButton(), Qt::LeftButton);
   EXPECT_EQ(channel_->log, QStringList{kClear});
 }
 
 TEST_F(PlayerCommandsTest, AFailedHandOverStillEmptiesThePaneAndSkipsKaraoke) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   channel_->running = false;
-  f.SetPlayerPath(QString());
+  window.SetPlayerPath(QString());
   FillPane({QStringLiteral("x"), QStringLiteral("y")});
-  Action(f.playlistMenu(), "playlistNewKaraokeAction")->trigger();
-  EXPECT_EQ(f.Pane().RowCount(), 0);
+  Action(window.playlistMenu(), "playlistNewKaraokeAction")->trigger();
+  EXPECT_EQ(window.Pane().RowCount(), 0);
   EXPECT_TRUE(channel_->log.isEmpty());
   ASSERT_EQ(prompt_.messages.size(), 1u);  // one message, no second one from karaoke
   EXPECT_EQ(prompt_.messages[0].text,
@@ -199,17 +199,17 @@ TEST_F(PlayerCommandsTest, AFailedHandOverStillEmptiesThePaneAndSkipsKaraoke) {
 }
 
 TEST_F(PlayerCommandsTest, KaraokeButtonMinimizesFirstAndSendsNoTracks) {
-  MainWindow& f = *form_;
-  f.show();
-  QTest::mouseClick(f.karaokeButton(), Qt::LeftButton);
-  EXPECT_TRUE(f.isMinimized());
+  MainWindow& window = *window_;
+  window.show();
+  QTest::mouseClick(window.karaokeButton(), Qt::LeftButton);
+  EXPECT_TRUE(window.isMinimized());
   EXPECT_EQ(channel_->log, (QStringList{kKaraoke, kPlay}));
   // Without the plug-in: minimized all the same, the message, no PLAY.
-  f.showNormal();
+  window.showNormal();
   Reset();
   channel_->karaokeResult = KaraokeResult::NotFound;
-  QTest::mouseClick(f.karaokeButton(), Qt::LeftButton);
-  EXPECT_TRUE(f.isMinimized());
+  QTest::mouseClick(window.karaokeButton(), Qt::LeftButton);
+  EXPECT_TRUE(window.isMinimized());
   EXPECT_EQ(channel_->log, QStringList{kKaraoke});
   ASSERT_EQ(prompt_.messages.size(), 1u);
 #ifdef Q_OS_WIN
@@ -220,7 +220,7 @@ TEST_F(PlayerCommandsTest, KaraokeButtonMinimizesFirstAndSendsNoTracks) {
 }
 
 TEST_F(PlayerCommandsTest, PlayerMenuItemsSendTheirTransportCommand) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   const struct {
     const char* action;
     PlayerCommand command;
@@ -231,32 +231,32 @@ TEST_F(PlayerCommandsTest, PlayerMenuItemsSendTheirTransportCommand) {
                {"nextTrackAction", PlayerCommand::Next}};
   for (const auto& c : cases) {
     Reset();
-    Action(f.playerMenu(), c.action)->trigger();
+    Action(window.playerMenu(), c.action)->trigger();
     EXPECT_EQ(channel_->log, QStringList{FakePlayerChannel::CommandEntry(c.command)}) << c.action;
   }
   // Not running: started from PlayerPath and waited for, then the command.
   Reset();
   channel_->running = false;
   channel_->upAfterPolls = 2;
-  Action(f.playerMenu(), "playAction")->trigger();
-  EXPECT_EQ(channel_->log, (QStringList{QStringLiteral("launch ") + f.PlayerPath(), kPlay}));
+  Action(window.playerMenu(), "playAction")->trigger();
+  EXPECT_EQ(channel_->log, (QStringList{QStringLiteral("launch ") + window.PlayerPath(), kPlay}));
 }
 
 TEST_F(PlayerCommandsTest, AddingCopiesEverySelectedResultRowAfterThePaneRows) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   SelectResults({4, 0});
-  QTest::mouseClick(f.addToPlaylistButton(), Qt::LeftButton);
+  QTest::mouseClick(window.addToPlaylistButton(), Qt::LeftButton);
   EXPECT_EQ(PanePaths(), Tracks({QStringLiteral("a"), QStringLiteral("e")}));
-  Action(f.resultMenu(), "resultToPlaylistAction")->trigger();
+  Action(window.resultMenu(), "resultToPlaylistAction")->trigger();
   EXPECT_EQ(PanePaths(), Tracks({QStringLiteral("a"), QStringLiteral("e"), QStringLiteral("a"),
                                  QStringLiteral("e")}));
   // A double click copies every selected row, not only the one under the mouse: the user
   // clicks row 1, shift-clicks row 2 and double-clicks there with shift held.
-  f.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  QTreeView* view = f.resultView();
-  const QRect first = view->visualRect(f.Results()->index(1, 0));
-  const QRect second = view->visualRect(f.Results()->index(2, 0));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTreeView* view = window.resultView();
+  const QRect first = view->visualRect(window.Results()->index(1, 0));
+  const QRect second = view->visualRect(window.Results()->index(2, 0));
   ASSERT_TRUE(first.isValid() && second.isValid());
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
   QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, second.center());
@@ -266,55 +266,55 @@ TEST_F(PlayerCommandsTest, AddingCopiesEverySelectedResultRowAfterThePaneRows) {
   ASSERT_GE(pane.size(), 5);
   EXPECT_EQ(pane.mid(4), Tracks({QStringLiteral("b"), QStringLiteral("c")}));
   // Texts come along in their columns.
-  EXPECT_EQ(f.Pane().Model().Text(0, kColumnTitle), QStringLiteral("t9"));
-  EXPECT_EQ(f.Pane().Model().Text(0, kColumnFile), QStringLiteral("a.mp3"));
-  EXPECT_EQ(f.Results()->RowCount(), 5);
+  EXPECT_EQ(window.Pane().Model().Text(0, kColumnTitle), QStringLiteral("t9"));
+  EXPECT_EQ(window.Pane().Model().Text(0, kColumnFile), QStringLiteral("a.mp3"));
+  EXPECT_EQ(window.Results()->RowCount(), 5);
 }
 
 TEST_F(PlayerCommandsTest, MoveUpFiveTimesCarriesTheEntryToTheTopAndStops) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   FillPane({QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("r"), QStringLiteral("s")});
-  f.Pane().SetCurrentRow(3);
-  for (int i = 0; i < 5; ++i) QTest::mouseClick(f.moveUpButton(), Qt::LeftButton);
+  window.Pane().SetCurrentRow(3);
+  for (int i = 0; i < 5; ++i) QTest::mouseClick(window.moveUpButton(), Qt::LeftButton);
   EXPECT_EQ(PanePaths(), Tracks({QStringLiteral("s"), QStringLiteral("p"), QStringLiteral("q"),
                                  QStringLiteral("r")}));
-  EXPECT_EQ(f.Pane().CurrentRow(), 0);
-  EXPECT_EQ(f.playlistView()->currentIndex().row(), 0);
-  QTest::mouseClick(f.moveDownButton(), Qt::LeftButton);
+  EXPECT_EQ(window.Pane().CurrentRow(), 0);
+  EXPECT_EQ(window.playlistView()->currentIndex().row(), 0);
+  QTest::mouseClick(window.moveDownButton(), Qt::LeftButton);
   EXPECT_EQ(PanePaths(), Tracks({QStringLiteral("p"), QStringLiteral("s"), QStringLiteral("q"),
                                  QStringLiteral("r")}));
-  EXPECT_EQ(f.Pane().CurrentRow(), 1);
-  EXPECT_EQ(f.Pane().Model().Text(1, kColumnTitle), QStringLiteral("s"));  // the whole row moved
+  EXPECT_EQ(window.Pane().CurrentRow(), 1);
+  EXPECT_EQ(window.Pane().Model().Text(1, kColumnTitle), QStringLiteral("s"));  // the whole row moved
 }
 
 TEST_F(PlayerCommandsTest, DeleteAndBackspaceRemoveTheCurrentRowOnly) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   FocusPane();
   // An empty pane: nothing happens.
   KeyStroke(Qt::Key_Delete);
   KeyStroke(Qt::Key_Backspace);
-  EXPECT_EQ(f.Pane().RowCount(), 0);
+  EXPECT_EQ(window.Pane().RowCount(), 0);
   FillPane({QStringLiteral("p"), QStringLiteral("q"), QStringLiteral("r")});
-  f.Pane().SetCurrentRow(1);
+  window.Pane().SetCurrentRow(1);
   KeyStroke(Qt::Key_Delete);
   EXPECT_EQ(PanePaths(), Tracks({QStringLiteral("p"), QStringLiteral("r")}));
-  f.Pane().SetCurrentRow(0);
+  window.Pane().SetCurrentRow(0);
   KeyStroke(Qt::Key_Backspace);
   EXPECT_EQ(PanePaths(), Tracks({QStringLiteral("r")}));
 }
 
 TEST_F(PlayerCommandsTest, PaneMenuOpensAtTheMouseAndClearEmptiesThePane) {
-  MainWindow& f = *form_;
-  f.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  MainWindow& window = *window_;
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   FillPane({QStringLiteral("p"), QStringLiteral("q")});
   const QPoint at(20, 12);
-  emit f.playlistView()->customContextMenuRequested(at);
-  ASSERT_TRUE(testing::WaitFor([&] { return f.playlistMenu()->isVisible(); }));
-  EXPECT_EQ(f.playlistMenu()->pos(), f.playlistView()->viewport()->mapToGlobal(at));
-  Action(f.playlistMenu(), "playlistClearAction")->trigger();
-  f.playlistMenu()->hide();
-  EXPECT_EQ(f.Pane().RowCount(), 0);
+  emit window.playlistView()->customContextMenuRequested(at);
+  ASSERT_TRUE(testing::WaitFor([&] { return window.playlistMenu()->isVisible(); }));
+  EXPECT_EQ(window.playlistMenu()->pos(), window.playlistView()->viewport()->mapToGlobal(at));
+  Action(window.playlistMenu(), "playlistClearAction")->trigger();
+  window.playlistMenu()->hide();
+  EXPECT_EQ(window.Pane().RowCount(), 0);
   EXPECT_TRUE(channel_->log.isEmpty());
 }
 

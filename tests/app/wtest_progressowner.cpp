@@ -46,41 +46,41 @@ class ProgressOwner : public ::testing::Test {
     }
     SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
     prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([] {});
-    form_->Start();
-    ASSERT_TRUE(form_->SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
-    form_->show();
-    form_->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+    window_ = std::make_unique<MainWindow>(&prompt_);
+    window_->SetShowSplash(false);
+    window_->SetEndProgramForTesting([] {});
+    window_->Start();
+    ASSERT_TRUE(window_->SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window_.get(); }));
     prompt_.messages.clear();
   }
   void TearDown() override {
-    form_.reset();
+    window_.reset();
     SetProgramFolderForTesting(QString());
   }
 
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(ProgressOwner, AToolWindowOfTheMainWindowThatLeavesItUsable) {
-  MainWindow& f = *form_;
-  f.keywordBox()->setFocus();
+  MainWindow& window = *window_;
+  window.keywordBox()->setFocus();
   bool checked = false;
   QString typedDuringBuild;
   // Runs at the build's first event pass, while the window is up.
-  QTimer::singleShot(0, &f, [&] {
+  QTimer::singleShot(0, &window, [&] {
     ASSERT_TRUE(IsBuildRunning());
     BuildProgressWindow& progress = BuildProgressWindow::Instance();
     EXPECT_TRUE(progress.isVisible());
     EXPECT_TRUE(progress.isWindow());
     EXPECT_EQ(progress.windowType(), Qt::Tool);  // no task-bar entry, kept above its owner
-    EXPECT_EQ(progress.parentWidget(), &f);
+    EXPECT_EQ(progress.parentWidget(), &window);
     ASSERT_NE(progress.windowHandle(), nullptr);
-    EXPECT_EQ(progress.windowHandle()->transientParent(), f.windowHandle());
+    EXPECT_EQ(progress.windowHandle()->transientParent(), window.windowHandle());
     const Qt::WindowFlags flags = progress.windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
@@ -89,36 +89,36 @@ TEST_F(ProgressOwner, AToolWindowOfTheMainWindowThatLeavesItUsable) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // A click into the result list and typing in the keyword box reach the main window;
     // the progress window stays up.
-    QTest::mouseClick(f.resultView()->viewport(), Qt::LeftButton);
-    f.keywordBox()->setFocus();
+    QTest::mouseClick(window.resultView()->viewport(), Qt::LeftButton);
+    window.keywordBox()->setFocus();
     if (QWidget* focus = QApplication::focusWidget())
       QTest::keyClicks(focus, QStringLiteral("xy"));
-    typedDuringBuild = f.keywordBox()->lineEdit()->text();
+    typedDuringBuild = window.keywordBox()->lineEdit()->text();
     EXPECT_TRUE(progress.isVisible());
     checked = true;
   });
-  f.searchButton()->click();
+  window.searchButton()->click();
   EXPECT_TRUE(checked);
   EXPECT_EQ(typedDuringBuild, QStringLiteral("xy"));
   // Hidden at the end; the main window is active again, its keyword box has the keys.
   EXPECT_FALSE(BuildProgressWindow::Instance().isVisible());
-  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &f; }));
-  EXPECT_EQ(QApplication::focusWidget(), f.keywordBox());
+  ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &window; }));
+  EXPECT_EQ(QApplication::focusWidget(), window.keywordBox());
 }
 
 TEST_F(ProgressOwner, OwnedByTheMainWindowFromTheMenuCommandToo) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   bool seen = false;
-  QTimer::singleShot(0, &f, [&] {
+  QTimer::singleShot(0, &window, [&] {
     BuildProgressWindow& progress = BuildProgressWindow::Instance();
-    seen = progress.isVisible() && progress.parentWidget() == &f &&
+    seen = progress.isVisible() && progress.parentWidget() == &window &&
            progress.windowType() == Qt::Tool;
   });
-  f.buildDatabaseAction()->trigger();  // the question is answered OK
+  window.buildDatabaseAction()->trigger();  // the question is answered OK
   EXPECT_TRUE(seen);
   EXPECT_FALSE(BuildProgressWindow::Instance().isVisible());
   // The window goes with its owner; the next owner gets a new one.
-  form_.reset();
+  window_.reset();
   auto second = std::make_unique<MainWindow>(&prompt_);
   second->SetShowSplash(false);
   second->SetEndProgramForTesting([] {});

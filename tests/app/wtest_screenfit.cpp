@@ -80,14 +80,14 @@ TEST_F(ScreenFit, HandEditedGeometryIsShownOnAScreenAndSavedAsShown) {
   for (const Case& c : cases) {
     WriteSettings(c.width, c.height, c.x, c.y);
     ScriptedPrompt prompt;
-    auto form = std::make_unique<MainWindow>(&prompt);
-    form->SetShowSplash(false);
-    form->SetEndProgramForTesting([] {});
-    form->Start();
-    ASSERT_TRUE(WaitFor([&] { return form->isVisible() && form->windowHandle() != nullptr; }))
+    auto window = std::make_unique<MainWindow>(&prompt);
+    window->SetShowSplash(false);
+    window->SetEndProgramForTesting([] {});
+    window->Start();
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible() && window->windowHandle() != nullptr; }))
         << c.what;
-    const QRect frame = form->frameGeometry();
-    const QRect titleBar(frame.topLeft(), QSize(frame.width(), form->geometry().top() - frame.top()));
+    const QRect frame = window->frameGeometry();
+    const QRect titleBar(frame.topLeft(), QSize(frame.width(), window->geometry().top() - frame.top()));
     const QRect* on = side_.contains(titleBar.topLeft()) ? &side_ : &primary_;
     // No larger than the screen it is on, its title bar there, never below the minimum.
     EXPECT_LE(frame.width(), on->width()) << c.what;
@@ -96,22 +96,22 @@ TEST_F(ScreenFit, HandEditedGeometryIsShownOnAScreenAndSavedAsShown) {
     EXPECT_TRUE(on->contains(QPoint(titleBar.left() + qMin(titleBar.width(), kTitleBarGrip) - 1,
                                     titleBar.bottom())))
         << c.what;
-    EXPECT_GE(form->OuterSizeTwips().width(), kMinOuterWidth) << c.what;
-    EXPECT_GE(form->OuterSizeTwips().height(), kMinOuterHeight) << c.what;
+    EXPECT_GE(window->OuterSizeTwips().width(), kMinOuterWidth) << c.what;
+    EXPECT_GE(window->OuterSizeTwips().height(), kMinOuterHeight) << c.what;
     if (c.where == Centred) {
       EXPECT_LE(qAbs(frame.center().x() - primary_.center().x()), 1) << c.what;
       EXPECT_LE(qAbs(frame.center().y() - primary_.center().y()), 1) << c.what;
     } else {
-      EXPECT_EQ(form->PositionTwips(), QPoint(c.x.toInt(), c.y.toInt())) << c.what;
+      EXPECT_EQ(window->PositionTwips(), QPoint(c.x.toInt(), c.y.toInt())) << c.what;
     }
     if (c.width != big) {
-      EXPECT_NEAR(form->OuterSizeTwips().width(), c.width.toInt(), 15) << c.what;
-      EXPECT_NEAR(form->OuterSizeTwips().height(), c.height.toInt(), 15) << c.what;
+      EXPECT_NEAR(window->OuterSizeTwips().width(), c.width.toInt(), 15) << c.what;
+      EXPECT_NEAR(window->OuterSizeTwips().height(), c.height.toInt(), 15) << c.what;
     }
     // Closing saves what was shown.
-    const QSize shownSize = form->OuterSizeTwips();
-    const QPoint shownPlace = form->PositionTwips();
-    form->close();
+    const QSize shownSize = window->OuterSizeTwips();
+    const QPoint shownPlace = window->PositionTwips();
+    window->close();
     Settings saved;
     ASSERT_TRUE(ReadSettingsFile(SettingsFilePath(), saved).Complete) << c.what;
     EXPECT_EQ(QSize(saved.Width, saved.Height), shownSize) << c.what;

@@ -53,20 +53,20 @@ class WindowSearch : public ::testing::Test {
     Track(QStringLiteral("music/sub"), QStringLiteral("d.mp3"), "Zebra", "World Band", "Third");
     SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
     prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([] {});
-    form_->Start();
-    ASSERT_TRUE(form_->SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
+    window_ = std::make_unique<MainWindow>(&prompt_);
+    window_->SetShowSplash(false);
+    window_->SetEndProgramForTesting([] {});
+    window_->Start();
+    ASSERT_TRUE(window_->SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
     prompt_.messages.clear();
     // Keys are typed as on a keyboard: into the active window's focus widget.
-    form_->show();
-    form_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
   }
   void TearDown() override {
-    form_.reset();
+    window_.reset();
     SetProgramFolderForTesting(QString());
   }
 
@@ -80,7 +80,7 @@ class WindowSearch : public ::testing::Test {
                            QByteArray(512, '\x55') + testing::Id3v1Trailer(tag));
   }
 
-  QLineEdit* Edit() const { return form_->keywordBox()->lineEdit(); }
+  QLineEdit* Edit() const { return window_->keywordBox()->lineEdit(); }
   // Where a keyboard's keys go: the focus widget of the active window (for the keyword box
   // that is the combo box itself, not its line edit).
   static QWidget* Keyboard() {
@@ -94,7 +94,7 @@ class WindowSearch : public ::testing::Test {
   static void Type(const QString& text) { QTest::keyClicks(Keyboard(), text); }
   // A build shows the progress window; the main window is active again once it has gone.
   void WaitActive() const {
-    ASSERT_TRUE(testing::WaitFor([&] { return QApplication::activeWindow() == form_.get(); }));
+    ASSERT_TRUE(testing::WaitFor([&] { return QApplication::activeWindow() == window_.get(); }));
   }
   // The keyword box emptied by Ctrl+A and Backspace, as a user does.
   static void ClearByKeys() {
@@ -103,7 +103,7 @@ class WindowSearch : public ::testing::Test {
   }
   // Types text into the emptied keyword box as a user does, then presses Enter.
   void TypeAndEnter(const QString& text) {
-    form_->keywordBox()->setFocus();
+    window_->keywordBox()->setFocus();
     ClearByKeys();
     Type(text);
     Key(Qt::Key_Return);
@@ -112,13 +112,13 @@ class WindowSearch : public ::testing::Test {
   // Sets the keyword without the completion and starts a search or narrow by its button.
   void Search(const QString& text, bool narrow = false) {
     Edit()->setText(text);
-    QTest::mouseClick(narrow ? form_->narrowButton() : form_->searchButton(), Qt::LeftButton);
+    QTest::mouseClick(narrow ? window_->narrowButton() : window_->searchButton(), Qt::LeftButton);
     WaitActive();
   }
   QStringList ResultFiles() const {
     QStringList files;
-    for (int r = 0; r < form_->Results()->RowCount(); ++r)
-      files.append(form_->Results()->Text(r, kColumnFile));
+    for (int r = 0; r < window_->Results()->RowCount(); ++r)
+      files.append(window_->Results()->Text(r, kColumnFile));
     return files;
   }
   // The file names of the database's lines, in file order.
@@ -141,67 +141,67 @@ class WindowSearch : public ::testing::Test {
 
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(WindowSearch, EnterSearchesThenNarrowKeepsTheRowsOrder) {
-  MainWindow& f = *form_;
-  ASSERT_TRUE(f.RebuildPending());
+  MainWindow& window = *window_;
+  ASSERT_TRUE(window.RebuildPending());
   TypeAndEnter(QStringLiteral("hello"));
   // The first search built the database for the folder chosen.
-  EXPECT_FALSE(f.RebuildPending());
+  EXPECT_FALSE(window.RebuildPending());
   ASSERT_TRUE(QFile::exists(DatabasePath()));
   EXPECT_EQ(DatabaseFiles().size(), 3);
   const QStringList found = ResultFiles();
   ASSERT_EQ(found, InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
-  EXPECT_TRUE(f.narrowButton()->isVisible());
-  EXPECT_TRUE(f.resultView()->isVisible());
-  EXPECT_FALSE(f.resultView()->selectionModel()->hasSelection());
-  EXPECT_EQ(f.KeywordHistory(), QStringList{QStringLiteral("hello")});
+  EXPECT_TRUE(window.narrowButton()->isVisible());
+  EXPECT_TRUE(window.resultView()->isVisible());
+  EXPECT_FALSE(window.resultView()->selectionModel()->hasSelection());
+  EXPECT_EQ(window.KeywordHistory(), QStringList{QStringLiteral("hello")});
   EXPECT_TRUE(prompt_.messages.empty());
-  EXPECT_EQ(f.Results()->Text(0, kColumnPath).endsWith(found[0]), true);
+  EXPECT_EQ(window.Results()->Text(0, kColumnPath).endsWith(found[0]), true);
 
   // Narrowing tests the rows shown, in their order, and adds its keyword too.
   Search(QStringLiteral("world"), true);
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
-  EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("world"), QStringLiteral("hello")}));
+  EXPECT_EQ(window.KeywordHistory(), (QStringList{QStringLiteral("world"), QStringLiteral("hello")}));
   Search(QStringLiteral("nothing like it"), true);
   EXPECT_TRUE(ResultFiles().isEmpty());
-  EXPECT_FALSE(f.narrowButton()->isVisible());
+  EXPECT_FALSE(window.narrowButton()->isVisible());
 }
 
 TEST_F(WindowSearch, ExactComparisonWhenFoldingIsOff) {
-  MainWindow& f = *form_;
-  QTest::mouseClick(f.foldingCheck(), Qt::LeftButton);
-  ASSERT_FALSE(f.foldingCheck()->isChecked());
+  MainWindow& window = *window_;
+  QTest::mouseClick(window.foldingCheck(), Qt::LeftButton);
+  ASSERT_FALSE(window.foldingCheck()->isChecked());
   Search(QStringLiteral("hello"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
-  QTest::mouseClick(f.foldingCheck(), Qt::LeftButton);
+  QTest::mouseClick(window.foldingCheck(), Qt::LeftButton);
   Search(QStringLiteral("HELLO"));
   EXPECT_EQ(ResultFiles().size(), 2);
 }
 
 TEST_F(WindowSearch, ModesAndFieldsFromTheControls) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Search(QStringLiteral("world"));  // partial: a title and an artist
   EXPECT_EQ(ResultFiles().size(), 2);
-  QTest::mouseClick(f.fieldChecks(kDbArtist), Qt::LeftButton);  // Artist off
+  QTest::mouseClick(window.fieldChecks(kDbArtist), Qt::LeftButton);  // Artist off
   Search(QStringLiteral("world"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
-  QTest::mouseClick(f.modeButtons(kMatchPrefix), Qt::LeftButton);  // prefix
+  QTest::mouseClick(window.modeButtons(MatchMode::Prefix), Qt::LeftButton);  // prefix
   Search(QStringLiteral("world"));
   EXPECT_TRUE(ResultFiles().isEmpty());
-  QTest::mouseClick(f.modeButtons(kMatchSuffix), Qt::LeftButton);  // suffix
+  QTest::mouseClick(window.modeButtons(MatchMode::Suffix), Qt::LeftButton);  // suffix
   Search(QStringLiteral("world"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
-  QTest::mouseClick(f.modeButtons(kMatchExact), Qt::LeftButton);  // exact
+  QTest::mouseClick(window.modeButtons(MatchMode::Exact), Qt::LeftButton);  // exact
   Search(QStringLiteral("hello"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
   // The File box searches the full path, folders included.
-  QTest::mouseClick(f.modeButtons(kMatchPartial), Qt::LeftButton);
+  QTest::mouseClick(window.modeButtons(MatchMode::Partial), Qt::LeftButton);
   for (DbField field : {kDbTitle, kDbArtist, kDbAlbum, kDbComment})
-    f.fieldChecks(field)->setChecked(false);
-  f.fieldChecks(kDbPath)->setChecked(true);
+    window.fieldChecks(field)->setChecked(false);
+  window.fieldChecks(kDbPath)->setChecked(true);
   Search(QDir::separator() + QStringLiteral("sub") + QDir::separator());
   EXPECT_EQ(ResultFiles().size(), 2);
 }
@@ -238,8 +238,8 @@ TEST_F(WindowSearch, ACompletedBuildsTableIsWhatReadingTheWrittenFileGives) {
         "\x83\x75\x83\x8b\x81\x5b", "back\\slash");
   Search(QStringLiteral(""));  // builds the database first, then lists every row
   ASSERT_EQ(ResultFiles().size(), 5);
-  EXPECT_FALSE(form_->Loader().HasLoad());  // the first search took the loaded table
-  const std::shared_ptr<const DbTable> cached = form_->Cache().Table();
+  EXPECT_FALSE(window_->Loader().HasLoad());  // the first search took the loaded table
+  const std::shared_ptr<const DbTable> cached = window_->Cache().Table();
   ASSERT_TRUE(cached);
   const std::shared_ptr<DbTable> read = LoadDbTable(DatabasePath());
   ASSERT_TRUE(read);
@@ -251,29 +251,29 @@ TEST_F(WindowSearch, ACompletedBuildsTableIsWhatReadingTheWrittenFileGives) {
 
 TEST_F(WindowSearch, TheBuildCommandHandsItsBytesToTheNextSearch) {
   prompt_.answers.push_back(PromptAnswer::Ok);
-  form_->buildDatabaseAction()->trigger();
+  window_->buildDatabaseAction()->trigger();
   ASSERT_TRUE(QFile::exists(DatabasePath()));
-  EXPECT_TRUE(form_->Loader().LoadsBytes());  // folded from the bytes, not read again
+  EXPECT_TRUE(window_->Loader().LoadsBytes());  // folded from the bytes, not read again
   Search(QStringLiteral("world"));
   EXPECT_EQ(ResultFiles(), InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}));
   const std::shared_ptr<DbTable> read = LoadDbTable(DatabasePath());
-  ASSERT_TRUE(read && form_->Cache().Table());
-  EXPECT_EQ(RowsOf(*form_->Cache().Table()), RowsOf(*read));
+  ASSERT_TRUE(read && window_->Cache().Table());
+  EXPECT_EQ(RowsOf(*window_->Cache().Table()), RowsOf(*read));
 }
 
 TEST_F(WindowSearch, TheRebuildCommandWritesWhatTheBuildCommandWrites) {
   prompt_.answers.push_back(PromptAnswer::Ok);
-  form_->buildDatabaseAction()->trigger();
+  window_->buildDatabaseAction()->trigger();
   QFile db(DatabasePath());
   ASSERT_TRUE(db.open(QIODevice::ReadOnly));
   const QByteArray built = db.readAll();
   db.close();
   ASSERT_EQ(built.count("\r\n"), 3);
   prompt_.answers.push_back(PromptAnswer::Ok);
-  form_->rebuildDatabaseAction()->trigger();
+  window_->rebuildDatabaseAction()->trigger();
   ASSERT_TRUE(db.open(QIODevice::ReadOnly));
   EXPECT_EQ(db.readAll(), built);
-  EXPECT_TRUE(form_->Loader().LoadsBytes());
+  EXPECT_TRUE(window_->Loader().LoadsBytes());
   Search(QStringLiteral("world"));
   EXPECT_EQ(ResultFiles(), InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}));
 }
@@ -281,27 +281,27 @@ TEST_F(WindowSearch, TheRebuildCommandWritesWhatTheBuildCommandWrites) {
 TEST_F(WindowSearch, TheSavedDatabaseIsReadInTheBackgroundAtStart) {
   Search(QStringLiteral("hello"));
   ASSERT_EQ(ResultFiles().size(), 2);
-  ASSERT_TRUE(form_->SaveSettings());
+  ASSERT_TRUE(window_->SaveSettings());
   // The next start reuses the database for the saved folder and starts reading it at once.
-  form_ = std::make_unique<MainWindow>(&prompt_);
-  form_->SetShowSplash(false);
-  form_->SetEndProgramForTesting([] {});
-  form_->Start();
-  ASSERT_FALSE(form_->RebuildPending());
-  EXPECT_TRUE(form_->Loader().HasLoad());
+  window_ = std::make_unique<MainWindow>(&prompt_);
+  window_->SetShowSplash(false);
+  window_->SetEndProgramForTesting([] {});
+  window_->Start();
+  ASSERT_FALSE(window_->RebuildPending());
+  EXPECT_TRUE(window_->Loader().HasLoad());
   Search(QStringLiteral("world"));
   EXPECT_EQ(ResultFiles(), InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}));
-  EXPECT_FALSE(form_->Loader().HasLoad());
-  ASSERT_TRUE(form_->Cache().Table());
-  EXPECT_EQ(form_->Cache().Table()->RowCount(), 3u);
+  EXPECT_FALSE(window_->Loader().HasLoad());
+  ASSERT_TRUE(window_->Cache().Table());
+  EXPECT_EQ(window_->Cache().Table()->RowCount(), 3u);
 
   // Changed after the start, the file is read as it is at the first search.
-  ASSERT_TRUE(form_->SaveSettings());
-  form_ = std::make_unique<MainWindow>(&prompt_);
-  form_->SetShowSplash(false);
-  form_->SetEndProgramForTesting([] {});
-  form_->Start();
-  ASSERT_TRUE(form_->Loader().HasLoad());
+  ASSERT_TRUE(window_->SaveSettings());
+  window_ = std::make_unique<MainWindow>(&prompt_);
+  window_->SetShowSplash(false);
+  window_->SetEndProgramForTesting([] {});
+  window_->Start();
+  ASSERT_TRUE(window_->Loader().HasLoad());
   QFile db(DatabasePath());
   ASSERT_TRUE(db.open(QIODevice::Append));
   db.write(ToFileText(QString(QStringLiteral("world again\t\t\t\t") +
@@ -313,35 +313,35 @@ TEST_F(WindowSearch, TheSavedDatabaseIsReadInTheBackgroundAtStart) {
 }
 
 TEST_F(WindowSearch, SubfoldersClickRebuildsWithoutSubFolders) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Search(QStringLiteral("hello"));
   ASSERT_EQ(ResultFiles().size(), 2);
-  QTest::mouseClick(f.subfoldersCheck(), Qt::LeftButton);
-  EXPECT_TRUE(f.RebuildPending());
-  EXPECT_TRUE(f.narrowButton()->isVisible());  // the rows shown stay until the next search
+  QTest::mouseClick(window.subfoldersCheck(), Qt::LeftButton);
+  EXPECT_TRUE(window.RebuildPending());
+  EXPECT_TRUE(window.narrowButton()->isVisible());  // the rows shown stay until the next search
   Search(QStringLiteral("hello"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
   EXPECT_EQ(DatabaseFiles(), QStringList{QStringLiteral("a.mp3")});
-  EXPECT_FALSE(f.RebuildPending());
+  EXPECT_FALSE(window.RebuildPending());
 }
 
 TEST_F(WindowSearch, NarrowAfterSubfoldersClickRebuildsButKeepsTheRowsShown) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Search(QStringLiteral("hello"));
   ASSERT_EQ(ResultFiles().size(), 2);
-  QTest::mouseClick(f.subfoldersCheck(), Qt::LeftButton);
+  QTest::mouseClick(window.subfoldersCheck(), Qt::LeftButton);
   Search(QStringLiteral("hello"), true);
   EXPECT_EQ(DatabaseFiles(), QStringList{QStringLiteral("a.mp3")});
   EXPECT_EQ(ResultFiles().size(), 2);  // narrowed, not refilled
 }
 
 TEST_F(WindowSearch, AnotherFolderHidesNarrowAndRebuildsForIt) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Search(QStringLiteral("hello"));
-  ASSERT_TRUE(f.narrowButton()->isVisible());
-  const QModelIndex sub = f.folderModel()->index(tmp_.filePath(QStringLiteral("music/sub")));
-  f.folderTree()->setCurrentIndex(sub);  // as a click in the tree
-  EXPECT_FALSE(f.narrowButton()->isVisible());
+  ASSERT_TRUE(window.narrowButton()->isVisible());
+  const QModelIndex sub = window.folderModel()->index(tmp_.filePath(QStringLiteral("music/sub")));
+  window.folderTree()->setCurrentIndex(sub);  // as a click in the tree
+  EXPECT_FALSE(window.narrowButton()->isVisible());
   EXPECT_EQ(ResultFiles().size(), 2);  // the old rows stay until the next search
   Search(QStringLiteral("hello"));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("c.mp3")});
@@ -351,7 +351,7 @@ TEST_F(WindowSearch, AnotherFolderHidesNarrowAndRebuildsForIt) {
 // the old choice: the database it writes is then not the one the window asks for, and the
 // next search must build again.
 TEST_F(WindowSearch, AChoiceChangedDuringABuildIsBuiltByTheNextSearch) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   const QString sub = tmp_.filePath(QStringLiteral("music/sub"));
   struct Change {
     const char* what;
@@ -360,98 +360,98 @@ TEST_F(WindowSearch, AChoiceChangedDuringABuildIsBuiltByTheNextSearch) {
   };
   const std::vector<Change> changes = {
       {"folder",
-       [&] { f.SetSearchFolder(sub); },
+       [&] { window.SetSearchFolder(sub); },
        {QStringLiteral("c.mp3"), QStringLiteral("d.mp3")}},
       {"sub-folder box",
-       [&] { QTest::mouseClick(f.subfoldersCheck(), Qt::LeftButton); },
+       [&] { QTest::mouseClick(window.subfoldersCheck(), Qt::LeftButton); },
        {QStringLiteral("a.mp3")}},
   };
   for (const auto& [what, change, builtNext] : changes) {
-    ASSERT_TRUE(f.SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
-    f.subfoldersCheck()->setChecked(true);
-    f.SetRebuildPending(true);
+    ASSERT_TRUE(window.SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
+    window.subfoldersCheck()->setChecked(true);
+    window.SetRebuildPending(true);
     // Runs at the build's first event pass.
-    QTimer::singleShot(0, &f, [&] {
+    QTimer::singleShot(0, &window, [&] {
       ASSERT_TRUE(IsBuildRunning()) << what;
       change();
     });
     Search(QStringLiteral("hello"));
     EXPECT_EQ(DatabaseFiles().size(), 3) << what;  // built for the choice at its start
-    EXPECT_TRUE(f.RebuildPending()) << what;
+    EXPECT_TRUE(window.RebuildPending()) << what;
     Search(QStringLiteral("hello"));
     QStringList built = DatabaseFiles();
     built.sort();
     EXPECT_EQ(built, builtNext) << what;
-    EXPECT_FALSE(f.RebuildPending()) << what;
+    EXPECT_FALSE(window.RebuildPending()) << what;
   }
 }
 
 TEST_F(WindowSearch, EmptyKeywordSearchesButIsNotRemembered) {
   Search(QString());
   EXPECT_EQ(ResultFiles().size(), 3);  // partial mode: every non-empty field matches
-  EXPECT_TRUE(form_->KeywordHistory().isEmpty());
+  EXPECT_TRUE(window_->KeywordHistory().isEmpty());
 }
 
 TEST_F(WindowSearch, HistoryKeepsTheFiftyMostRecentAndSkipsTheTopEntry) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Search(QStringLiteral("first"));
   for (int i = 1; i <= 50; ++i) Search(QStringLiteral("keyword %1").arg(i));
-  QStringList history = f.KeywordHistory();
+  QStringList history = window.KeywordHistory();
   ASSERT_EQ(history.size(), 50);
   EXPECT_EQ(history.first(), QStringLiteral("keyword 50"));
   EXPECT_EQ(history.last(), QStringLiteral("keyword 1"));
   EXPECT_FALSE(history.contains(QStringLiteral("first")));
   // The top entry again: not added.
   Search(QStringLiteral("keyword 50"));
-  EXPECT_EQ(f.KeywordHistory(), history);
+  EXPECT_EQ(window.KeywordHistory(), history);
   // An older entry typed (not picked): added again at the top, the older one stays.
   Search(QStringLiteral("keyword 7"));
-  history = f.KeywordHistory();
+  history = window.KeywordHistory();
   EXPECT_EQ(history.first(), QStringLiteral("keyword 7"));
   EXPECT_EQ(history.count(QStringLiteral("keyword 7")), 2);
   EXPECT_EQ(history.size(), 50);
 }
 
 TEST_F(WindowSearch, PickedEntryIsNotAddedAgain) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Search(QStringLiteral("alpha"));
   Search(QStringLiteral("gamma"));
   // Pick "alpha" from the drop-down list by keys: it is the box's current entry.
-  f.keywordBox()->setFocus();
+  window.keywordBox()->setFocus();
   ClearByKeys();
   Key(Qt::Key_Down, Qt::AltModifier);
-  ASSERT_TRUE(testing::WaitFor([&] { return f.keywordBox()->view()->isVisible(); }));
+  ASSERT_TRUE(testing::WaitFor([&] { return window.keywordBox()->view()->isVisible(); }));
   Key(Qt::Key_Down);
   Key(Qt::Key_Down);
   Key(Qt::Key_Return);
-  ASSERT_TRUE(testing::WaitFor([&] { return !f.keywordBox()->view()->isVisible(); }));
+  ASSERT_TRUE(testing::WaitFor([&] { return !window.keywordBox()->view()->isVisible(); }));
   ASSERT_EQ(Edit()->text(), QStringLiteral("alpha"));
-  EXPECT_EQ(f.Completer().CurrentEntry(), 1);
+  EXPECT_EQ(window.Completer().CurrentEntry(), 1);
   Key(Qt::Key_Return);
-  EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("gamma"), QStringLiteral("alpha")}));
+  EXPECT_EQ(window.KeywordHistory(), (QStringList{QStringLiteral("gamma"), QStringLiteral("alpha")}));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("a.mp3")});
 }
 
 TEST_F(WindowSearch, KeysReachTheKeywordBoxThroughItsFocusWidget) {
   // The combo box, not its line edit, has the focus: the keys below go the way a
   // keyboard's go, through QComboBox to its line edit.
-  EXPECT_EQ(QApplication::focusWidget(), form_->keywordBox());
+  EXPECT_EQ(QApplication::focusWidget(), window_->keywordBox());
   Type(QStringLiteral("abc"));
   EXPECT_EQ(Edit()->text(), QStringLiteral("abc"));
 }
 
 TEST_F(WindowSearch, CompletionWhileTyping) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Search(QStringLiteral("Hello Kitty"));
   Search(QStringLiteral("world"));
-  f.keywordBox()->setFocus();
+  window.keywordBox()->setFocus();
   ClearByKeys();
   // Typed letters that begin an entry (in any case) show the whole entry, the rest selected.
   Type(QStringLiteral("he"));
   EXPECT_EQ(Edit()->text(), QStringLiteral("Hello Kitty"));
   EXPECT_EQ(Edit()->selectedText(), QStringLiteral("llo Kitty"));
   EXPECT_EQ(Edit()->cursorPosition(), 2);
-  EXPECT_EQ(f.Completer().CurrentEntry(), 1);
+  EXPECT_EQ(window.Completer().CurrentEntry(), 1);
   // A letter that still fits replaces the selection and keeps the completion.
   Type(QStringLiteral("L"));
   EXPECT_EQ(Edit()->text(), QStringLiteral("Hello Kitty"));
@@ -460,17 +460,17 @@ TEST_F(WindowSearch, CompletionWhileTyping) {
   // entry's own text up to the caret.
   Key(Qt::Key_Backspace);
   EXPECT_EQ(Edit()->text(), QStringLiteral("Hel"));
-  EXPECT_EQ(f.Completer().CurrentEntry(), -1);
+  EXPECT_EQ(window.Completer().CurrentEntry(), -1);
   // Enter now searches for what was typed and remembers it.
   Key(Qt::Key_Return);
-  EXPECT_EQ(f.KeywordHistory().first(), QStringLiteral("Hel"));
+  EXPECT_EQ(window.KeywordHistory().first(), QStringLiteral("Hel"));
   EXPECT_EQ(ResultFiles().size(), 2);
 }
 
 // Delete and Backspace never complete: a prefix of a remembered keyword can be searched,
 // a completed entry can be cut back letter by letter, and the box can be emptied.
 TEST_F(WindowSearch, DeletionKeysNeverComplete) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Search(QStringLiteral("Hello Kitty"));
   struct Case {
     const char* what;
@@ -497,34 +497,34 @@ TEST_F(WindowSearch, DeletionKeysNeverComplete) {
        QString()},
   };
   for (const Case& c : cases) {
-    f.keywordBox()->setFocus();
+    window.keywordBox()->setFocus();
     ClearByKeys();
     Type(QStringLiteral("hell"));
     ASSERT_EQ(Edit()->text(), QStringLiteral("Hello Kitty")) << c.what;
     ASSERT_EQ(Edit()->selectedText(), QStringLiteral("o Kitty")) << c.what;
     for (const auto& [key, modifiers] : c.keys) Key(key, modifiers);
     EXPECT_EQ(Edit()->text(), c.text) << c.what;
-    EXPECT_EQ(f.Completer().CurrentEntry(), -1) << c.what;
+    EXPECT_EQ(window.Completer().CurrentEntry(), -1) << c.what;
   }
   // What is left is searched as typed: the prefix is remembered on top.
   ClearByKeys();
   Type(QStringLiteral("hell"));
   Key(Qt::Key_Delete);
   Key(Qt::Key_Return);
-  EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("Hell"), QStringLiteral("Hello Kitty")}));
+  EXPECT_EQ(window.KeywordHistory(), (QStringList{QStringLiteral("Hell"), QStringLiteral("Hello Kitty")}));
   EXPECT_EQ(ResultFiles().size(), 2);
   // The emptied box searches with an empty keyword, which is not remembered.
   ClearByKeys();
   EXPECT_TRUE(Edit()->text().isEmpty());
   Key(Qt::Key_Return);
   EXPECT_EQ(ResultFiles().size(), 3);
-  EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("Hell"), QStringLiteral("Hello Kitty")}));
+  EXPECT_EQ(window.KeywordHistory(), (QStringList{QStringLiteral("Hell"), QStringLiteral("Hello Kitty")}));
 }
 
 // Enter on a typed text that equals an older entry is no pick of that entry: the keyword
 // goes to the top again.
 TEST_F(WindowSearch, EnterOnATypedTextEqualToAnEntryIsNoPick) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   const QStringList before{QStringLiteral("Hello Kitty"), QStringLiteral("worldwide"),
                            QStringLiteral("world")};
   for (const auto& [what, key, modifiers] :
@@ -533,15 +533,15 @@ TEST_F(WindowSearch, EnterOnATypedTextEqualToAnEntryIsNoPick) {
     Search(QStringLiteral("world"));
     Search(QStringLiteral("worldwide"));
     Search(QStringLiteral("Hello Kitty"));
-    ASSERT_EQ(f.KeywordHistory().mid(0, 3), before) << what;
-    f.keywordBox()->setFocus();
+    ASSERT_EQ(window.KeywordHistory().mid(0, 3), before) << what;
+    window.keywordBox()->setFocus();
     ClearByKeys();
     Type(QStringLiteral("worldx"));
     ASSERT_EQ(Edit()->text(), QStringLiteral("worldx")) << what;
     Key(Qt::Key_Backspace);
     ASSERT_EQ(Edit()->text(), QStringLiteral("world")) << what;
     Key(key, modifiers);
-    const QStringList history = f.KeywordHistory();
+    const QStringList history = window.KeywordHistory();
     ASSERT_GE(history.size(), 4) << what;
     EXPECT_EQ(history.mid(0, 4), QStringList{QStringLiteral("world")} + before) << what;
     EXPECT_EQ(ResultFiles(), InDatabaseOrder({QStringLiteral("a.mp3"), QStringLiteral("d.mp3")}))
@@ -550,22 +550,22 @@ TEST_F(WindowSearch, EnterOnATypedTextEqualToAnEntryIsNoPick) {
 }
 
 TEST_F(WindowSearch, CompletedEntryIsTheCurrentEntry) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Search(QStringLiteral("Zebra"));
   Search(QStringLiteral("gamma"));
-  f.keywordBox()->setFocus();
+  window.keywordBox()->setFocus();
   ClearByKeys();
   Type(QStringLiteral("ze"));
   ASSERT_EQ(Edit()->text(), QStringLiteral("Zebra"));
   Key(Qt::Key_Return);
   // Completed from the history: searched, not added again.
-  EXPECT_EQ(f.KeywordHistory(), (QStringList{QStringLiteral("gamma"), QStringLiteral("Zebra")}));
+  EXPECT_EQ(window.KeywordHistory(), (QStringList{QStringLiteral("gamma"), QStringLiteral("Zebra")}));
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("d.mp3")});
 }
 
 TEST_F(WindowSearch, TypingInTheMiddleWithoutAMatchDropsTheRest) {
   Search(QStringLiteral("unrelated"));
-  form_->keywordBox()->setFocus();
+  window_->keywordBox()->setFocus();
   ClearByKeys();
   Type(QStringLiteral("abcdef"));
   ASSERT_EQ(Edit()->text(), QStringLiteral("abcdef"));
@@ -579,10 +579,10 @@ TEST_F(WindowSearch, TypingInTheMiddleWithoutAMatchDropsTheRest) {
 }
 
 TEST_F(WindowSearch, EnterElsewhereInTheWindowPressesSearch) {
-  MainWindow& f = *form_;
+  MainWindow& window = *window_;
   Edit()->setText(QStringLiteral("zebra"));
-  f.foldingCheck()->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), f.foldingCheck());
+  window.foldingCheck()->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), window.foldingCheck());
   Key(Qt::Key_Return);
   EXPECT_EQ(ResultFiles(), QStringList{QStringLiteral("d.mp3")});
   WaitActive();

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "app/splashwindow_ui.h"
-#include "app/twips.h"
 #include "app/windowshape_ui.h"
 #include "common/appinfo.h"
+#include "common/twips_ui.h"
 
 #include "support/qtwait.h"
 
@@ -24,7 +24,7 @@ using testing::WaitFor;
 class Splash : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (SplashWindow* f = SplashWindow::Current()) f->close();
+    if (SplashWindow* splash = SplashWindow::Current()) splash->close();
     WaitFor([] { return SplashWindow::Current() == nullptr; });
     SplashWindow::SetCloseDelayForTesting(0);
   }
@@ -33,34 +33,34 @@ class Splash : public ::testing::Test {
 TEST_F(Splash, PictureVersionAndCredit) {
   EXPECT_EQ(SplashWindow::Picture().size(), QSize(400, 219));
   EXPECT_EQ(SplashWindow::kCloseDelayMs, 5000);
-  SplashWindow* f = SplashWindow::ShowSplash();
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->windowTitle(), AppTitle());
-  EXPECT_EQ(f->versionLabel()->text(), QStringLiteral("Ver.1.0.0"));
-  EXPECT_EQ(f->versionLabel()->text(), VersionText());
-  EXPECT_TRUE(f->versionLabel()->alignment() & Qt::AlignRight);
-  EXPECT_FALSE(f->creditLabel()->text().isEmpty());
-  EXPECT_TRUE(f->creditLabel()->alignment() & Qt::AlignHCenter);
-  const TwipsScale scale = TwipsScale::ForScreen();
-  EXPECT_EQ(f->pictureView()->geometry(), scale.ToPixels(TwipsRect{0, 0, 6000, 3285}));
-  EXPECT_EQ(f->size(), scale.ToPixels(6150, 3375));
+  SplashWindow* splash = SplashWindow::ShowSplash();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_EQ(splash->windowTitle(), AppTitle());
+  EXPECT_EQ(splash->versionLabel()->text(), QStringLiteral("Ver.1.0.0"));
+  EXPECT_EQ(splash->versionLabel()->text(), VersionText());
+  EXPECT_TRUE(splash->versionLabel()->alignment() & Qt::AlignRight);
+  EXPECT_FALSE(splash->creditLabel()->text().isEmpty());
+  EXPECT_TRUE(splash->creditLabel()->alignment() & Qt::AlignHCenter);
+  const TwipsScale scale = ScreenTwipsScale();
+  EXPECT_EQ(splash->pictureView()->geometry(), scale.ToPixels(TwipsRect{0, 0, 6000, 3285}));
+  EXPECT_EQ(splash->size(), scale.ToPixels(6150, 3375));
   // Found by their code names.
-  EXPECT_EQ(f->objectName(), QStringLiteral("SplashWindow"));
-  EXPECT_EQ(f->findChild<QWidget*>(QStringLiteral("pictureView")), f->pictureView());
-  EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("versionLabel")), f->versionLabel());
-  EXPECT_EQ(f->findChild<QLabel*>(QStringLiteral("creditLabel")), f->creditLabel());
+  EXPECT_EQ(splash->objectName(), QStringLiteral("SplashWindow"));
+  EXPECT_EQ(splash->findChild<QWidget*>(QStringLiteral("pictureView")), splash->pictureView());
+  EXPECT_EQ(splash->findChild<QLabel*>(QStringLiteral("versionLabel")), splash->versionLabel());
+  EXPECT_EQ(splash->findChild<QLabel*>(QStringLiteral("creditLabel")), splash->creditLabel());
 }
 
 TEST_F(Splash, LabelsAtTheirDesignPlacesShowTheirWholeTexts) {
-  SplashWindow* f = SplashWindow::ShowSplash();
-  const TwipsScale scale = TwipsScale::ForScreen();
+  SplashWindow* splash = SplashWindow::ShowSplash();
+  const TwipsScale scale = ScreenTwipsScale();
   const QRect version = scale.ToPixels(TwipsRect{4920, 2520, 735, 255});
   const QRect credit = scale.ToPixels(TwipsRect{1920, 3000, 2295, 255});
   // The credit line fits its design width in the fonts of every platform.
-  EXPECT_EQ(f->creditLabel()->geometry(), credit) << f->font().family().toStdString();
+  EXPECT_EQ(splash->creditLabel()->geometry(), credit) << splash->font().family().toStdString();
   // The version label is at its design place where the font lets the text fit; in a wider
   // font it keeps its right edge, top and height and grows to the left just enough.
-  const QLabel* label = f->versionLabel();
+  const QLabel* label = splash->versionLabel();
   const int advance = label->fontMetrics().horizontalAdvance(label->text());
   if (advance <= version.width()) {
     EXPECT_EQ(label->geometry(), version);
@@ -70,29 +70,29 @@ TEST_F(Splash, LabelsAtTheirDesignPlacesShowTheirWholeTexts) {
     EXPECT_EQ(label->height(), version.height());
     EXPECT_EQ(label->width(), advance);
   }
-  for (const QLabel* l : {f->versionLabel(), f->creditLabel()}) {
+  for (const QLabel* l : {splash->versionLabel(), splash->creditLabel()}) {
     const QFontMetrics metrics(l->font());
     EXPECT_LE(metrics.horizontalAdvance(l->text()), l->contentsRect().width())
         << l->text().toStdString() << " in " << l->font().family().toStdString();
     EXPECT_LE(metrics.height(), l->contentsRect().height()) << l->text().toStdString();
-    EXPECT_TRUE(f->pictureView()->geometry().contains(l->geometry())) << l->text().toStdString();
+    EXPECT_TRUE(splash->pictureView()->geometry().contains(l->geometry())) << l->text().toStdString();
   }
 }
 
 TEST_F(Splash, RegionIsThePictureAndHasNoFrame) {
-  SplashWindow* f = SplashWindow::ShowSplash();
+  SplashWindow* splash = SplashWindow::ShowSplash();
   // Both labels lie inside the picture: the shape is the picture's rectangle alone.
-  EXPECT_TRUE(f->pictureView()->geometry().contains(f->versionLabel()->geometry()));
-  EXPECT_TRUE(f->pictureView()->geometry().contains(f->creditLabel()->geometry()));
-  EXPECT_EQ(f->mask(), QRegion(f->pictureView()->geometry()));
-  EXPECT_TRUE(f->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(splash->pictureView()->geometry().contains(splash->versionLabel()->geometry()));
+  EXPECT_TRUE(splash->pictureView()->geometry().contains(splash->creditLabel()->geometry()));
+  EXPECT_EQ(splash->mask(), QRegion(splash->pictureView()->geometry()));
+  EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
 }
 
 TEST_F(Splash, CentredOnTheScreen) {
-  SplashWindow* f = SplashWindow::ShowSplash();
+  SplashWindow* splash = SplashWindow::ShowSplash();
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
-  EXPECT_NEAR(f->x(), screen.x() + (screen.width() - f->width()) / 2, 1);
-  EXPECT_NEAR(f->y(), screen.y() + (screen.height() - f->height()) / 2, 1);
+  EXPECT_NEAR(splash->x(), screen.x() + (screen.width() - splash->width()) / 2, 1);
+  EXPECT_NEAR(splash->y(), screen.y() + (screen.height() - splash->height()) / 2, 1);
 }
 
 TEST_F(Splash, ClosesByItselfAfterTheDelay) {
@@ -107,14 +107,14 @@ TEST_F(Splash, ClosesByItselfAfterTheDelay) {
 }
 
 TEST_F(Splash, ClickOnThePictureOrALabelClosesAtOnce) {
-  SplashWindow* f = SplashWindow::ShowSplash();
-  QTest::mouseClick(f->pictureView(), Qt::LeftButton, {}, QPoint(10, 10));
+  SplashWindow* splash = SplashWindow::ShowSplash();
+  QTest::mouseClick(splash->pictureView(), Qt::LeftButton, {}, QPoint(10, 10));
   EXPECT_TRUE(WaitFor([] { return SplashWindow::Current() == nullptr; }));
   // A click on the version label reaches the picture below it.
-  f = SplashWindow::ShowSplash();
-  const QPoint onLabel = f->versionLabel()->geometry().center();
-  QWidget* hit = f->childAt(onLabel);
-  ASSERT_EQ(hit, f->pictureView());
+  splash = SplashWindow::ShowSplash();
+  const QPoint onLabel = splash->versionLabel()->geometry().center();
+  QWidget* hit = splash->childAt(onLabel);
+  ASSERT_EQ(hit, splash->pictureView());
   QTest::mouseClick(hit, Qt::LeftButton, {}, onLabel);
   EXPECT_TRUE(WaitFor([] { return SplashWindow::Current() == nullptr; }));
 }
@@ -137,9 +137,9 @@ TEST_F(Splash, TheManualShowsTheSplashAsTheProgramDrawsIt) {
 #ifdef Q_OS_WIN
   GTEST_SKIP() << "the manual's picture is taken on Linux, with the package list's fonts";
 #endif
-  SplashWindow* f = SplashWindow::ShowSplash();
-  ASSERT_TRUE(WaitFor([&] { return f->isVisible(); }));
-  const QImage shown = f->grab(f->pictureView()->geometry()).toImage().convertToFormat(
+  SplashWindow* splash = SplashWindow::ShowSplash();
+  ASSERT_TRUE(WaitFor([&] { return splash->isVisible(); }));
+  const QImage shown = splash->grab(splash->pictureView()->geometry()).toImage().convertToFormat(
       QImage::Format_RGB32);
   ASSERT_EQ(shown.size(), QSize(SplashWindow::kPictureWidth, SplashWindow::kPictureHeight));
   const QString path = QStringLiteral(NORVIK_SOURCE_DIR "/manual/splash.png");
@@ -147,7 +147,7 @@ TEST_F(Splash, TheManualShowsTheSplashAsTheProgramDrawsIt) {
     ASSERT_TRUE(shown.save(path, "PNG"));
     return;
   }
-  const QString family = f->creditLabel()->font().family();
+  const QString family = splash->creditLabel()->font().family();
   if (family != QStringLiteral("Noto Sans CJK JP"))
     GTEST_SKIP() << "the picture was taken with Noto Sans CJK JP, the UI font here is "
                  << family.toStdString();

@@ -51,11 +51,11 @@ class Startup : public ::testing::Test {
 
   // A new window started as the program starts it (without the splash unless asked).
   std::unique_ptr<MainWindow> StartWindow(ScriptedPrompt& prompt, bool splash = false) {
-    auto form = std::make_unique<MainWindow>(&prompt);
-    form->SetShowSplash(splash);
-    form->SetEndProgramForTesting([] {});
-    form->Start();
-    return form;
+    auto window = std::make_unique<MainWindow>(&prompt);
+    window->SetShowSplash(splash);
+    window->SetEndProgramForTesting([] {});
+    window->Start();
+    return window;
   }
   void WriteSettings(const QStringList& lines) const {
     QFile f(SettingsFilePath());
@@ -77,13 +77,13 @@ class Startup : public ::testing::Test {
 
 TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
   ScriptedPrompt prompt;  // the file dialog is cancelled
-  auto form = StartWindow(prompt, /*splash=*/true);
+  auto window = StartWindow(prompt, /*splash=*/true);
   // The splash is up, in front of the window.
   ASSERT_NE(SplashWindow::Current(), nullptr);
   EXPECT_TRUE(SplashWindow::Current()->isVisible());
-  EXPECT_TRUE(form->isVisible());
-  EXPECT_EQ(form->PositionTwips(), QPoint(0, 0));
-  EXPECT_EQ(form->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->PositionTwips(), QPoint(0, 0));
+  EXPECT_EQ(window->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
 
   ASSERT_EQ(prompt.messages.size(), 2u);
   // The texts name the platform's player.
@@ -117,25 +117,25 @@ TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
       prompt.messages[1].text,
       QStringLiteral("Audaciousは設定されていません。後で設定するには設定メニューを利用してください"));
 #endif
-  EXPECT_TRUE(form->PlayerPath().isEmpty());
+  EXPECT_TRUE(window->PlayerPath().isEmpty());
 
   // The defaults of a first start.
-  EXPECT_TRUE(form->KeywordHistory().isEmpty());
-  EXPECT_TRUE(form->modeButtons(kMatchPartial)->isChecked());
-  EXPECT_TRUE(form->subfoldersCheck()->isChecked());
-  EXPECT_TRUE(form->foldingCheck()->isChecked());
-  EXPECT_TRUE(form->RebuildPending());
-  EXPECT_FALSE(form->narrowButton()->isVisible());
+  EXPECT_TRUE(window->KeywordHistory().isEmpty());
+  EXPECT_TRUE(window->modeButtons(MatchMode::Partial)->isChecked());
+  EXPECT_TRUE(window->subfoldersCheck()->isChecked());
+  EXPECT_TRUE(window->foldingCheck()->isChecked());
+  EXPECT_TRUE(window->RebuildPending());
+  EXPECT_FALSE(window->narrowButton()->isVisible());
   // Typing goes to the keyword box.
-  const QWidget* focus = form->focusWidget();
-  EXPECT_TRUE(focus == form->keywordBox() || focus == form->keywordBox()->lineEdit())
+  const QWidget* focus = window->focusWidget();
+  EXPECT_TRUE(focus == window->keywordBox() || focus == window->keywordBox()->lineEdit())
       << (focus ? focus->metaObject()->className() : "none");
-  EXPECT_EQ(form->SearchFolder(), QDir::toNativeSeparators(QDir::currentPath()));
-  EXPECT_TRUE(form->Csv().FileName.isEmpty());
-  EXPECT_EQ(form->Csv().ItemNames, QStringList{QString()});
+  EXPECT_EQ(window->SearchFolder(), QDir::toNativeSeparators(QDir::currentPath()));
+  EXPECT_TRUE(window->Csv().FileName.isEmpty());
+  EXPECT_EQ(window->Csv().ItemNames, QStringList{QString()});
 
   // Closing saves; the next start asks again, since no player was chosen.
-  form->close();
+  window->close();
   ASSERT_TRUE(QFile::exists(SettingsFilePath()));
   ScriptedPrompt again;
   again.files.push_back(QStringLiteral("/usr/bin/audacious"));
@@ -154,22 +154,22 @@ TEST_F(Startup, FirstStartAsksForThePlayerAndOpensAtTheTopLeft) {
 TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
   ScriptedPrompt prompt;
   prompt.files.push_back(QStringLiteral("/opt/player/audacious"));
-  auto form = StartWindow(prompt);
-  ASSERT_TRUE(form->SetSearchFolder(Music(QStringLiteral("rock"))));
-  form->subfoldersCheck()->setChecked(false);
-  form->foldingCheck()->setChecked(false);
-  form->modeButtons(kMatchPrefix)->setChecked(true);
-  form->fieldChecks(kDbTitle)->setChecked(false);
-  form->fieldChecks(kDbAlbum)->setCheckState(Qt::PartiallyChecked);
-  form->fieldChecks(kDbPath)->setChecked(true);
+  auto window = StartWindow(prompt);
+  ASSERT_TRUE(window->SetSearchFolder(Music(QStringLiteral("rock"))));
+  window->subfoldersCheck()->setChecked(false);
+  window->foldingCheck()->setChecked(false);
+  window->modeButtons(MatchMode::Prefix)->setChecked(true);
+  window->fieldChecks(kDbTitle)->setChecked(false);
+  window->fieldChecks(kDbAlbum)->setCheckState(Qt::PartiallyChecked);
+  window->fieldChecks(kDbPath)->setChecked(true);
   QStringList history;
   for (int i = 1; i <= 50; ++i) history.append(QStringLiteral("word %1").arg(i));
   history[3] = QStringLiteral("a > b <KeyWd>c");
   for (int i = 49; i >= 0; --i) {
-    form->keywordBox()->lineEdit()->setText(history[i]);
-    form->RunSearch(SearchMode::Narrow);  // an empty list: only the history changes
+    window->keywordBox()->lineEdit()->setText(history[i]);
+    window->RunSearch(SearchMode::Narrow);  // an empty list: only the history changes
   }
-  ASSERT_EQ(form->KeywordHistory(), history);
+  ASSERT_EQ(window->KeywordHistory(), history);
   CsvSettings csv;
   csv.FileName = tmp_.filePath(QStringLiteral("out.csv"));
   csv.Separator = 1;
@@ -177,11 +177,11 @@ TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
   csv.ItemNames = {QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("Album"),
                    QStringLiteral("Comment"), QStringLiteral("File"), QStringLiteral("Path")};
   csv.ItemChecks = {1, 0, 1, 0, 1, 1};
-  form->SetCsv(csv);
+  window->SetCsv(csv);
   // A size the test's screen holds (offscreen: 800 x 600 pixels); larger sizes are bounded
   // by the screen at the start (wtest_screenfit).
-  form->SetOuterGeometryTwips(1500, 900, 11400, 6600);
-  form->close();
+  window->SetOuterGeometryTwips(1500, 900, 11400, 6600);
+  window->close();
 
   ScriptedPrompt next;
   auto restored = StartWindow(next);
@@ -193,9 +193,9 @@ TEST_F(Startup, EverySettingComesBackAtTheNextStart) {
             DriveIndexForFolder(restored->Drives(), Music(QStringLiteral("rock"))));
   EXPECT_FALSE(restored->subfoldersCheck()->isChecked());
   EXPECT_FALSE(restored->foldingCheck()->isChecked());
-  for (int i = kMatchExact; i <= kMatchPartial; ++i)
-    EXPECT_EQ(restored->modeButtons(static_cast<MatchModeValue>(i))->isChecked(), i == kMatchPrefix)
-        << i;
+  for (const MatchMode mode : kButtonModes)
+    EXPECT_EQ(restored->modeButtons(mode)->isChecked(), mode == MatchMode::Prefix)
+        << static_cast<int>(mode);
   EXPECT_EQ(restored->fieldChecks(kDbTitle)->checkState(), Qt::Unchecked);
   EXPECT_EQ(restored->fieldChecks(kDbArtist)->checkState(), Qt::Checked);
   EXPECT_EQ(restored->fieldChecks(kDbAlbum)->checkState(), Qt::PartiallyChecked);
@@ -228,31 +228,31 @@ TEST_F(Startup, SettingsSavedByAnEarlierBuildComeBack) {
   const bool folderComesBack = true;
 #endif
   ScriptedPrompt prompt;
-  auto form = StartWindow(prompt);
+  auto window = StartWindow(prompt);
   EXPECT_TRUE(prompt.messages.empty());
   EXPECT_TRUE(prompt.fileDialogTitles.isEmpty());  // the player is known
-  EXPECT_EQ(form->PlayerPath(), saved.PlayerPath);
+  EXPECT_EQ(window->PlayerPath(), saved.PlayerPath);
   if (folderComesBack) {
-    EXPECT_EQ(form->SearchFolder(), saved.SearchFolder);
+    EXPECT_EQ(window->SearchFolder(), saved.SearchFolder);
   }
-  EXPECT_EQ(form->subfoldersCheck()->checkState(), Qt::PartiallyChecked);
-  EXPECT_EQ(form->foldingCheck()->checkState(), Qt::Unchecked);
+  EXPECT_EQ(window->subfoldersCheck()->checkState(), Qt::PartiallyChecked);
+  EXPECT_EQ(window->foldingCheck()->checkState(), Qt::Unchecked);
   const Qt::CheckState fields[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked, Qt::Unchecked,
                                    Qt::Checked};
   for (int i = 0; i < kDbFieldCount; ++i)
-    EXPECT_EQ(form->fieldChecks(static_cast<DbField>(i))->checkState(), fields[i]) << i;
-  for (int i = kMatchExact; i <= kMatchPartial; ++i)
-    EXPECT_EQ(form->modeButtons(static_cast<MatchModeValue>(i))->isChecked(), i == kMatchPrefix)
-        << i;
-  EXPECT_EQ(form->KeywordHistory(), saved.KeywordHistory);
-  EXPECT_EQ(form->Csv(), saved.Csv);
-  EXPECT_EQ(form->PositionTwips(), QPoint(saved.X, saved.Y));
-  EXPECT_NEAR(form->OuterSizeTwips().width(), saved.Width, 15);
-  EXPECT_NEAR(form->OuterSizeTwips().height(), saved.Height, 15);
-  EXPECT_FALSE(form->isMaximized());
-  EXPECT_FALSE(form->isMinimized());
-  const QString startFolder = form->SearchFolder();
-  form->close();
+    EXPECT_EQ(window->fieldChecks(static_cast<DbField>(i))->checkState(), fields[i]) << i;
+  for (const MatchMode mode : kButtonModes)
+    EXPECT_EQ(window->modeButtons(mode)->isChecked(), mode == MatchMode::Prefix)
+        << static_cast<int>(mode);
+  EXPECT_EQ(window->KeywordHistory(), saved.KeywordHistory);
+  EXPECT_EQ(window->Csv(), saved.Csv);
+  EXPECT_EQ(window->PositionTwips(), QPoint(saved.X, saved.Y));
+  EXPECT_NEAR(window->OuterSizeTwips().width(), saved.Width, 15);
+  EXPECT_NEAR(window->OuterSizeTwips().height(), saved.Height, 15);
+  EXPECT_FALSE(window->isMaximized());
+  EXPECT_FALSE(window->isMinimized());
+  const QString startFolder = window->SearchFolder();
+  window->close();
 
   QFile written(SettingsFilePath());
   ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -275,9 +275,9 @@ TEST_F(Startup, DatabaseOfTheSavedFolderIsReused) {
                  QStringLiteral("<SerchPath>") + Music()});
   WriteDatabase(Music(QStringLiteral("rock")) + QDir::separator() + QStringLiteral("x.mp3"));
   ScriptedPrompt prompt;
-  auto form = StartWindow(prompt);
-  EXPECT_EQ(form->SearchFolder(), Music());
-  EXPECT_FALSE(form->RebuildPending());
+  auto window = StartWindow(prompt);
+  EXPECT_EQ(window->SearchFolder(), Music());
+  EXPECT_FALSE(window->RebuildPending());
 }
 
 TEST_F(Startup, DatabaseOfAnotherFolderIsRebuilt) {
@@ -285,9 +285,9 @@ TEST_F(Startup, DatabaseOfAnotherFolderIsRebuilt) {
                  QStringLiteral("<SerchPath>") + Music(QStringLiteral("rock"))});
   WriteDatabase(Music() + QDir::separator() + QStringLiteral("x.mp3"));
   ScriptedPrompt prompt;
-  auto form = StartWindow(prompt);
-  EXPECT_EQ(form->SearchFolder(), Music(QStringLiteral("rock")));
-  EXPECT_TRUE(form->RebuildPending());
+  auto window = StartWindow(prompt);
+  EXPECT_EQ(window->SearchFolder(), Music(QStringLiteral("rock")));
+  EXPECT_TRUE(window->RebuildPending());
 }
 
 // A program folder that is not writable: files an earlier version kept in the older
@@ -320,16 +320,16 @@ TEST_F(Startup, FilesOfAnEarlierVersionAreReadUntilTheNextWriteMovesThem) {
   }
 
   ScriptedPrompt prompt;
-  auto form = StartWindow(prompt);
+  auto window = StartWindow(prompt);
   EXPECT_TRUE(prompt.fileDialogTitles.isEmpty()) << "the older settings name the player";
-  EXPECT_EQ(form->PlayerPath(), QStringLiteral("/usr/bin/audacious"));
-  EXPECT_EQ(form->SearchFolder(), rock);
-  EXPECT_FALSE(form->RebuildPending()) << "the older database belongs to the saved folder";
-  form->keywordBox()->lineEdit()->setText(QStringLiteral("古い曲"));
-  form->RunSearch(SearchMode::NewSearch);
-  ASSERT_EQ(form->Results()->RowCount(), 1) << "the first search reads the older database";
+  EXPECT_EQ(window->PlayerPath(), QStringLiteral("/usr/bin/audacious"));
+  EXPECT_EQ(window->SearchFolder(), rock);
+  EXPECT_FALSE(window->RebuildPending()) << "the older database belongs to the saved folder";
+  window->keywordBox()->lineEdit()->setText(QStringLiteral("古い曲"));
+  window->RunSearch(SearchMode::NewSearch);
+  ASSERT_EQ(window->Results()->RowCount(), 1) << "the first search reads the older database";
   EXPECT_FALSE(QFileInfo::exists(in("local", db))) << "a search writes no database";
-  form->close();
+  window->close();
   // Closing wrote the settings into their own folder; the older copy is gone.
   EXPECT_TRUE(QFileInfo::exists(in("config", ini)));
   EXPECT_FALSE(QFileInfo::exists(in("older", ini)));
@@ -362,12 +362,12 @@ TEST_F(Startup, MissingSavedFolderStopsLoadingThere) {
                  QStringLiteral("<KeyWd>kept\t")});
   WriteDatabase(start + QDir::separator() + QStringLiteral("x.mp3"));  // would fit the start folder
   ScriptedPrompt prompt;
-  auto form = StartWindow(prompt);
-  EXPECT_EQ(form->KeywordHistory(), QStringList{QStringLiteral("kept")});
-  EXPECT_EQ(form->driveList()->currentIndex(),
-            DriveIndexForFolder(form->Drives(), Music(QStringLiteral("gone"))));
-  EXPECT_NE(form->SearchFolder(), Music(QStringLiteral("gone")));
-  EXPECT_TRUE(form->RebuildPending());
+  auto window = StartWindow(prompt);
+  EXPECT_EQ(window->KeywordHistory(), QStringList{QStringLiteral("kept")});
+  EXPECT_EQ(window->driveList()->currentIndex(),
+            DriveIndexForFolder(window->Drives(), Music(QStringLiteral("gone"))));
+  EXPECT_NE(window->SearchFolder(), Music(QStringLiteral("gone")));
+  EXPECT_TRUE(window->RebuildPending());
   EXPECT_TRUE(prompt.messages.empty());
 }
 
@@ -379,12 +379,12 @@ TEST_F(Startup, ValueThatCannotBeReadStopsLoadingSilently) {
                  QStringLiteral("<KeyWd>lost\t")});
   WriteDatabase(Music() + QDir::separator() + QStringLiteral("x.mp3"));
   ScriptedPrompt prompt;
-  auto form = StartWindow(prompt);
+  auto window = StartWindow(prompt);
   EXPECT_TRUE(prompt.messages.empty());
-  EXPECT_FALSE(form->subfoldersCheck()->isChecked());  // read before the bad line
-  EXPECT_TRUE(form->KeywordHistory().isEmpty());  // after it
-  EXPECT_NE(form->SearchFolder(), Music());       // the folder restore is skipped
-  EXPECT_TRUE(form->RebuildPending());
+  EXPECT_FALSE(window->subfoldersCheck()->isChecked());  // read before the bad line
+  EXPECT_TRUE(window->KeywordHistory().isEmpty());  // after it
+  EXPECT_NE(window->SearchFolder(), Music());       // the folder restore is skipped
+  EXPECT_TRUE(window->RebuildPending());
 }
 
 TEST_F(Startup, SavedWindowState) {
@@ -393,8 +393,8 @@ TEST_F(Startup, SavedWindowState) {
                    QStringLiteral("<Height>9000"), QStringLiteral("<X>300"), QStringLiteral("<Y>300"),
                    QStringLiteral("<WState>2")});
     ScriptedPrompt prompt;
-    auto form = StartWindow(prompt);
-    EXPECT_TRUE(form->isMaximized());
+    auto window = StartWindow(prompt);
+    EXPECT_TRUE(window->isMaximized());
   }
   {
     // Closed while minimized: the design size, not the saved one.
@@ -402,10 +402,10 @@ TEST_F(Startup, SavedWindowState) {
                    QStringLiteral("<Height>9000"), QStringLiteral("<X>300"), QStringLiteral("<Y>300"),
                    QStringLiteral("<WState>1")});
     ScriptedPrompt prompt;
-    auto form = StartWindow(prompt);
-    EXPECT_FALSE(form->isMinimized());
-    EXPECT_FALSE(form->isMaximized());
-    EXPECT_EQ(form->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
+    auto window = StartWindow(prompt);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_FALSE(window->isMaximized());
+    EXPECT_EQ(window->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
   }
   {
     // A saved size below the minimum opens at the minimum.
@@ -413,9 +413,9 @@ TEST_F(Startup, SavedWindowState) {
                    QStringLiteral("<Height>900"), QStringLiteral("<X>450"), QStringLiteral("<Y>150"),
                    QStringLiteral("<WState>0")});
     ScriptedPrompt prompt;
-    auto form = StartWindow(prompt);
-    EXPECT_EQ(form->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
-    EXPECT_EQ(form->PositionTwips(), QPoint(450, 150));
+    auto window = StartWindow(prompt);
+    EXPECT_EQ(window->OuterSizeTwips(), QSize(kMinOuterWidth, kMinOuterHeight));
+    EXPECT_EQ(window->PositionTwips(), QPoint(450, 150));
   }
 }
 

@@ -92,7 +92,7 @@ TEST_F(DbMessages, TheStreamSearchCountsLongLinesReadInBlocksInEveryPart) {
   WriteWholeFile(db_, file);
   SearchCriteria criteria;
   criteria.Keyword = QStringLiteral("Rain");
-  criteria.MatchMode = kMatchPartial;
+  criteria.Match = MatchMode::Partial;
   for (const int threads : {1, 4}) {
     for (const qint64 partBytes : {qint64(0), qint64(1) << 20, qint64(3) << 20}) {
       std::atomic<qint64> longLines{0};

@@ -205,9 +205,9 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
                             {"title,file", {true, false, false, false, true}}};
   const struct {
     const char* name;
-    int mode;
-  } modes[] = {{"exact", kMatchExact}, {"prefix", kMatchPrefix}, {"suffix", kMatchSuffix},
-               {"partial", kMatchPartial}};
+    MatchMode mode;
+  } modes[] = {{"exact", MatchMode::Exact}, {"prefix", MatchMode::Prefix}, {"suffix", MatchMode::Suffix},
+               {"partial", MatchMode::Partial}};
   int withRows = 0;
   int processes = 0;
   for (const QString& db : {db_, folding, escapes}) {
@@ -215,11 +215,11 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
     for (const auto& m : modes) {
       for (const Choice& choice : choices) {
         for (const bool exact : {false, true}) {
-          if (exact && (m.mode == kMatchPrefix || m.mode == kMatchSuffix)) continue;
+          if (exact && (m.mode == MatchMode::Prefix || m.mode == MatchMode::Suffix)) continue;
           SearchCriteria c;
-          c.MatchMode = m.mode;
+          c.Match = m.mode;
           c.Fields = choice.fields;
-          c.TextCompare = !exact;
+          c.CompareFolded = !exact;
           QStringList args{QStringLiteral("--mode"), QString::fromLatin1(m.name),
                            QStringLiteral("--db"), db};
           if (choice.option != nullptr)
@@ -253,7 +253,7 @@ TEST_F(CliSearchTest, SameRowsAsTheWindowsSearch) {
             }
           }
           // (one mode is enough for them: they find nothing)
-          const bool once = m.mode == kMatchPartial && choice.option == nullptr;
+          const bool once = m.mode == MatchMode::Partial && choice.option == nullptr;
           for (const QString& k : once ? alone : QStringList()) {
             c.Keyword = k;
             const CliRun one = Cli(QStringList(args) << QStringLiteral("--") << k);

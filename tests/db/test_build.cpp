@@ -25,6 +25,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/build.h"
 #include "db/cancelflag.h"
@@ -163,7 +164,7 @@ class Build : public ::testing::Test {
   BuildSettings Settings() {
     BuildSettings s;
     s.Folder = root_;
-    s.SubFolders = 1;
+    s.SubFolders = SubFolderState::Ticked;
     s.DatabasePath = db_;
     s.View = &log_;
     s.ProcessEvents = [this] {
@@ -185,7 +186,7 @@ class Build : public ::testing::Test {
     NullProgressView view;
     WalkContext context{*lister, view, nullptr, nullptr};
     std::vector<FileEntry> files;
-    GetFileList(root_, files, {QStringLiteral(".mp3")}, 1, context);
+    GetFileList(root_, files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
     QStringList paths;
     for (const FileEntry& e : files) paths << e.Path;
     SetCancelFlag(cancel);
@@ -203,7 +204,7 @@ class Build : public ::testing::Test {
   // How many files have been announced in the tag phase so far.
   int Announced() const {
     int n = 0;
-    for (const QString& l : log_.labels) n += l.endsWith(TagLabelSuffix()) ? 1 : 0;
+    for (const QString& l : log_.labels) n += l.endsWith(dbtexts::TagLabelSuffix()) ? 1 : 0;
     return n;
   }
 
@@ -229,7 +230,7 @@ TEST_F(Build, TwentyFiveFilesGiveBatchesOfTenTenAndFiveInWalkOrder) {
   bool databaseSeen = false;
   int written = 0;
   onPass_ = [&] {
-    if (!log_.labels.isEmpty() && log_.labels.back().endsWith(TagLabelSuffix())) {
+    if (!log_.labels.isEmpty() && log_.labels.back().endsWith(dbtexts::TagLabelSuffix())) {
       linesAtPass.push_back(written);
       databaseSeen = databaseSeen || QFileInfo::exists(db_);
     }
@@ -377,8 +378,8 @@ TEST_F(Build, PacedPassesShowTheFirstFileAndCancelIsReadBeforeEveryFile) {
   EXPECT_EQ(passes_, 4 + 1);  // the folders, then the first file
   QStringList fileLabels;
   for (const QString& l : log_.labels)
-    if (l.endsWith(TagLabelSuffix())) fileLabels << l;
-  EXPECT_EQ(fileLabels, QStringList{order.value(0) + TagLabelSuffix()});
+    if (l.endsWith(dbtexts::TagLabelSuffix())) fileLabels << l;
+  EXPECT_EQ(fileLabels, QStringList{order.value(0) + dbtexts::TagLabelSuffix()});
   ASSERT_FALSE(log_.progress.empty());
   EXPECT_EQ(log_.progress.back(), std::make_pair(qint64(1), qint64(25)));
 
@@ -958,7 +959,7 @@ class RemovesFilesAtTheTagPhase final : public ProgressView {
   void Show() override {}
   void Hide() override {}
   void SetCaption(const QString& caption) override {
-    if (caption != TagCaption()) return;
+    if (caption != dbtexts::TagCaption()) return;
     for (const QString& p : paths) EXPECT_TRUE(QFile::remove(p)) << p.toStdString();
   }
   void SetLabel(const QString&) override {}
@@ -1070,7 +1071,7 @@ TEST_F(Build, MenuCommandAsksFirst) {
 TEST_F(Build, WithoutSubFoldersOnlyTheStartFolderIsRead) {
   MakeTree(8);
   BuildSettings s = Settings();
-  s.SubFolders = 0;
+  s.SubFolders = SubFolderState::Clear;
   EXPECT_EQ(BuildDatabase(s), BuildOutcome::Completed);
   const QList<QByteArray> lines = Lines(db_);
   ASSERT_EQ(lines.size(), 2);

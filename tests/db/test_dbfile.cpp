@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/codepage.h"
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/dbfile.h"
 #include "db/filecontrol.h"

@@ -27,6 +27,7 @@
 #include <windows.h>
 #endif
 
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/cancelflag.h"
 #include "db/folderlister.h"
@@ -132,7 +133,7 @@ class WalkTree : public ::testing::TestWithParam<int> {
     return result;
   }
 
-  QStringList Walk(const QString& start, int subFolders, const QStringList& extensions,
+  QStringList Walk(const QString& start, SubFolderState subFolders, const QStringList& extensions,
                    WalkContext* contextOut = nullptr) {
     auto lister = MakePlatformLister();
     WalkContext context{*lister, view_, [this] { ++eventPasses_; }, nullptr};
@@ -155,7 +156,7 @@ class WalkTree : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(WalkTree, OrderWithSubFolders) {
-  const QStringList paths = Walk(root_, 1, {QStringLiteral(".mp3")});
+  const QStringList paths = Walk(root_, SubFolderState::Ticked, {QStringLiteral(".mp3")});
   EXPECT_EQ(paths, Expected(root_, true));
   EXPECT_EQ(result_, paths.size());
   // The order in full, whatever order the file system lists the names in.
@@ -190,22 +191,22 @@ TEST_P(WalkTree, OrderWithSubFolders) {
 }
 
 TEST_P(WalkTree, SwitchZeroListsTheStartFolderOnlyAndTwoRecursesLikeOne) {
-  const QStringList own = Walk(root_, 0, {QStringLiteral(".mp3")});
+  const QStringList own = Walk(root_, SubFolderState::Clear, {QStringLiteral(".mp3")});
   EXPECT_EQ(own, Expected(root_, false));
   EXPECT_EQ(own.size(), 3);
   EXPECT_EQ(eventPasses_, 1);
-  EXPECT_EQ(Walk(root_, 2, {QStringLiteral(".mp3")}), Expected(root_, true));
+  EXPECT_EQ(Walk(root_, SubFolderState::Greyed, {QStringLiteral(".mp3")}), Expected(root_, true));
 }
 
 TEST_P(WalkTree, FinalSeparatorMakesNoDifference) {
-  const QStringList without = Walk(root_, 1, {QStringLiteral(".mp3")});
-  const QStringList with = Walk(root_ + kSep, 1, {QStringLiteral(".mp3")});
+  const QStringList without = Walk(root_, SubFolderState::Ticked, {QStringLiteral(".mp3")});
+  const QStringList with = Walk(root_ + kSep, SubFolderState::Ticked, {QStringLiteral(".mp3")});
   EXPECT_EQ(with, without);
   for (const QString& p : with) EXPECT_FALSE(p.contains(kSep + kSep)) << p.toStdString();
 }
 
 TEST_P(WalkTree, EachFolderIsNamedOnceAndFollowedByOneEventPass) {
-  Walk(root_, 1, {QStringLiteral(".mp3")});
+  Walk(root_, SubFolderState::Ticked, {QStringLiteral(".mp3")});
   const QString suffix = QStringLiteral(" の中を検索中...");
   QStringList expected{root_ + kSep + suffix};
   // Folders in walk order: root, then its sub-folders depth first.
@@ -238,7 +239,8 @@ TEST_P(WalkTree, ExtensionLists) {
   };
   for (const Case& c : cases) {
     QStringList names;
-    for (const QString& p : Walk(root_, 0, c.extensions)) names << QFileInfo(p).fileName();
+    for (const QString& p : Walk(root_, SubFolderState::Clear, c.extensions))
+      names << QFileInfo(p).fileName();
     names.sort();
     QStringList expected;
     for (const char* n : c.expectedNames) expected << QString::fromLatin1(n);
@@ -254,7 +256,7 @@ TEST_P(WalkTree, ModifiedIsTheFilesTime) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
   }
-  Walk(root_, 1, {QStringLiteral(".mp3")});
+  Walk(root_, SubFolderState::Ticked, {QStringLiteral(".mp3")});
   bool seen = false;
   for (const FileEntry& e : files_) {
     if (e.Path != P(QStringLiteral("a.mp3"))) continue;
@@ -271,7 +273,7 @@ TEST(FolderWalk, EmptyTreeGivesAnEmptyList) {
   LabelRecorder view;
   WalkContext context{*lister, view, nullptr, nullptr};
   std::vector<FileEntry> files;
-  EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context), 0);
+  EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context), 0);
   EXPECT_TRUE(files.empty());
   EXPECT_EQ(view.labels.size(), 3);
 }
@@ -283,7 +285,7 @@ TEST(FolderWalk, AppendsToWhatTheListHolds) {
   NullProgressView view;
   WalkContext context{*lister, view, nullptr, nullptr};
   std::vector<FileEntry> files{FileEntry{QStringLiteral("kept"), QDateTime()}};
-  EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context), 2);
+  EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context), 2);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].Path, QStringLiteral("kept"));
 }
@@ -310,7 +312,7 @@ TEST(FolderWalk, SkipsNamesItCouldNotOpenAgainAndEntriesThatAreNoFiles) {
                         return WalkErrorAnswer::Skip;
                       }};
   std::vector<FileEntry> files;
-  GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
+  GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
   QStringList names;
   for (const FileEntry& e : files) names << QFileInfo(e.Path).fileName();
   names.sort();
@@ -396,7 +398,7 @@ TEST(FolderWalk, EachFolderIsTakenInNtfsNameOrder) {
     WalkContext context{*lister, view, nullptr, nullptr};
     ListAhead(context, threads);
     std::vector<FileEntry> found;
-    GetFileList(Native(dir.path()), found, {QStringLiteral(".mp3")}, 1, context);
+    GetFileList(Native(dir.path()), found, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
     QStringList paths;
     for (const FileEntry& e : found) paths << e.Path;
     EXPECT_EQ(paths, expected) << threads;
@@ -429,7 +431,7 @@ TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
     WalkContext context{*lister, view, nullptr, nullptr};
     ListAhead(context, threads);
     std::vector<FileEntry> files;
-    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
+    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
     QStringList found;
     for (const FileEntry& e : files) found << e.Path;
     const QString base = Native(dir.path()) + kSep;
@@ -451,7 +453,7 @@ TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
   std::vector<FileEntry> files;
   WalkContext flat{*lister, view, nullptr, nullptr};
   files.clear();
-  GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 0, flat);
+  GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Clear, flat);
   EXPECT_EQ(flat.Skipped.size(), 2u);
   EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}), 0);
 }
@@ -476,7 +478,7 @@ TEST(FolderWalk, NamesWithALineBreakOrATabAreReportedAndLeftOut) {
     WalkContext context{*lister, view, nullptr, nullptr};
     ListAhead(context, threads);
     std::vector<FileEntry> files;
-    EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context), 1);
+    EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context), 1);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].Path, base + QStringLiteral("plain.mp3"));
     QStringList skipped;
@@ -492,7 +494,7 @@ TEST(FolderWalk, NamesWithALineBreakOrATabAreReportedAndLeftOut) {
   // A start folder with a line break is itself left out.
   WalkContext context{*lister, view, nullptr, nullptr};
   std::vector<FileEntry> files;
-  EXPECT_EQ(GetFileList(base + QStringLiteral("f\nx"), files, {QStringLiteral(".mp3")}, 1, context), 0);
+  EXPECT_EQ(GetFileList(base + QStringLiteral("f\nx"), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context), 0);
   EXPECT_TRUE(files.empty());
   ASSERT_EQ(context.Skipped.size(), 1u);
   EXPECT_EQ(context.Skipped[0].Path, base + QStringLiteral("f\\x0Ax") + kSep);
@@ -568,7 +570,7 @@ TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
     NullProgressView view;
     WalkContext context{*lister, view, nullptr, nullptr};
     ListAhead(context, threads);
-    result = GetFileList(root, files, {QStringLiteral(".mp3")}, 1, context);
+    result = GetFileList(root, files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
     skipped = context.Skipped;
   });
   thread->setStackSize(kStackBytes);
@@ -624,7 +626,7 @@ TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
     WalkContext context{*lister, view, nullptr, nullptr};
     ListAhead(context, threads);
     std::vector<FileEntry> files;
-    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
+    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
     EXPECT_EQ(files.size(), 1u) << threads;
   }
 #endif
@@ -654,7 +656,7 @@ TEST(FolderWalk, ListingAheadGivesTheWalkOfTheWalkAlone) {
     WalkContext context{*lister, view, [&passes] { ++passes; }, nullptr};
     ListAhead(context, threads);
     std::vector<FileEntry> files;
-    const qint64 result = GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, 1, context);
+    const qint64 result = GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
     EXPECT_EQ(result, qint64(files.size()));
     labels = view.labels;
     QStringList paths;
@@ -687,7 +689,7 @@ TEST_P(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
   ListAhead(context, GetParam());
   std::vector<FileEntry> files;
   // The start folder's own call did not stop early: it gives the list's size.
-  EXPECT_EQ(GetFileList(root_, files, {QStringLiteral(".mp3")}, 1, context), 3);
+  EXPECT_EQ(GetFileList(root_, files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context), 3);
   QStringList paths;
   for (const FileEntry& e : files) paths << e.Path;
   EXPECT_EQ(paths, Expected(root_, false));  // the start folder's own files
@@ -779,7 +781,7 @@ class WalkErrors : public WalkTree {
     context.ListingThreads = GetParam();
     context.MakeLister = [&lister] { return lister.Clone(); };
     std::vector<FileEntry> files;
-    result_ = GetFileList(root_, files, {QStringLiteral(".mp3")}, 1, context);
+    result_ = GetFileList(root_, files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
     terminated_ = context.Terminated;
     QStringList paths;
     for (const FileEntry& e : files) paths << e.Path;

@@ -132,7 +132,7 @@ class LabelLog final : public ProgressView {
   void Hide() override {}
   void SetCaption(const QString&) override {}
   void SetLabel(const QString& t) override {
-    if (t.endsWith(TagLabelSuffix())) labels << t.chopped(TagLabelSuffix().size());
+    if (t.endsWith(dbtexts::TagLabelSuffix())) labels << t.chopped(dbtexts::TagLabelSuffix().size());
   }
   void SetProgress(qint64 done, qint64 total) override { progress.emplace_back(done, total); }
 };
@@ -293,7 +293,7 @@ class Update : public ::testing::Test {
   QString root_;
   QString db_;
   QString fullDb_;
-  int subFolders_ = 1;
+  SubFolderState subFolders_ = SubFolderState::Ticked;
   std::map<QString, std::pair<int, int>> versions_;  // each track: its number and version
   std::set<QString> dirty_;
   int serial_ = 0;
@@ -432,14 +432,14 @@ TEST_F(Update, TheRealTagFilesAndAnotherSwitchOrFolderAreBuiltInFull) {
   EXPECT_EQ(UpdateMatchesFull("real files changed").Read, 3);
 
   // The sub-folder switch cleared: the index was written for the whole tree.
-  subFolders_ = 0;
+  subFolders_ = SubFolderState::Clear;
   BuildTally tally = UpdateMatchesFull("without sub-folders");
   EXPECT_FALSE(tally.Updated);
   EXPECT_EQ(tally.Read, count - count / 2);
   // Greyed walks as ticked does; the index of the cleared switch is not for it either.
-  subFolders_ = 2;
+  subFolders_ = SubFolderState::Greyed;
   EXPECT_FALSE(UpdateMatchesFull("greyed").Updated);
-  subFolders_ = 1;
+  subFolders_ = SubFolderState::Ticked;
   EXPECT_TRUE(UpdateMatchesFull("ticked after greyed").Updated);
 
   // Another folder: its own files, read in full, even where they are the same files.
@@ -674,7 +674,7 @@ TEST_F(Update, AnOldDatabaseThatCannotBeReadBackStopsTheUpdateAndReplacesNothing
   };
   EXPECT_EQ(BuildDatabase(s), BuildOutcome::WriteFailed);
   ASSERT_EQ(prompt.messages.size(), 1u);
-  EXPECT_EQ(prompt.messages[0].text, OldDatabaseUnreadableMessage());
+  EXPECT_EQ(prompt.messages[0].text, dbtexts::OldDatabaseUnreadableMessage());
   EXPECT_EQ(ReadAll(db_).size(), 100) << "the database is not replaced";
   EXPECT_EQ(ReadAll(index), indexBytes);
   EXPECT_EQ(QDir(program_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),

@@ -28,6 +28,7 @@
 #endif
 
 #include "common/codepage.h"
+#include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "export/csvwriter.h"
 #include "search/dbfixture.h"

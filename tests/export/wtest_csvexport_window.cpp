@@ -52,17 +52,17 @@ class WindowCsvExport : public ::testing::Test {
     Open();
   }
   void TearDown() override {
-    form_.reset();
+    window_.reset();
     SetProgramFolderForTesting(QString());
   }
 
   // Starts the window as the program does (the settings file is read) and shows it.
   void Open() {
     prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));  // the first-start question
-    form_ = std::make_unique<MainWindow>(&prompt_);
-    form_->SetShowSplash(false);
-    form_->SetEndProgramForTesting([] {});
-    form_->Start();
+    window_ = std::make_unique<MainWindow>(&prompt_);
+    window_->SetShowSplash(false);
+    window_->SetEndProgramForTesting([] {});
+    window_->Start();
     prompt_.messages.clear();
     prompt_.files.clear();
   }
@@ -87,14 +87,14 @@ class WindowCsvExport : public ::testing::Test {
 
   QTemporaryDir tmp_;
   ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> form_;
+  std::unique_ptr<MainWindow> window_;
   DialogScript script_;
 };
 
 TEST_F(WindowCsvExport, RightAfterTheStartThenAfterARestart) {
-  ASSERT_TRUE(form_->SetSearchFolder(Music()));
-  ASSERT_TRUE(form_->RebuildPending());
-  form_->keywordBox()->lineEdit()->setText(QStringLiteral("zebra"));
+  ASSERT_TRUE(window_->SetSearchFolder(Music()));
+  ASSERT_TRUE(window_->RebuildPending());
+  window_->keywordBox()->lineEdit()->setText(QStringLiteral("zebra"));
   script_.Then([&](CsvExportDialog& d) {
     d.fileNameEdit()->setText(Out());
     ClickRow(d, 5);  // フルパス to the top
@@ -105,17 +105,17 @@ TEST_F(WindowCsvExport, RightAfterTheStartThenAfterARestart) {
     ClickIndicator(d.commaSeparatorButton());
     Key(Qt::Key_S, Qt::AltModifier);
   });
-  form_->csvExportAction()->trigger();
+  window_->csvExportAction()->trigger();
   ASSERT_TRUE(script_.Done());
   EXPECT_TRUE(prompt_.messages.empty());
 
   // The pass before the rows: the keyword box emptied, the database built for the folder
   // and read, its rows listed.
-  EXPECT_TRUE(form_->keywordBox()->lineEdit()->text().isEmpty());
-  EXPECT_FALSE(form_->RebuildPending());
+  EXPECT_TRUE(window_->keywordBox()->lineEdit()->text().isEmpty());
+  EXPECT_FALSE(window_->RebuildPending());
   EXPECT_TRUE(QFile::exists(DatabasePath()));
-  EXPECT_EQ(form_->Results()->RowCount(), 3);
-  EXPECT_TRUE(form_->narrowButton()->isVisible());
+  EXPECT_EQ(window_->Results()->RowCount(), 3);
+  EXPECT_TRUE(window_->narrowButton()->isVisible());
 
   const QStringList lines = Text(Out()).split(QStringLiteral("\r\n"));
   ASSERT_EQ(lines.size(), 4);
@@ -139,8 +139,8 @@ TEST_F(WindowCsvExport, RightAfterTheStartThenAfterARestart) {
                         QStringLiteral("タイトル"),   QStringLiteral("アーティスト名"),
                         QStringLiteral("アルバム名"), QStringLiteral("コメント")};
   expected.ItemChecks = {1, 1, 1, 1, 1, 0};
-  EXPECT_EQ(form_->Csv(), expected);
-  form_->close();
+  EXPECT_EQ(window_->Csv(), expected);
+  window_->close();
   const QString ini = Text(SettingsFilePath());
   const qsizetype at = ini.indexOf(QStringLiteral("<CSV_fname>"));
   ASSERT_GE(at, 0) << ini.toStdString();
@@ -154,24 +154,24 @@ TEST_F(WindowCsvExport, RightAfterTheStartThenAfterARestart) {
                                             "<CSV_item6>コメント\r\n<CSV_check6>0\r\n"));
 
   // After a restart the dialog opens as it was left; the header box is ticked again.
-  form_.reset();
+  window_.reset();
   Open();
-  EXPECT_EQ(form_->Csv(), expected);
+  EXPECT_EQ(window_->Csv(), expected);
   script_.Then([&](CsvExportDialog& d) {
     EXPECT_EQ(d.ReadBack(), expected);
     EXPECT_TRUE(d.commaSeparatorButton()->isChecked());
     EXPECT_TRUE(d.HeaderChecked());
     Key(Qt::Key_Escape);
   });
-  form_->csvExportAction()->trigger();
+  window_->csvExportAction()->trigger();
   EXPECT_TRUE(script_.Done());
-  EXPECT_EQ(form_->Csv(), expected);
+  EXPECT_EQ(window_->Csv(), expected);
 }
 
 // A history restored at the start: the pass that fills the empty cache empties the keyword
 // box, which completes nothing, so every track is listed (not the newest entry's matches).
 TEST_F(WindowCsvExport, RightAfterAStartWithAHistoryEveryTrackIsListed) {
-  form_.reset();
+  window_.reset();
   {
     QFile ini(SettingsFilePath());
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -182,40 +182,40 @@ TEST_F(WindowCsvExport, RightAfterAStartWithAHistoryEveryTrackIsListed) {
       ini.write(ToFileText(line) + QByteArray("\r\n"));
   }
   Open();
-  ASSERT_EQ(form_->KeywordHistory(), (QStringList{QStringLiteral("zebra"), QStringLiteral("world")}));
-  ASSERT_TRUE(form_->RebuildPending());  // no database yet
+  ASSERT_EQ(window_->KeywordHistory(), (QStringList{QStringLiteral("zebra"), QStringLiteral("world")}));
+  ASSERT_TRUE(window_->RebuildPending());  // no database yet
   script_.Then([&](CsvExportDialog& d) {
     d.fileNameEdit()->setText(Out());
     Key(Qt::Key_S, Qt::AltModifier);
   });
-  form_->csvExportAction()->trigger();
+  window_->csvExportAction()->trigger();
   ASSERT_TRUE(script_.Done());
   EXPECT_TRUE(prompt_.messages.empty());
-  EXPECT_TRUE(form_->keywordBox()->lineEdit()->text().isEmpty());
-  EXPECT_EQ(form_->Results()->RowCount(), 3);
+  EXPECT_TRUE(window_->keywordBox()->lineEdit()->text().isEmpty());
+  EXPECT_EQ(window_->Results()->RowCount(), 3);
   EXPECT_EQ(Text(Out()).split(QStringLiteral("\r\n")).size(), 4);
-  EXPECT_EQ(form_->KeywordHistory(), (QStringList{QStringLiteral("zebra"), QStringLiteral("world")}));
+  EXPECT_EQ(window_->KeywordHistory(), (QStringList{QStringLiteral("zebra"), QStringLiteral("world")}));
 }
 
 TEST_F(WindowCsvExport, AfterASearchEveryRowOfTheDatabaseIsWritten) {
-  ASSERT_TRUE(form_->SetSearchFolder(Music()));
-  form_->keywordBox()->lineEdit()->setText(QStringLiteral("zebra"));
-  QTest::mouseClick(form_->searchButton(), Qt::LeftButton);
-  ASSERT_EQ(form_->Results()->RowCount(), 1);
+  ASSERT_TRUE(window_->SetSearchFolder(Music()));
+  window_->keywordBox()->lineEdit()->setText(QStringLiteral("zebra"));
+  QTest::mouseClick(window_->searchButton(), Qt::LeftButton);
+  ASSERT_EQ(window_->Results()->RowCount(), 1);
   // The search built the database: its progress window has gone and handed the activation
   // back to the main window, which the user sees before opening the export.
-  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   script_.Then([&](CsvExportDialog& d) {
     d.fileNameEdit()->setText(Out());
     ClickIndicator(d.headerCheck());
     Key(Qt::Key_S, Qt::AltModifier);
   });
-  form_->csvExportAction()->trigger();
+  window_->csvExportAction()->trigger();
   ASSERT_TRUE(script_.Done());
   EXPECT_EQ(Text(Out()).split(QStringLiteral("\r\n")).size(), 3);
   // The cache was full: no pass, the list and the keyword stay.
-  EXPECT_EQ(form_->Results()->RowCount(), 1);
-  EXPECT_EQ(form_->keywordBox()->lineEdit()->text(), QStringLiteral("zebra"));
+  EXPECT_EQ(window_->Results()->RowCount(), 1);
+  EXPECT_EQ(window_->keywordBox()->lineEdit()->text(), QStringLiteral("zebra"));
 }
 
 }  // namespace

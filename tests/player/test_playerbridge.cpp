@@ -21,12 +21,12 @@ const QString kPlayer = QStringLiteral("/opt/player/audacious");
 class PlayerBridgeTest : public ::testing::Test {
  protected:
   PlayerBridgeTest() {
-    hooks_.now = [this] { return std::chrono::steady_clock::time_point(elapsed_); };
-    hooks_.wait = [this](milliseconds ms) {
+    hooks_.Now = [this] { return std::chrono::steady_clock::time_point(elapsed_); };
+    hooks_.Wait = [this](milliseconds ms) {
       waits_.push_back(ms.count());
       elapsed_ += ms;
     };
-    hooks_.setBusy = [this](bool on) { busy_.push_back(on); };
+    hooks_.SetBusy = [this](bool on) { busy_.push_back(on); };
   }
 
   static QStringList Paths(int n) {
@@ -222,7 +222,7 @@ TEST_F(PlayerBridgeTest, AFailureIsReportedWithHowFarTheHandOverCame) {
     c.set(channel);
     std::vector<PlayerReport> reports;
     PlayerHooks hooks = hooks_;
-    hooks.failed = [&reports](const PlayerReport& r) { reports.push_back(r); };
+    hooks.Failed = [&reports](const PlayerReport& r) { reports.push_back(r); };
     prompt_.messages.clear();
     EXPECT_EQ(SendToPlayer(Paths(int(total)), false, c.path, channel, prompt_, hooks), c.outcome)
         << c.what;

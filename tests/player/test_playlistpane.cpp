@@ -6,7 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 
-#include "player/listmove.h"
+#include "common/listmove.h"
 #include "player/playlistpane.h"
 
 namespace norvik {

@@ -14,23 +14,26 @@ namespace {
 using testing::Row;
 using testing::TableOf;
 
-SearchCriteria Criteria(const char* keyword, int mode, bool text = true,
+constexpr MatchMode kAllModes[] = {MatchMode::None, MatchMode::Exact, MatchMode::Prefix,
+                                   MatchMode::Suffix, MatchMode::Partial};
+
+SearchCriteria Criteria(const char* keyword, MatchMode mode, bool text = true,
                         std::array<bool, 5> fields = {true, false, false, false, false}) {
   SearchCriteria c;
   c.Keyword = QString::fromUtf8(keyword);
-  c.MatchMode = mode;
-  c.TextCompare = text;
+  c.Match = mode;
+  c.CompareFolded = text;
   c.Fields = fields;
   return c;
 }
 
 // Whether a one-row table whose title is title matches.
-bool TitleMatches(const char* title, const char* keyword, int mode, bool text = true) {
+bool TitleMatches(const char* title, const char* keyword, MatchMode mode, bool text = true) {
   const auto table = TableOf({Row{title, "", "", "", "/m/x.mp3"}});
   const RowMatcher m(Criteria(keyword, mode, text));
   const bool byRow = m.RowMatches(*table, 0);
   const bool bySweep = !m.MatchingRows(*table).empty();
-  EXPECT_EQ(byRow, bySweep) << title << " / " << keyword << " mode " << mode;
+  EXPECT_EQ(byRow, bySweep) << title << " / " << keyword << " mode " << static_cast<int>(mode);
   return byRow;
 }
 
@@ -54,23 +57,23 @@ TEST(RowMatch, ModesOnNonEmptyTexts) {
       {"ガッツだぜ", "ｶﾞｯﾂ", false, true, false, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TitleMatches(c.title, c.keyword, kMatchExact), c.exact) << c.title;
-    EXPECT_EQ(TitleMatches(c.title, c.keyword, kMatchPrefix), c.prefix) << c.title;
-    EXPECT_EQ(TitleMatches(c.title, c.keyword, kMatchSuffix), c.suffix) << c.title;
-    EXPECT_EQ(TitleMatches(c.title, c.keyword, kMatchPartial), c.partial) << c.title;
-    EXPECT_FALSE(TitleMatches(c.title, c.keyword, kMatchNone)) << c.title;
+    EXPECT_EQ(TitleMatches(c.title, c.keyword, MatchMode::Exact), c.exact) << c.title;
+    EXPECT_EQ(TitleMatches(c.title, c.keyword, MatchMode::Prefix), c.prefix) << c.title;
+    EXPECT_EQ(TitleMatches(c.title, c.keyword, MatchMode::Suffix), c.suffix) << c.title;
+    EXPECT_EQ(TitleMatches(c.title, c.keyword, MatchMode::Partial), c.partial) << c.title;
+    EXPECT_FALSE(TitleMatches(c.title, c.keyword, MatchMode::None)) << c.title;
   }
 }
 
 TEST(RowMatch, EmptyKeywordAndEmptyField) {
-  for (int mode : {kMatchNone, kMatchExact, kMatchPrefix, kMatchSuffix, kMatchPartial}) {
+  for (const MatchMode mode : kAllModes) {
     // An empty keyword matches an empty field in every mode.
-    EXPECT_TRUE(TitleMatches("", "", mode)) << mode;
+    EXPECT_TRUE(TitleMatches("", "", mode)) << static_cast<int>(mode);
     // An empty field holds no non-empty keyword.
-    EXPECT_FALSE(TitleMatches("", "a", mode)) << mode;
+    EXPECT_FALSE(TitleMatches("", "a", mode)) << static_cast<int>(mode);
     // A non-empty field: only prefix and partial mode find the empty keyword.
-    EXPECT_EQ(TitleMatches("abc", "", mode), mode == kMatchPrefix || mode == kMatchPartial)
-        << mode;
+    EXPECT_EQ(TitleMatches("abc", "", mode), mode == MatchMode::Prefix || mode == MatchMode::Partial)
+        << static_cast<int>(mode);
   }
 }
 
@@ -87,15 +90,15 @@ TEST(RowMatch, TextComparisonFoldsBothWaysAndExactComparisonDoesNot) {
       {"東京　タワー", "東京 タワー"},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(TitleMatches(c.field, c.keyword, kMatchPartial, true)) << c.field;
-    EXPECT_FALSE(TitleMatches(c.field, c.keyword, kMatchPartial, false)) << c.field;
+    EXPECT_TRUE(TitleMatches(c.field, c.keyword, MatchMode::Partial, true)) << c.field;
+    EXPECT_FALSE(TitleMatches(c.field, c.keyword, MatchMode::Partial, false)) << c.field;
   }
-  EXPECT_TRUE(TitleMatches("Love", "Love", kMatchExact, false));
+  EXPECT_TRUE(TitleMatches("Love", "Love", MatchMode::Exact, false));
 }
 
 TEST(RowMatch, FieldsAreOredAndNoFieldMatchesNothing) {
   const auto table = TableOf({Row{"t", "a", "needle", "", "/music/needle/x.mp3"}});
-  SearchCriteria c = Criteria("needle", kMatchPartial, true, {true, true, false, false, false});
+  SearchCriteria c = Criteria("needle", MatchMode::Partial, true, {true, true, false, false, false});
   EXPECT_FALSE(RowMatcher(c).RowMatches(*table, 0));
   c.Fields = {true, true, true, false, false};
   EXPECT_TRUE(RowMatcher(c).RowMatches(*table, 0));
@@ -108,7 +111,7 @@ TEST(RowMatch, FieldsAreOredAndNoFieldMatchesNothing) {
   EXPECT_FALSE(RowMatcher(c).RowMatches(*table, 0));
   // An empty comment matches an empty keyword in exact mode.
   c.Fields = {false, false, false, true, false};
-  c.MatchMode = kMatchExact;
+  c.Match = MatchMode::Exact;
   EXPECT_TRUE(RowMatcher(c).RowMatches(*table, 0));
 }
 
@@ -116,7 +119,7 @@ TEST(RowMatch, SweepNeverMatchesAcrossFieldsOrRows) {
   // "ab" + "cd" meet at the boundary of two fields and of two rows in the column buffers.
   const auto table = TableOf({Row{"xab", "cdx", "", "", "p1"}, Row{"cd", "", "", "", "p2"},
                               Row{"abcd", "", "", "", "p3"}});
-  const RowMatcher m(Criteria("abcd", kMatchPartial, true, {true, true, true, true, true}));
+  const RowMatcher m(Criteria("abcd", MatchMode::Partial, true, {true, true, true, true, true}));
   EXPECT_EQ(m.MatchingRows(*table), (std::vector<std::uint32_t>{2}));
 }
 
@@ -142,7 +145,7 @@ TEST(RowMatch, SubstringFinderAgreesWithPlainSearch) {
 }
 
 // The rule once more on QString, independent of the byte-level code.
-bool OracleFieldMatches(const QByteArray& fieldUtf8, const QByteArray& keywordUtf8, int mode,
+bool OracleFieldMatches(const QByteArray& fieldUtf8, const QByteArray& keywordUtf8, MatchMode mode,
                         bool text) {
   QString f = QString::fromUtf8(fieldUtf8);
   QString k = QString::fromUtf8(keywordUtf8);
@@ -151,12 +154,12 @@ bool OracleFieldMatches(const QByteArray& fieldUtf8, const QByteArray& keywordUt
     k = FoldText(k);
   }
   if (f.isEmpty()) return k.isEmpty();
-  if (k.isEmpty()) return mode == kMatchPrefix || mode == kMatchPartial;
+  if (k.isEmpty()) return mode == MatchMode::Prefix || mode == MatchMode::Partial;
   switch (mode) {
-    case kMatchExact: return f == k;
-    case kMatchPrefix: return f.startsWith(k);
-    case kMatchSuffix: return f.endsWith(k);
-    case kMatchPartial: return f.contains(k);
+    case MatchMode::Exact: return f == k;
+    case MatchMode::Prefix: return f.startsWith(k);
+    case MatchMode::Suffix: return f.endsWith(k);
+    case MatchMode::Partial: return f.contains(k);
     default: return false;
   }
 }
@@ -175,10 +178,10 @@ TEST(RowMatch, SweepAndRowTestAgreeWithTheRuleOnRandomTables) {
       rows.push_back(row);
     }
     const auto table = TableOf(rows);
-    for (int mode = kMatchNone; mode <= kMatchPartial; ++mode) {
+    for (const MatchMode mode : kAllModes) {
       SearchCriteria c;
-      c.MatchMode = mode;
-      c.TextCompare = (round % 2) == 0;
+      c.Match = mode;
+      c.CompareFolded = (round % 2) == 0;
       for (auto& on : c.Fields) on = (rng() % 2) == 0;
       const int n = static_cast<int>(rng() % 3);
       QByteArray kw;
@@ -189,12 +192,12 @@ TEST(RowMatch, SweepAndRowTestAgreeWithTheRuleOnRandomTables) {
       for (std::uint32_t r = 0; r < rows.size(); ++r) {
         bool any = false;
         for (int k = 0; k < 5; ++k) {
-          if (c.Fields[k] && OracleFieldMatches(rows[r][k], kw, mode, c.TextCompare)) any = true;
+          if (c.Fields[k] && OracleFieldMatches(rows[r][k], kw, mode, c.CompareFolded)) any = true;
         }
         if (any) expected.push_back(r);
         EXPECT_EQ(m.RowMatches(*table, r), any);
       }
-      EXPECT_EQ(m.MatchingRows(*table), expected) << "mode " << mode << " keyword " << kw.constData();
+      EXPECT_EQ(m.MatchingRows(*table), expected) << "mode " << static_cast<int>(mode) << " keyword " << kw.constData();
     }
   }
 }

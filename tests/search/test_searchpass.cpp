@@ -35,9 +35,9 @@ class SearchPassTest : public ::testing::Test {
     };
   }
 
-  SearchPassResult Run(SearchMode mode, const QByteArray& keyword, int matchMode = kMatchPartial) {
+  SearchPassResult Run(SearchMode mode, const QByteArray& keyword, MatchMode matchMode = MatchMode::Partial) {
     criteria_.Keyword = QString::fromUtf8(keyword);
-    criteria_.MatchMode = matchMode;
+    criteria_.Match = matchMode;
     return SearchDatabase(mode, criteria_, context_);
   }
 
@@ -269,10 +269,10 @@ TEST_F(SearchPassTest, NarrowAfterARebuildNarrowsTheOldRows) {
 
 TEST_F(SearchPassTest, ExactComparisonIsUsedWhenTextComparisonIsOff) {
   ASSERT_TRUE(WriteDbRows(context_.DatabasePath, kRows));
-  criteria_.TextCompare = false;
+  criteria_.CompareFolded = false;
   Run(SearchMode::NewSearch, "blue");
   EXPECT_EQ(Titles(), Q({"Red Rain"}));  // its comment "blue note"
-  criteria_.TextCompare = true;
+  criteria_.CompareFolded = true;
   criteria_.Fields = {false, false, false, false, true};
   results_.Clear();
   Run(SearchMode::NewSearch, NativeUtf8("/music/beta/"));  // the File box searches the folders too

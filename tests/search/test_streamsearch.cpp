@@ -64,20 +64,21 @@ TEST_F(StreamSearchTest, SameRowsAsTheWindowsSearchForEveryKeywordModeAndField) 
   DbCache cache;  // the window reads the file once, as it does
   for (const char* keyword : kFoldingKeywords) {
     for (const bool textCompare : {true, false}) {
-      for (const int mode : {kMatchNone, kMatchExact, kMatchPrefix, kMatchSuffix, kMatchPartial}) {
+      for (const MatchMode mode : {MatchMode::None, MatchMode::Exact, MatchMode::Prefix,
+                                   MatchMode::Suffix, MatchMode::Partial}) {
         for (const auto& fields : {std::array<bool, 5>{true, true, true, true, false},
                                    std::array<bool, 5>{true, false, false, false, false},
                                    std::array<bool, 5>{false, false, false, false, true},
                                    std::array<bool, 5>{false, false, false, false, false}}) {
           SearchCriteria c;
           c.Keyword = QString::fromUtf8(keyword);
-          c.TextCompare = textCompare;
-          c.MatchMode = mode;
+          c.CompareFolded = textCompare;
+          c.Match = mode;
           c.Fields = fields;
           const QByteArray expected = WindowSearch(db, c, &cache);
           if (!expected.isEmpty()) ++withRows;
           ASSERT_EQ(StreamSearch(db, c), expected)
-              << keyword << " text " << textCompare << " mode " << mode << " in " << qPrintable(db);
+              << keyword << " text " << textCompare << " mode " << static_cast<int>(mode) << " in " << qPrintable(db);
         }
       }
     }
@@ -118,13 +119,13 @@ TEST_F(StreamSearchTest, SameRowsForKeywordsAndLinesMadeOfTheCharactersFoldingJo
     SearchCriteria c;
     c.Keyword = QString::fromUtf8(text(3));
     for (const bool textCompare : {true, false}) {
-      for (const int mode : {kMatchExact, kMatchPrefix, kMatchSuffix, kMatchPartial}) {
-        c.TextCompare = textCompare;
-        c.MatchMode = mode;
+      for (const MatchMode mode : kButtonModes) {
+        c.CompareFolded = textCompare;
+        c.Match = mode;
         const QByteArray expected = WindowSearch(path, c, &cache);
         if (!expected.isEmpty()) ++withRows;
         ASSERT_EQ(StreamSearch(path, c), expected)
-            << c.Keyword.toStdString() << " text " << textCompare << " mode " << mode;
+            << c.Keyword.toStdString() << " text " << textCompare << " mode " << static_cast<int>(mode);
       }
     }
   }
@@ -137,27 +138,27 @@ TEST_F(StreamSearchTest, EscapedTabsTrailingBackslashesAndSoundMarksFindTheirRow
   struct Case {
     const char* keyword;
     bool textCompare;
-    int mode;
+    MatchMode mode;
     QByteArray titles;  // the first field's first letters of the rows found
   };
   const Case cases[] = {
-      {"Tab\there", false, kMatchExact, "T"},  // stored as "Tab\\\there"
-      {"Tab\there", true, kMatchPartial, "T"},
-      {"\\\t", false, kMatchPartial, "b"},   // back\\ + TAB: a backslash before the escape
-      {"r\\", true, kMatchSuffix, "D"},       // a title that ends in a backslash
-      {"カ", true, kMatchPartial, ""},          // カﾞ folds to ガ
-      {"ガ", true, kMatchPartial, "\xE3"},
-      {"パ", true, kMatchPartial, "\xE3"},
-      {"\xF0\x90\x90\xA8", true, kMatchPartial, "\xF0"},  // the Deseret capital folds to it
-      {"\xF0\x90\x90\x80", false, kMatchPartial, "\xF0"},
-      {"xylophone", true, kMatchPartial, "X"},
-      {"paradisex", true, kMatchPartial, "X"},
+      {"Tab\there", false, MatchMode::Exact, "T"},  // stored as "Tab\\\there"
+      {"Tab\there", true, MatchMode::Partial, "T"},
+      {"\\\t", false, MatchMode::Partial, "b"},   // back\\ + TAB: a backslash before the escape
+      {"r\\", true, MatchMode::Suffix, "D"},       // a title that ends in a backslash
+      {"カ", true, MatchMode::Partial, ""},          // カﾞ folds to ガ
+      {"ガ", true, MatchMode::Partial, "\xE3"},
+      {"パ", true, MatchMode::Partial, "\xE3"},
+      {"\xF0\x90\x90\xA8", true, MatchMode::Partial, "\xF0"},  // the Deseret capital folds to it
+      {"\xF0\x90\x90\x80", false, MatchMode::Partial, "\xF0"},
+      {"xylophone", true, MatchMode::Partial, "X"},
+      {"paradisex", true, MatchMode::Partial, "X"},
   };
   for (const Case& k : cases) {
     SearchCriteria c;
     c.Keyword = QString::fromUtf8(k.keyword);
-    c.TextCompare = k.textCompare;
-    c.MatchMode = k.mode;
+    c.CompareFolded = k.textCompare;
+    c.Match = k.mode;
     const QByteArray expected = WindowSearch(escapes_, c);
     QByteArray titles;
     for (const QByteArray& line : expected.split('\n')) {
@@ -266,7 +267,7 @@ TEST(KeywordPrefilter, EveryKeywordHasProbesWhateverItsLengthOrAlphabet) {
     for (const bool textCompare : {true, false}) {
       SearchCriteria c;
       c.Keyword = QString::fromUtf8(keyword);
-      c.TextCompare = textCompare;
+      c.CompareFolded = textCompare;
       const KeywordPrefilter prefilter(c);
       ASSERT_TRUE(prefilter.Active()) << keyword << " " << textCompare;
       if (!textCompare) continue;  // the keyword as stored

@@ -1,11 +1,10 @@
-// Twips, the unit of the window layout and of the stored window geometry: 1440 per logical
-// inch of the screen, so 15 per pixel at 96 dots per inch.
+// Twips, the unit of the windows' layouts and of the stored window geometry: 1440 per logical
+// inch of the screen, so 15 per pixel at 96 dots per inch. The one conversion to pixels and
+// back; the scale of a screen or a window is in twips_ui.h.
 #pragma once
 
 #include <QRect>
 #include <QSize>
-
-class QScreen;
 
 namespace norvik {
 
@@ -27,9 +26,6 @@ class TwipsScale {
   constexpr TwipsScale(double dpiX = 96.0, double dpiY = 96.0)
       : perPixelX_(kTwipsPerInch / (dpiX > 0 ? dpiX : 96.0)),
         perPixelY_(kTwipsPerInch / (dpiY > 0 ? dpiY : 96.0)) {}
-
-  // The scale of a screen; the primary screen when screen is null, 96 dpi without any.
-  static TwipsScale ForScreen(const QScreen* screen = nullptr);
 
   double TwipsPerPixelX() const { return perPixelX_; }
   double TwipsPerPixelY() const { return perPixelY_; }

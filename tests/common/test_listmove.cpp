@@ -6,7 +6,7 @@
 #include <QStandardItemModel>
 #include <QStringListModel>
 
-#include "player/listmove.h"
+#include "common/listmove.h"
 
 namespace norvik {
 namespace {

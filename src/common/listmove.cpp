@@ -1,5 +1,5 @@
 // Moving list rows: see listmove.h.
-#include "player/listmove.h"
+#include "common/listmove.h"
 
 #include <utility>
 

@@ -1,8 +1,5 @@
 // Twips and pixels.
-#include "app/twips.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "common/twips.h"
 
 #include <cmath>
 
@@ -12,13 +9,6 @@ namespace {
 int RoundToInt(double v) { return static_cast<int>(std::lround(v)); }
 
 }  // namespace
-
-TwipsScale TwipsScale::ForScreen(const QScreen* screen) {
-  if (screen == nullptr && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return TwipsScale();
-  return TwipsScale(screen->logicalDotsPerInchX(), screen->logicalDotsPerInchY());
-}
 
 int TwipsScale::ToPixelsX(int twips) const { return RoundToInt(twips / perPixelX_); }
 int TwipsScale::ToPixelsY(int twips) const { return RoundToInt(twips / perPixelY_); }
