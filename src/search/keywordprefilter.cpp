@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
 
@@ -403,29 +404,40 @@ void KeywordPrefilter::MakeGroups() {
 
 const char* KeywordPrefilter::Find(const char* p, const char* end) const {
 #ifdef NORVIK_STREAM_SSE2
-  // Sixteen start positions at a time: a candidate has two of a probe's bytes in place (a
-  // letter in either case); only candidates are compared in full. Probes that share the
-  // first of the two are tested together, the second only when the first occurs in the
-  // block at all.
+  // Thirty-two start positions at a time, in two blocks of sixteen (the groups' loop and
+  // its loads once for both): a candidate has two of a probe's bytes in place (a letter in
+  // either case); only candidates are compared in full. Probes that share the first of the
+  // two are tested together, the second only when the first occurs in the blocks at all.
   const auto pattern = [this](std::size_t k) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(patterns_[k].data()));
   };
-  while (end - p >= 16 + longest_ - 1) {
-    unsigned mask = 0;
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  while (end - p >= 32 + longest_ - 1) {
+    std::uint32_t mask = 0;
     for (const ProbeGroup& g : groups_) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.FirstAt));
-      const __m128i firstHit =
-          _mm_cmpeq_epi8(_mm_or_si128(a, pattern(g.Patterns + 1)), pattern(g.Patterns));
+      const __m128i first = pattern(g.Patterns);
+      const __m128i firstMask = pattern(g.Patterns + 1);
+      const __m128i hit0 = _mm_cmpeq_epi8(_mm_or_si128(load(p + g.FirstAt), firstMask), first);
+      const __m128i hit1 =
+          _mm_cmpeq_epi8(_mm_or_si128(load(p + 16 + g.FirstAt), firstMask), first);
       // A branch taken half the time costs more than the test it saves.
-      if (!g.Often && _mm_movemask_epi8(firstHit) == 0) continue;
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.LastAt));
-      __m128i lastHit = _mm_setzero_si128();
+      if (!g.Often && _mm_movemask_epi8(_mm_or_si128(hit0, hit1)) == 0) continue;
+      const __m128i b0 = load(p + g.LastAt);
+      const __m128i b1 = load(p + 16 + g.LastAt);
+      __m128i last0 = _mm_setzero_si128();
+      __m128i last1 = _mm_setzero_si128();
       const std::size_t count = g.Lasts.size();
       for (std::size_t j = 0; j < count; ++j) {
         const std::size_t k = g.Patterns + 2 + 2 * j;
-        lastHit = _mm_or_si128(lastHit, _mm_cmpeq_epi8(_mm_or_si128(b, pattern(k + 1)), pattern(k)));
+        const __m128i lastByte = pattern(k);
+        const __m128i lastMask = pattern(k + 1);
+        last0 = _mm_or_si128(last0, _mm_cmpeq_epi8(_mm_or_si128(b0, lastMask), lastByte));
+        last1 = _mm_or_si128(last1, _mm_cmpeq_epi8(_mm_or_si128(b1, lastMask), lastByte));
       }
-      mask |= static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firstHit, lastHit)));
+      mask |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(hit0, last0))) |
+              (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(hit1, last1))) << 16);
     }
     while (mask != 0) {
       const char* at = p + std::countr_zero(mask);
@@ -434,7 +446,7 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
       }
       mask &= mask - 1;
     }
-    p += 16;
+    p += 32;
   }
 #endif
   for (; p < end; ++p) {
