@@ -13,7 +13,8 @@
 // Cold-cache rounds drop the page cache before each build (root only). Peak memory of a
 // full build and of the update, in child processes. Then the same changes over M files
 // (default 20,000; 0 skips it) behind ../shared/tools/slowfs.py, a FUSE share with 0.2 ms
-// per metadata request, 2 ms per open and 1 ms per read (root, /dev/fuse, python3-fusepy).
+// per metadata request, 2 ms per open and 1 ms per read (root, /dev/fuse, python3-fusepy),
+// with how fast the share answers a stat of every file on 64 threads (the floor of a walk).
 // The machine may be shared with other builds: the figures are noisy.
 #include <QApplication>
 #include <QDir>
@@ -97,8 +98,11 @@ std::vector<FileEntry> Walk(const QString& root) {
   return files;
 }
 
-// A stat of every file on the build's workers, as the update asks.
+// A stat of every file on the build's workers, in runs of files as the update asks them of
+// a tree whose folders are unchanged (on a file system without entry types the listing's
+// stat is taken then, with one call for its folder).
 double StatPass(const std::vector<FileEntry>& files) {
+  constexpr std::size_t kRun = 256;
   std::atomic<std::size_t> next{0};
   QElapsedTimer clock;
   clock.start();
@@ -107,11 +111,33 @@ double StatPass(const std::vector<FileEntry>& files) {
     threads.emplace_back([&] {
       StatFolder folder;
       FileStat st;
-      for (std::size_t i; (i = next.fetch_add(1)) < files.size();)
-        ReadFileStat(files[i].Path, files[i].Stat, folder, st);
+      const FolderUnchanged unchanged = [](const FileStat&) { return true; };
+      for (std::size_t begin; (begin = next.fetch_add(kRun)) < files.size();) {
+        for (std::size_t i = begin; i < std::min(files.size(), begin + kRun); ++i)
+          ReadCurrentFileStat(files[i].Path, files[i].Stat, unchanged, folder, st);
+      }
     });
   }
   for (std::thread& t : threads) t.join();
+  return clock.nsecsElapsed() / 1e9;
+}
+
+// A stat of every file by its path on many threads, once the kernel's cached attributes
+// have expired: how fast the file system answers at all, the floor of any walk that asks
+// it once for each file.
+double AnswerFloor(const std::vector<FileEntry>& files, int threads) {
+  QThread::msleep(1500);  // past the attribute cache (FUSE keeps them for a second)
+  std::atomic<std::size_t> next{0};
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      FileStat st;
+      for (std::size_t i; (i = next.fetch_add(1)) < files.size();) ReadPathStat(files[i].Path, st);
+    });
+  }
+  for (std::thread& t : pool) t.join();
   return clock.nsecsElapsed() / 1e9;
 }
 
@@ -216,7 +242,10 @@ void Report(const char* heading, const Rounds& r, const QString& work, double up
 
 // The shares of the update's time: the walk, the stat of every file, and the rest (the
 // reading of the changed files, the copies, the writing).
-void Shares(const QString& root, int runs, const Spread& update, const Spread& anchor, double goal) {
+// floorThreads > 0: also how fast the file system answers a stat of every file on that many
+// threads (AnswerFloor).
+void Shares(const QString& root, int runs, const Spread& update, const Spread& anchor, double goal,
+            int floorThreads = 0) {
   std::vector<double> walks, stats;
   std::vector<FileEntry> files;
   for (int i = 0; i < runs; ++i) {
@@ -235,9 +264,26 @@ void Shares(const QString& root, int runs, const Spread& update, const Spread& a
   std::printf("%-38s walk %.0f %%, stat %.0f %%, reading and writing %.0f %% (%.3f s)\n",
               "shares of the update:", 100 * walk.Median / u, 100 * stat.Median / u, 100 * rest / u, rest);
   const double walkPercent = 100.0 * walk.Median / std::max(1e-9, anchor.Median);
+  const double floorPercent = 100.0 * (walk.Median + stat.Median) / std::max(1e-9, anchor.Median);
+  std::printf("%-38s %8.1f %%   of the full build: what any update asks (the same walk, then a "
+              "stat of each file)%s\n",
+              "walk and stat alone / full build:", floorPercent,
+              floorPercent > goal ? ", above the goal" : "");
   if (walkPercent > goal)
     std::printf("%-38s %8.1f %%   of the full build: the walk alone exceeds the %.0f %% goal\n",
                 "walk / full build:", walkPercent, goal);
+  if (floorThreads > 0) {
+    std::vector<double> floors;
+    for (int i = 0; i < runs; ++i) floors.push_back(AnswerFloor(files, floorThreads));
+    const Spread floor = bench::SpreadOf(floors);
+    char what[64];
+    std::snprintf(what, sizeof what, "a stat of every file on %d threads:", floorThreads);
+    Print(what, floor);
+    std::printf("%-38s %8.1f %%   of the full build: the file system's own answer rate, the floor "
+                "of a walk that asks each file once%s\n",
+                "that stat / full build:", 100.0 * floor.Median / std::max(1e-9, anchor.Median),
+                100.0 * floor.Median / std::max(1e-9, anchor.Median) > goal ? " (above the goal)" : "");
+  }
 }
 
 int PeakChild(const QString& root, const QString& db, bool full) {
@@ -424,7 +470,7 @@ int main(int argc, char** argv) {
                                     shareStates + QStringLiteral("/work"), runs, nullptr);
     Report("simulated share (slowfs.py: 0.2 ms metadata, 2 ms open, 1 ms read)", slow,
            shareStates + QStringLiteral("/work"), 10, 0);
-    Shares(mount, runs, bench::SpreadOf(slow.Changed), bench::SpreadOf(slow.Full), 10);
+    Shares(mount, runs, bench::SpreadOf(slow.Changed), bench::SpreadOf(slow.Full), 10, 64);
   }
   return 0;
 }

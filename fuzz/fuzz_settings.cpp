@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "scratchfile.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include "app/drives.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStorageInfo>
 
 #include <algorithm>
@@ -71,6 +72,11 @@ int DriveIndexForFolder(const QList<DriveEntry>& drives, const QString& folder) 
     }
   }
   return best;
+}
+
+bool DriveReady(const DriveEntry& drive) {
+  const QStorageInfo volume(drive.Root);
+  return QFileInfo(drive.Root).isDir() && volume.isValid() && volume.isReady();
 }
 
 }  // namespace norvik

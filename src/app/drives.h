@@ -27,4 +27,7 @@ QList<DriveEntry> ListDrives();
 // whole path components; case-insensitive on Windows). -1 when none holds it.
 int DriveIndexForFolder(const QList<DriveEntry>& drives, const QString& folder);
 
+// Whether a drive of the drive list can be read now (a drive without its medium cannot).
+bool DriveReady(const DriveEntry& drive);
+
 }  // namespace norvik

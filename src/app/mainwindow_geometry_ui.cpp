@@ -1,68 +1,26 @@
-// The main window's place and size: in twips as the settings file stores them, fitted to the screens.
+// The main window's place and size: in twips as the settings file stores them, fitted to
+// the screens.
 #include "app/mainwindow_ui.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QFileSystemModel>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
 #include <QScreen>
-#include <QSignalBlocker>
-#include <QStorageInfo>
 #include <QStyle>
-#include <QStyledItemDelegate>
-#include <QToolButton>
-#include <QTreeView>
 #include <QWindow>
 
-#include "app/apptexts.h"
 #include "app/mainlayout.h"
-#include "app/manualwindow_ui.h"
-#include "app/shellservices.h"
-#include "app/splashwindow_ui.h"
-#include "common/appinfo.h"
-#include "common/uifont_ui.h"
-#include "common/userprompt_ui.h"
-#include "db/build.h"
-#include "db/buildprogresswindow_ui.h"
-#include "db/cancelflag.h"
-#include "db/filecontrol.h"
-#include "export/csvexport_ui.h"
-#include "player/playerbridge.h"
-#include "player/playertexts.h"
-#include "player/playlistpane.h"
-#include "player/playlistpane_ui.h"
-#include "search/dbtable.h"
-#include "search/resultlistmodel.h"
 
 namespace norvik {
 
 using namespace mainlayout;
 
 void MainWindow::PlaceWindow() {
-  switch (savedState_) {
+  switch (saved_.WindowState) {
     case 2:  // maximized: the saved size and place are not used
       showMaximized();
       break;
     case 0:
-      SetOuterGeometryTwipsOnScreens(savedX_, savedY_, savedWidth_, savedHeight_);
+      SetOuterGeometryTwipsOnScreens(saved_.X, saved_.Y, saved_.Width, saved_.Height);
       show();
       break;
     default: {  // minimized when closed: the design size, centred

@@ -2,48 +2,17 @@
 #include "app/mainwindow_ui.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QButtonGroup>
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QComboBox>
 #include <QDir>
-#include <QFileSystemModel>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QHeaderView>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
-#include <QScreen>
-#include <QSignalBlocker>
-#include <QStorageInfo>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
-#include <QWindow>
 
-#include "app/apptexts.h"
-#include "app/mainlayout.h"
-#include "app/manualwindow_ui.h"
-#include "app/shellservices.h"
-#include "app/splashwindow_ui.h"
-#include "common/appinfo.h"
 #include "common/uifont_ui.h"
-#include "common/userprompt_ui.h"
+#include "common/userprompt.h"
 #include "db/build.h"
-#include "db/buildprogresswindow_ui.h"
-#include "db/cancelflag.h"
 #include "db/filecontrol.h"
-#include "export/csvexport_ui.h"
 #include "player/playerbridge.h"
 #include "player/playertexts.h"
 #include "player/playlistpane.h"
@@ -53,97 +22,89 @@
 
 namespace norvik {
 
-using namespace mainlayout;
-
 void MainWindow::ChoosePlayer() {
-  const ChosenPlayer player = PlayerFor(playerPath_);
+  const ChosenPlayer player = PlayerFor(core_->PlayerPath());
   const QString chosen = prompt_->ChooseOpenFile(
       playertexts::LocatorTitle(player), playertexts::LocatorFilter(), LocatorStartFolder());
   if (!chosen.isEmpty()) {
     if (!CanBePlayer(chosen)) {
       prompt_->ShowMessage(playertexts::NotAProgramMessage());
-      if (!playerPath_.isEmpty()) return;
+      if (!core_->PlayerPath().isEmpty()) return;
     } else {
       SetPlayerPath(QDir::toNativeSeparators(chosen));
       return;
     }
   }
-  if (playerPath_.isEmpty()) prompt_->ShowMessage(playertexts::PlayerNotSetMessage(player));
+  if (core_->PlayerPath().isEmpty())
+    prompt_->ShowMessage(playertexts::PlayerNotSetMessage(player));
 }
 
 void MainWindow::SetPlayerPath(const QString& path) {
-  playerPath_ = path;
+  core_->SetPlayerPath(path);
   // The texts that name the player follow the player chosen.
-  const ChosenPlayer player = PlayerFor(playerPath_);
-  if (sendToPlayerButton_ != nullptr) {
-    sendToPlayerButton_->setText(playertexts::SendToPlayerCaption(player));
-    sendToPlayerButton_->setToolTip(playertexts::SendToPlayerToolTip(player));
+  const ChosenPlayer player = PlayerFor(core_->PlayerPath());
+  if (c_.SendToPlayerButton != nullptr) {
+    c_.SendToPlayerButton->setText(playertexts::SendToPlayerCaption(player));
+    c_.SendToPlayerButton->setToolTip(playertexts::SendToPlayerToolTip(player));
     // Another name is fitted afresh from the window's size: a shorter one may take it whole.
-    QFont font = sendToPlayerButton_->font();
+    QFont font = c_.SendToPlayerButton->font();
     font.setPointSize(this->font().pointSize());
-    sendToPlayerButton_->setFont(font);
-    FitFontToWidth(sendToPlayerButton_);
+    c_.SendToPlayerButton->setFont(font);
+    FitFontToWidth(c_.SendToPlayerButton);
   }
-  if (karaokeButton_ != nullptr) karaokeButton_->setToolTip(playertexts::KaraokeToolTip(player));
-  if (playerMenu_ != nullptr) playerMenu_->setTitle(playertexts::PlayerMenuTitle(player));
-  if (choosePlayerAction_ != nullptr)
-    choosePlayerAction_->setText(playertexts::ChoosePlayerItem(player));
-}
-
-PlayerChannel& MainWindow::Channel() {
-  // A test's channel stays; otherwise the channel follows the player chosen.
-  if (!channelForTesting_ && (!channel_ || channelPath_ != playerPath_)) {
-    channel_ = MakePlayerChannelFor(playerPath_, playerHooks_);
-    channelPath_ = playerPath_;
-  }
-  return *channel_;
+  if (c_.KaraokeButton != nullptr)
+    c_.KaraokeButton->setToolTip(playertexts::KaraokeToolTip(player));
+  if (c_.PlayerMenu != nullptr) c_.PlayerMenu->setTitle(playertexts::PlayerMenuTitle(player));
+  if (c_.ChoosePlayerAction != nullptr)
+    c_.ChoosePlayerAction->setText(playertexts::ChoosePlayerItem(player));
 }
 
 // ---- player commands and the playlist pane ------------------------------------------------
 
 void MainWindow::ConnectPlayerCommands() {
-  playerHooks_ = DefaultPlayerHooks();
-  playerHooks_.SetBusy = [this](bool busy) {
+  PlayerHooks hooks = DefaultPlayerHooks();
+  hooks.SetBusy = [](bool busy) {
     if (busy) {
       QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     } else {
       QGuiApplication::restoreOverrideCursor();
     }
   };
-  const auto action = [](QMenu* menu, const char* name) {
-    QAction* found = menu->findChild<QAction*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
-    Q_ASSERT(found != nullptr);
-    return found;
+  core_->SetPlayerHooks(hooks);
+  const auto action = MenuItem;
+  const auto on = [this](QAction* a, auto command) {
+    connect(a, &QAction::triggered, this, command);
   };
-  const auto on = [this](QAction* a, auto command) { connect(a, &QAction::triggered, this, command); };
-  on(action(resultMenu_, "resultAddAction"), [this] { SendResultRows(true, false); });
-  on(action(resultMenu_, "resultNewAction"), [this] { SendResultRows(false, false); });
-  on(action(resultMenu_, "resultAddKaraokeAction"), [this] { SendResultRows(true, true); });
-  on(action(resultMenu_, "resultNewKaraokeAction"), [this] { SendResultRows(false, true); });
-  on(action(resultMenu_, "resultToPlaylistAction"), [this] { AddSelectedToPlaylist(); });
-  on(action(playlistMenu_, "playlistAddAction"), [this] { SendPlaylist(true, false); });
-  on(action(playlistMenu_, "playlistNewAction"), [this] { SendPlaylist(false, false); });
-  on(action(playlistMenu_, "playlistAddKaraokeAction"), [this] { SendPlaylist(true, true); });
-  on(action(playlistMenu_, "playlistNewKaraokeAction"), [this] { SendPlaylist(false, true); });
-  on(action(playlistMenu_, "playlistSaveAction"), [this] { SavePlaylistFile(*pane_, *prompt_); });
-  on(action(playlistMenu_, "playlistOpenAction"), [this] {
+  on(action(c_.ResultMenu, "resultAddAction"), [this] { SendResultRows(true, false); });
+  on(action(c_.ResultMenu, "resultNewAction"), [this] { SendResultRows(false, false); });
+  on(action(c_.ResultMenu, "resultAddKaraokeAction"), [this] { SendResultRows(true, true); });
+  on(action(c_.ResultMenu, "resultNewKaraokeAction"), [this] { SendResultRows(false, true); });
+  on(action(c_.ResultMenu, "resultToPlaylistAction"), [this] { AddSelectedToPlaylist(); });
+  on(action(c_.PlaylistMenu, "playlistAddAction"), [this] { SendPlaylist(true, false); });
+  on(action(c_.PlaylistMenu, "playlistNewAction"), [this] { SendPlaylist(false, false); });
+  on(action(c_.PlaylistMenu, "playlistAddKaraokeAction"), [this] { SendPlaylist(true, true); });
+  on(action(c_.PlaylistMenu, "playlistNewKaraokeAction"), [this] { SendPlaylist(false, true); });
+  on(action(c_.PlaylistMenu, "playlistSaveAction"), [this] { SavePlaylistFile(*pane_, *prompt_); });
+  on(action(c_.PlaylistMenu, "playlistOpenAction"), [this] {
     // Rows of files in the database get their tags: the table read last, else the file's.
-    std::shared_ptr<const DbTable> table = cache_.Table();
+    std::shared_ptr<const DbTable> table = Cache().Table();
     if (!table && !IsBuildRunning()) table = LoadDbTable(DatabasePath());
     OpenPlaylistFile(*pane_, *prompt_, table.get());
   });
-  on(action(playerMenu_, "playAction"), [this] { PlayerMenuCommand(PlayerCommand::Play); });
-  on(action(playerMenu_, "stopAction"), [this] { PlayerMenuCommand(PlayerCommand::Stop); });
-  on(action(playerMenu_, "pauseAction"), [this] { PlayerMenuCommand(PlayerCommand::Pause); });
-  on(action(playerMenu_, "previousTrackAction"),
+  on(action(c_.PlayerMenu, "playAction"), [this] { PlayerMenuCommand(PlayerCommand::Play); });
+  on(action(c_.PlayerMenu, "stopAction"), [this] { PlayerMenuCommand(PlayerCommand::Stop); });
+  on(action(c_.PlayerMenu, "pauseAction"), [this] { PlayerMenuCommand(PlayerCommand::Pause); });
+  on(action(c_.PlayerMenu, "previousTrackAction"),
      [this] { PlayerMenuCommand(PlayerCommand::Previous); });
-  on(action(playerMenu_, "nextTrackAction"), [this] { PlayerMenuCommand(PlayerCommand::Next); });
-  connect(sendToPlayerButton_, &QToolButton::clicked, this, [this] { SendPlaylist(false, false); });
-  connect(karaokeButton_, &QToolButton::clicked, this, [this] { KaraokeButtonCommand(); });
-  connect(addToPlaylistButton_, &QToolButton::clicked, this, [this] { AddSelectedToPlaylist(); });
-  connect(resultView_, &QAbstractItemView::doubleClicked, this, [this] { AddSelectedToPlaylist(); });
-  new PlaylistPaneControls(*pane_, *playlistView_, *moveUpButton_, *moveDownButton_,
-                           *playlistMenu_, *action(playlistMenu_, "playlistClearAction"), this);
+  on(action(c_.PlayerMenu, "nextTrackAction"), [this] { PlayerMenuCommand(PlayerCommand::Next); });
+  connect(c_.SendToPlayerButton, &QToolButton::clicked, this,
+          [this] { SendPlaylist(false, false); });
+  connect(c_.KaraokeButton, &QToolButton::clicked, this, [this] { KaraokeButtonCommand(); });
+  connect(c_.AddToPlaylistButton, &QToolButton::clicked, this, [this] { AddSelectedToPlaylist(); });
+  connect(c_.ResultView, &QAbstractItemView::doubleClicked, this,
+          [this] { AddSelectedToPlaylist(); });
+  new PlaylistPaneControls(*pane_, *c_.PlaylistView, *c_.MoveUpButton, *c_.MoveDownButton,
+                           *c_.PlaylistMenu, *action(c_.PlaylistMenu, "playlistClearAction"), this);
 }
 
 void MainWindow::RunPlayerCommand(const std::function<void()>& command) {
@@ -159,7 +120,8 @@ void MainWindow::RunPlayerCommand(const std::function<void()>& command) {
 
 void MainWindow::SendResultRows(bool append, bool karaoke) {
   // The paths are taken before anything waits, so what is sent is what was selected.
-  HandOver(PathsOfRows(*results_, SelectedRows(*resultView_->selectionModel())), append, karaoke);
+  HandOver(PathsOfRows(*c_.Results, SelectedRows(*c_.ResultView->selectionModel())), append,
+           karaoke);
 }
 
 void MainWindow::SendPlaylist(bool append, bool karaoke) {
@@ -169,35 +131,21 @@ void MainWindow::SendPlaylist(bool append, bool karaoke) {
 
 void MainWindow::HandOver(const QStringList& paths, bool append, bool karaoke,
                           const std::function<void()>& afterSend) {
-  RunPlayerCommand([&] {
-    // A player without karaoke mode: the +カラオケ再生 items say so and send nothing (the
-    // player's playlist and the pane stay as they are).
-    if (karaoke && !Channel().HasKaraoke()) {
-      StartKaraoke(playerPath_, Channel(), *prompt_, playerHooks_);
-      return;
-    }
-    const PlayerOutcome sent =
-        SendToPlayer(paths, append, playerPath_, Channel(), *prompt_, playerHooks_);
-    if (afterSend) afterSend();
-    // A failed hand-over has shown its message; karaoke would only show a second one.
-    if (karaoke && sent == PlayerOutcome::Ok)
-      StartKaraoke(playerPath_, Channel(), *prompt_, playerHooks_);
-  });
+  RunPlayerCommand([&] { core_->HandOver(paths, append, karaoke, afterSend); });
 }
 
 void MainWindow::KaraokeButtonCommand() {
   if (playerCommandRunning_ || closing_) return;
   showMinimized();
-  RunPlayerCommand([this] { StartKaraoke(playerPath_, Channel(), *prompt_, playerHooks_); });
+  RunPlayerCommand([this] { core_->Karaoke(); });
 }
 
 void MainWindow::PlayerMenuCommand(PlayerCommand command) {
-  RunPlayerCommand(
-      [&] { SendPlayerCommand(command, playerPath_, Channel(), *prompt_, playerHooks_); });
+  RunPlayerCommand([&] { core_->Transport(command); });
 }
 
 void MainWindow::AddSelectedToPlaylist() {
-  pane_->AddRows(*results_, SelectedRows(*resultView_->selectionModel()));
+  pane_->AddRows(*c_.Results, SelectedRows(*c_.ResultView->selectionModel()));
 }
 
 }  // namespace norvik

@@ -1,37 +1,21 @@
 // The main window.
 #include "app/mainwindow_ui.h"
-#include "app/mainwindow_combo_ui.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QGroupBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScrollBar>
-#include <QScreen>
 #include <QSignalBlocker>
-#include <QStorageInfo>
-#include <QStyle>
-#include <QStyledItemDelegate>
-#include <QToolButton>
 #include <QTreeView>
-#include <QWindow>
 
 #include "app/apptexts.h"
 #include "app/mainlayout.h"
@@ -40,23 +24,44 @@
 #include "app/splashwindow_ui.h"
 #include "common/appinfo.h"
 #include "common/twips_ui.h"
-#include "common/uifont_ui.h"
 #include "common/userprompt_ui.h"
-#include "db/build.h"
 #include "db/buildprogresswindow_ui.h"
 #include "db/cancelflag.h"
 #include "db/filecontrol.h"
 #include "export/csvexport_ui.h"
-#include "player/playerbridge.h"
-#include "player/playertexts.h"
 #include "player/playlistpane.h"
-#include "player/playlistpane_ui.h"
-#include "search/dbtable.h"
 #include "search/resultlistmodel.h"
 
 namespace norvik {
 
 using namespace mainlayout;
+
+// The keyword box as the completion sees it.
+class MainWindow::ComboAdapter final : public CompletionBox {
+ public:
+  explicit ComboAdapter(QComboBox* box) : box_(box) {}
+  QString Text() const override { return box_->lineEdit()->text(); }
+  int Caret() const override { return box_->lineEdit()->cursorPosition(); }
+  void ShowEntry(int index) override {
+    if (index < 0 || index >= box_->count()) return;
+    // Showing an entry is not typing: no change handlers.
+    const QSignalBlocker blocker(box_);
+    box_->setCurrentIndex(index);
+    box_->lineEdit()->setText(box_->itemText(index));
+  }
+  void SetText(const QString& text) override { box_->lineEdit()->setText(text); }
+  void Select(int start, int length) override {
+    QLineEdit* edit = box_->lineEdit();
+    if (length > 0) {
+      edit->setSelection(start + length, -length);  // caret at start, tail selected
+    } else {
+      edit->setCursorPosition(start);
+    }
+  }
+
+ private:
+  QComboBox* box_;
+};
 
 namespace {
 
@@ -81,16 +86,6 @@ void SetCheckValue(QCheckBox* box, int value) {
   box->setCheckState(state);
 }
 
-// Whether a drive of the drive list can be read now (a drive without its medium cannot).
-bool DriveReady(const DriveEntry& drive) {
-  const QStorageInfo volume(drive.Root);
-  return QFileInfo(drive.Root).isDir() && volume.isValid() && volume.isReady();
-}
-
-QString NativeFolder(const QString& folder) {
-  return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
-}
-
 }  // namespace
 
 MainWindow::MainWindow(UserPrompt* prompt)
@@ -99,6 +94,7 @@ MainWindow::MainWindow(UserPrompt* prompt)
     ownPrompt_ = std::make_unique<QtUserPrompt>(this);
     prompt_ = ownPrompt_.get();
   }
+  core_ = std::make_unique<AppCore>(*prompt_);
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(AppTitle());
   // The controls are laid out for a 9-point font; the UI font changes only its family.
@@ -108,8 +104,12 @@ MainWindow::MainWindow(UserPrompt* prompt)
   endProgram_ = [] { QCoreApplication::exit(0); };  // ends nested loops (dialogs) as well
   openDocument_ = [](const QString& path) { return OpenDocument(path); };
 
-  BuildControls();
-  BuildMenus();
+  const ChosenPlayer player = PlayerFor(PlayerPath());
+  c_ = BuildMainControls(*this, scale_, player, [this] { LayoutControls(); });
+  BuildMainMenus(*this, player, c_);
+  pane_ = std::make_unique<PlaylistPane>();
+  c_.PlaylistView->setModel(&pane_->Model());
+  comboAdapter_ = std::make_unique<ComboAdapter>(c_.KeywordBox);
   ConnectHandlers();
   FillDriveList();
 
@@ -117,8 +117,8 @@ MainWindow::MainWindow(UserPrompt* prompt)
   const QString start = NativeFolder(QDir::currentPath());
   const int drive = DriveIndexForFolder(drives_, start);
   if (drive >= 0) {
-    const QSignalBlocker blocker(driveList_);
-    driveList_->setCurrentIndex(drive);
+    const QSignalBlocker blocker(c_.DriveList);
+    c_.DriveList->setCurrentIndex(drive);
   }
   SetSearchFolder(start);
 
@@ -127,95 +127,36 @@ MainWindow::MainWindow(UserPrompt* prompt)
   LayoutControls();
 }
 
-bool MainWindow::SetSearchFolder(const QString& folder) {
-  if (folder.isEmpty()) return false;
-  const QFileInfo info(folder);
-  if (!info.isDir()) return false;
-  const QString path = NativeFolder(folder);
-  const int drive = DriveIndexForFolder(drives_, path);
-  const QString root =
-      drive >= 0 ? drives_[drive].Root : QDir::toNativeSeparators(QDir::rootPath());
-  const bool changed = path != searchFolder_;
-  settingFolder_ = true;
-  if (root != dirTreeRoot_) {
-    dirTreeRoot_ = root;
-    folderModel_->setRootPath(QDir::fromNativeSeparators(root));
-    folderTree_->setRootIndex(folderModel_->index(QDir::fromNativeSeparators(root)));
-  }
-  const QModelIndex index = folderModel_->index(QDir::fromNativeSeparators(path));
-  if (index.isValid()) {
-    folderTree_->setCurrentIndex(index);
-    revealFolder_ = true;
-    RevealCurrentFolder();
-  } else {
-    folderTree_->clearSelection();  // e.g. a hidden folder: held, though the tree does not show it
-  }
-  settingFolder_ = false;
-  searchFolder_ = path;
-  driveFolders_.insert(root, path);
-  if (changed) OnFolderChanged();
-  return true;
+MainWindow::~MainWindow() {
+  // The controls are deleted after this object's members. What they signal meanwhile (the
+  // keyword box losing the focus takes its text as an entry picked) must not reach the
+  // handlers any more.
+  for (QObject* child : findChildren<QObject*>())
+    QObject::disconnect(child, nullptr, this, nullptr);
 }
 
-void MainWindow::RevealCurrentFolder() {
-  const QModelIndex current = folderTree_->currentIndex();
-  if (!current.isValid()) return;
-  for (QModelIndex p = current.parent(); p.isValid() && p != folderTree_->rootIndex();
-       p = p.parent())
-    folderTree_->expand(p);
-  folderTree_->scrollTo(current, QAbstractItemView::PositionAtCenter);
-}
+QWidget* MainWindow::ClientArea() const { return c_.Client; }
 
-void MainWindow::OnFolderTreeCurrentChanged() {
-  if (settingFolder_) return;
-  const QModelIndex current = folderTree_->currentIndex();
-  if (!current.isValid()) return;
-  const QString path = QDir::toNativeSeparators(folderModel_->filePath(current));
-  if (path.isEmpty() || path == searchFolder_) return;
-  searchFolder_ = path;
-  driveFolders_.insert(dirTreeRoot_, path);
-  OnFolderChanged();
-}
-
-void MainWindow::OnFolderChanged() {
-  // The rows shown belong to the old folder's database; the next search rebuilds.
-  RequestRebuild();
-  narrowButton_->hide();
-}
-
-void MainWindow::OnDriveListChanged(int index) {
-  if (index < 0 || index >= drives_.size()) return;
-  const DriveEntry& drive = drives_[index];
-  if (!DriveReady(drive)) {
-    prompt_->ShowMessage(drive.Text + apptexts::DriveNotReadySuffix());
-    return;  // the folder tree stays; the drive list keeps showing the drive that failed
-  }
-  QString folder = driveFolders_.value(drive.Root, drive.Root);
-  if (!QFileInfo(folder).isDir()) folder = drive.Root;
-  if (!SetSearchFolder(folder)) {
-    prompt_->ShowMessage(apptexts::ErrorNumberMessage(apptexts::kPathNotFoundError,
-                                                      apptexts::PathNotFoundDescription()));
-  }
-}
+ResultListModel* MainWindow::Playlist() const { return &pane_->Model(); }
 
 // ---- keyword box -------------------------------------------------------------------------
 
 QStringList MainWindow::KeywordHistory() const {
   QStringList history;
-  history.reserve(keywordBox_->count());
-  for (int i = 0; i < keywordBox_->count(); ++i) history.append(keywordBox_->itemText(i));
+  history.reserve(c_.KeywordBox->count());
+  for (int i = 0; i < c_.KeywordBox->count(); ++i) history.append(c_.KeywordBox->itemText(i));
   return history;
 }
 
 void MainWindow::SetKeywordHistory(const QStringList& history) {
-  QLineEdit* edit = keywordBox_->lineEdit();
+  QLineEdit* edit = c_.KeywordBox->lineEdit();
   const QString text = edit->text();
   const int caret = edit->cursorPosition();
-  const QSignalBlocker blocker(keywordBox_);
+  const QSignalBlocker blocker(c_.KeywordBox);
   const QSignalBlocker editBlocker(edit);
-  keywordBox_->clear();
-  keywordBox_->addItems(history);
-  keywordBox_->setCurrentIndex(-1);
+  c_.KeywordBox->clear();
+  c_.KeywordBox->addItems(history);
+  c_.KeywordBox->setCurrentIndex(-1);
   edit->setText(text);
   edit->setCursorPosition(caret);
 }
@@ -223,12 +164,12 @@ void MainWindow::SetKeywordHistory(const QStringList& history) {
 void MainWindow::OnKeywordEdited() { completer_.TextChanged(*comboAdapter_, KeywordHistory()); }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == folderTree_ || watched == folderTree_->viewport()) &&
+  if ((watched == c_.FolderTree || watched == c_.FolderTree->viewport()) &&
       (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel ||
        event->type() == QEvent::KeyPress)) {
     revealFolder_ = false;  // the user moves around the tree now
   }
-  if ((watched == keywordBox_ || watched == keywordBox_->lineEdit()) &&
+  if ((watched == c_.KeywordBox || watched == c_.KeywordBox->lineEdit()) &&
       event->type() == QEvent::FocusOut && !keywordBoxLosingFocus_) {
     // Leaving the box, QComboBox takes a text that equals an entry as that entry picked
     // (activated); the user picked nothing, so the history rule must not see a current entry.
@@ -240,7 +181,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   // With a keyboard the keys go to the box itself, the focus widget, which hands them to its
   // line edit by a direct call that no filter of the line edit sees; sent to the line edit
   // (input methods, tests) they come here through its own filter. Either way once.
-  if ((watched == keywordBox_ || watched == keywordBox_->lineEdit()) &&
+  if ((watched == c_.KeywordBox || watched == c_.KeywordBox->lineEdit()) &&
       event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {
@@ -251,7 +192,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         // The default button. Taken before the box sees it: QComboBox would take a text
         // that equals an entry as that entry picked (activated), and the history rule must
         // see what was typed as typed.
-        searchButton_->click();
+        c_.SearchButton->click();
         return true;
       default: break;
     }
@@ -263,7 +204,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   // The keypad's Enter comes with the keypad modifier.
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-    searchButton_->click();
+    c_.SearchButton->click();
     event->accept();
     return;
   }
@@ -274,17 +215,17 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 SearchCriteria MainWindow::Criteria() const {
   SearchCriteria c;
-  for (std::size_t i = 0; i < fieldChecks_.size(); ++i)
-    c.Fields[i] = fieldChecks_[i]->checkState() == Qt::Checked;  // a greyed box counts as off
-  c.CompareFolded = foldingCheck_->checkState() == Qt::Checked;
+  for (std::size_t i = 0; i < c_.FieldChecks.size(); ++i)
+    c.Fields[i] = c_.FieldChecks[i]->checkState() == Qt::Checked;  // a greyed box counts as off
+  c.CompareFolded = c_.FoldingCheck->checkState() == Qt::Checked;
   c.Match = MatchMode::None;
-  for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
-    if (modeButtons_[i]->isChecked()) {
+  for (std::size_t i = 0; i < c_.ModeButtons.size(); ++i) {
+    if (c_.ModeButtons[i]->isChecked()) {
       c.Match = kButtonModes[i];
       break;
     }
   }
-  c.Keyword = keywordBox_->lineEdit()->text();
+  c.Keyword = c_.KeywordBox->lineEdit()->text();
   return c;
 }
 
@@ -299,87 +240,46 @@ void MainWindow::SetBusy(bool busy) {
 BuildSettings MainWindow::MakeBuildSettings() {
   BuildSettings s;
   s.Folder = searchFolder_;
-  s.SubFolders = static_cast<SubFolderState>(ValueOf(subfoldersCheck_));
-  s.DatabasePath = DatabasePath();
+  s.SubFolders = static_cast<SubFolderState>(ValueOf(c_.SubfoldersCheck));
   BuildProgressWindow& progress = BuildProgressWindow::Instance();
   progress.SetOwner(this);  // kept above this window, no task-bar entry of its own
   s.View = &progress;
   s.ProcessEvents = [] { QCoreApplication::processEvents(); };
-  s.Prompt = prompt_;
-  s.DiscardCache = [this] {
-    cache_.Discard();
-    loader_.Discard();
-  };
-  // What the build writes becomes the next search's table (BuildEnded), without reading the
-  // file again.
-  buildBytes_.clear();
-  s.OnBytesWritten = [this](QByteArrayView bytes) { buildBytes_.append(bytes); };
   progressWindowUsed_ = true;
   return s;
-}
-
-void MainWindow::RunBuild() {
-  const quint64 requests = rebuildRequests_;
-  BuildEnded(BuildDatabase(MakeBuildSettings()), requests);
-}
-
-void MainWindow::RequestRebuild() {
-  rebuildPending_ = true;
-  ++rebuildRequests_;
-}
-
-void MainWindow::BuildEnded(BuildOutcome outcome, quint64 requestsAtStart) {
-  if (outcome == BuildOutcome::Completed && rebuildRequests_ == requestsAtStart)
-    rebuildPending_ = false;
-  // A completed build's lines are folded in the background; any other build's are dropped.
-  if (outcome == BuildOutcome::Completed) {
-    RemoveOlderDatabase();  // the new one is whole: an earlier version's copy is read no more
-    loader_.LoadBytes(DatabasePath(), std::move(buildBytes_));
-  }
-  buildBytes_ = QByteArray();
 }
 
 void MainWindow::RunSearch(SearchMode mode) {
   if (IsBuildRunning()) return;  // the database is being rewritten
   QStringList history = KeywordHistory();
-  if (AddToKeywordHistory(history, keywordBox_->lineEdit()->text(), completer_.CurrentEntry())) {
+  if (AddToKeywordHistory(history, c_.KeywordBox->lineEdit()->text(),
+                          completer_.CurrentEntry())) {
     SetKeywordHistory(history);
     completer_.ResetCurrentEntry();
   }
 
   SetBusy(true);
   repaint();
-  resultView_->hide();
+  c_.ResultView->hide();
   sortingOn_ = false;  // rows stay in the order they are added
-  resultView_->header()->setSortIndicatorShown(false);
-  if (mode == SearchMode::NewSearch) results_->Clear();
+  c_.ResultView->header()->setSortIndicatorShown(false);
+  if (mode == SearchMode::NewSearch) c_.Results->Clear();
 
   RunPass(mode);
-  resultView_->show();
+  c_.ResultView->show();
   SetBusy(false);
 }
 
 void MainWindow::RunPass(SearchMode mode) {
-  SearchContext context;
-  context.DatabasePath = DatabasePathToRead();
-  context.RebuildPending = rebuildPending_;
-  // A build writes the database in its own folder: the pass reads what is there after it.
-  context.BuildDatabase = [this, &context] {
-    RunBuild();
-    context.DatabasePath = DatabasePathToRead();
-  };
-  context.Cache = &cache_;
-  context.Loader = &loader_;  // the first pass waits for a load under way, still painting
-  context.Results = results_;
-  // A failure leaves the cache as it is (an export then writes what it holds).
-  const SearchPassResult result = SearchDatabase(mode, Criteria(), context);
-  if (result.Status == SearchPassStatus::Changed) prompt_->ShowMessage(DatabaseChangedMessage());
+  const SearchPassResult result =
+      core_->Search(mode, Criteria(), *c_.Results, [this] { return MakeBuildSettings(); });
   if (result.UnselectRows) {
-    resultView_->selectionModel()->clearSelection();
-    resultView_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    c_.ResultView->selectionModel()->clearSelection();
+    c_.ResultView->selectionModel()->setCurrentIndex(QModelIndex(),
+                                                     QItemSelectionModel::NoUpdate);
   }
   if (progressWindowUsed_) BuildProgressWindow::Instance().Hide();
-  narrowButton_->setVisible(results_->RowCount() > 0);
+  c_.NarrowButton->setVisible(c_.Results->RowCount() > 0);
 }
 
 void MainWindow::OnColumnClicked(int section) {
@@ -388,29 +288,27 @@ void MainWindow::OnColumnClicked(int section) {
   sortingOn_ = true;
   sortOrder_ = (old == section && sortOrder_ == Qt::AscendingOrder) ? Qt::DescendingOrder
                                                                     : Qt::AscendingOrder;
-  results_->sort(sortColumn_, sortOrder_);
-  QHeaderView* header = resultView_->header();
+  c_.Results->sort(sortColumn_, sortOrder_);
+  QHeaderView* header = c_.ResultView->header();
   header->setSortIndicator(sortColumn_, sortOrder_);
   header->setSortIndicatorShown(true);
 }
 
 void MainWindow::SetBuildRunning(bool running) {
   // Every command that opens the database waits for the build.
-  for (QWidget* w : {static_cast<QWidget*>(searchButton_), static_cast<QWidget*>(narrowButton_)})
-    w->setEnabled(!running);
-  buildDatabaseAction_->setEnabled(!running);
-  rebuildDatabaseAction_->setEnabled(!running);
-  csvExportAction_->setEnabled(!running);
+  c_.SearchButton->setEnabled(!running);
+  c_.NarrowButton->setEnabled(!running);
+  c_.BuildDatabaseAction->setEnabled(!running);
+  c_.RebuildDatabaseAction->setEnabled(!running);
+  c_.CsvExportAction->setEnabled(!running);
 }
 
 void MainWindow::OnBuildDatabaseCommand(bool full) {
   if (IsBuildRunning()) return;
-  const quint64 requests = rebuildRequests_;
   BuildSettings settings = MakeBuildSettings();
   settings.Full = full;
-  const std::optional<BuildOutcome> outcome = RunBuildCommand(
-      settings, [this](bool busy) { SetBusy(busy); }, [this] { repaint(); });
-  if (outcome) BuildEnded(*outcome, requests);
+  core_->BuildCommand(std::move(settings), [this](bool busy) { SetBusy(busy); },
+                      [this] { repaint(); });
 }
 
 // ---- CSV export ----------------------------------------------------------------------------
@@ -420,8 +318,8 @@ void MainWindow::ExportCsv() {
   CsvExportContext context;
   context.Parent = this;
   context.Prompt = prompt_;
-  context.Remembered = &csv_;
-  context.Cache = &cache_;
+  context.Remembered = &core_->Csv();
+  context.Cache = &core_->Cache();
   context.FillCache = [this] { FillCacheForExport(); };
   // Paints the window on a large export; input waits until it is written.
   context.Hooks.ProcessEvents = [] {
@@ -432,11 +330,11 @@ void MainWindow::ExportCsv() {
 
 void MainWindow::FillCacheForExport() {
   // Emptying the box is a change of its text: the typing completion sees it.
-  keywordBox_->lineEdit()->setText(QString());
+  c_.KeywordBox->lineEdit()->setText(QString());
   OnKeywordEdited();
   SetBusy(true);
   sortingOn_ = false;  // the pass appends rows in database order
-  resultView_->header()->setSortIndicatorShown(false);
+  c_.ResultView->header()->setSortIndicatorShown(false);
   RunPass(SearchMode::NewSearch);
   SetBusy(false);
 }
@@ -444,51 +342,45 @@ void MainWindow::FillCacheForExport() {
 // ---- settings ------------------------------------------------------------------------------
 
 Settings MainWindow::CollectSettings() const {
-  Settings s;
-  s.PlayerPath = playerPath_;
+  Settings s;  // the player and the CSV choices are the core's
   s.SearchFolder = searchFolder_;
-  s.Recursive = ValueOf(subfoldersCheck_);
+  s.Recursive = ValueOf(c_.SubfoldersCheck);
   const QSize outer = OuterSizeTwips();
   const QPoint position = PositionTwips();
   s.Width = outer.width();
   s.Height = outer.height();
   s.X = position.x();
   s.Y = position.y();
-  s.WState = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
-  for (std::size_t i = 0; i < modeButtons_.size(); ++i) s.OpValue[i] = modeButtons_[i]->isChecked();
-  for (std::size_t i = 0; i < fieldChecks_.size(); ++i) s.CkValue[i] = ValueOf(fieldChecks_[i]);
-  s.CkValue6 = ValueOf(foldingCheck_);
+  s.WindowState = isMinimized() ? 1 : (isMaximized() ? 2 : 0);
+  for (std::size_t i = 0; i < c_.ModeButtons.size(); ++i)
+    s.MatchModeButtons[i] = c_.ModeButtons[i]->isChecked();
+  for (std::size_t i = 0; i < c_.FieldChecks.size(); ++i)
+    s.FieldBoxes[i] = ValueOf(c_.FieldChecks[i]);
+  s.FoldingBox = ValueOf(c_.FoldingCheck);
   s.KeywordHistory = KeywordHistory();
-  s.Csv = csv_;
   return s;
 }
 
 void MainWindow::ApplySettings(const Settings& s) {
   SetPlayerPath(s.PlayerPath);
-  SetCheckValue(subfoldersCheck_, s.Recursive);
-  savedWidth_ = s.Width;
-  savedHeight_ = s.Height;
-  savedX_ = s.X;
-  savedY_ = s.Y;
-  savedState_ = s.WState;
-  modeGroup_->setExclusive(false);  // the file may turn every button off
-  for (std::size_t i = 0; i < modeButtons_.size(); ++i) modeButtons_[i]->setChecked(s.OpValue[i]);
-  modeGroup_->setExclusive(true);
-  for (std::size_t i = 0; i < fieldChecks_.size(); ++i)
-    SetCheckValue(fieldChecks_[i], s.CkValue[i]);
-  SetCheckValue(foldingCheck_, s.CkValue6);
+  SetCheckValue(c_.SubfoldersCheck, s.Recursive);
+  saved_ = s;
+  c_.ModeGroup->setExclusive(false);  // the file may turn every button off
+  for (std::size_t i = 0; i < c_.ModeButtons.size(); ++i)
+    c_.ModeButtons[i]->setChecked(s.MatchModeButtons[i]);
+  c_.ModeGroup->setExclusive(true);
+  for (std::size_t i = 0; i < c_.FieldChecks.size(); ++i)
+    SetCheckValue(c_.FieldChecks[i], s.FieldBoxes[i]);
+  SetCheckValue(c_.FoldingCheck, s.FoldingBox);
   SetKeywordHistory(s.KeywordHistory);
   completer_.ResetCurrentEntry();
-  csv_ = s.Csv;
 }
 
 void MainWindow::LoadSettings() {
   Settings s;
-  const SettingsLoadResult result = ReadSettingsFile(SettingsFilePathToRead(), s);
-  if (!result.Opened) {
-    csv_ = s.Csv;  // the item lists start from one empty entry
-    return;        // first start: defaults, the start folder, RebuildPending stays on
-  }
+  const SettingsLoadResult result = core_->LoadSettings(s);
+  // First start: defaults, the start folder, RebuildPending stays on.
+  if (!result.Opened) return;
   ApplySettings(s);  // what was read before a failing line stays applied
   if (!result.Complete) return;
 
@@ -498,18 +390,13 @@ void MainWindow::LoadSettings() {
     // message: the drive list keeps its drive.
     const int drive = DriveIndexForFolder(drives_, s.SearchFolder);
     if (drive < 0 || !DriveReady(drives_[drive])) return;
-    driveList_->setCurrentIndex(drive);
+    c_.DriveList->setCurrentIndex(drive);
     if (!SetSearchFolder(s.SearchFolder)) return;
   }
-  rebuildPending_ = !DatabaseBelongsTo(searchFolder_, DatabasePathToRead());
+  core_->DecideRebuildFor(searchFolder_);
 }
 
-bool MainWindow::SaveSettings() {
-  const SettingsWriteResult result = WriteSettingsFile(SettingsFilePath(), CollectSettings());
-  if (!result.Ok) prompt_->ShowMessage(result.Message());
-  if (result.Ok) RemoveOlderSettingsFile();
-  return result.Ok;
-}
+bool MainWindow::SaveSettings() { return core_->SaveSettings(CollectSettings()).Ok; }
 
 // ---- player location, help, closing ------------------------------------------------------
 
@@ -535,8 +422,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // A build in progress stops at its next event pass; the program ends right after.
   if (IsBuildRunning()) SetCancelFlag(true);
   SaveSettings();
-  results_->Clear();
-  playlist_->Clear();
+  c_.Results->Clear();
+  pane_->Model().Clear();
   if (SplashWindow* splash = SplashWindow::Current()) splash->close();
   if (ManualWindow* manual = ManualWindow::Current()) manual->close();
   if (progressWindowUsed_) BuildProgressWindow::Instance().Hide();

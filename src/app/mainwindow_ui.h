@@ -3,7 +3,9 @@
 //
 // The program runs while this window is open; closing it saves the settings and ends the
 // program. Controls are reached by their names (keywordBox(), resultView(),
-// fieldChecks(kDbAlbum), ...), which are also their object names.
+// fieldChecks(kDbAlbum), ...), which are also their object names. What the window does
+// with the database, the player and the settings file is the application core's
+// (core/appcore.h): the window reads its controls, calls the core and shows the results.
 #pragma once
 
 #include <QHash>
@@ -16,8 +18,10 @@
 #include <memory>
 
 #include "app/drives.h"
-#include "app/settings.h"
+#include "app/maincontrols_ui.h"
 #include "common/twips.h"
+#include "core/appcore.h"
+#include "core/settings.h"
 #include "db/build.h"
 #include "player/playerbridge.h"
 #include "player/playerchannel.h"
@@ -25,19 +29,6 @@
 #include "search/keywordhistory.h"
 #include "search/searchmatch.h"
 #include "search/searchpass.h"
-
-class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QFileSystemModel;
-class QGroupBox;
-class QLabel;
-class QMenu;
-class QPushButton;
-class QRadioButton;
-class QToolButton;
-class QTreeView;
 
 namespace norvik {
 
@@ -79,16 +70,17 @@ class MainWindow final : public QMainWindow {
   void AddSelectedToPlaylist();
   PlaylistPane& Pane() { return *pane_; }
 
-  // State the other parts read and set.
-  bool RebuildPending() const { return rebuildPending_; }
-  void SetRebuildPending(bool on) { rebuildPending_ = on; }
-  const QString& PlayerPath() const { return playerPath_; }
+  // The application core behind the window, and the state of it the other parts read and set.
+  AppCore& Core() { return *core_; }
+  bool RebuildPending() const { return core_->RebuildPending(); }
+  void SetRebuildPending(bool on) { core_->SetRebuildPending(on); }
+  const QString& PlayerPath() const { return core_->PlayerPath(); }
   // Sets PlayerPath; the texts that name the player follow it.
   void SetPlayerPath(const QString& path);
-  const CsvSettings& Csv() const { return csv_; }
-  void SetCsv(const CsvSettings& csv) { csv_ = csv; }
-  DbCache& Cache() { return cache_; }
-  const DbCacheLoader& Loader() const { return loader_; }
+  const CsvSettings& Csv() const { return core_->Csv(); }
+  void SetCsv(const CsvSettings& csv) { core_->SetCsv(csv); }
+  DbCache& Cache() { return core_->Cache(); }
+  const DbCacheLoader& Loader() const { return core_->Loader(); }
   // The folder whose tree the database holds (native separators).
   const QString& SearchFolder() const { return searchFolder_; }
   // Moves the folder tree to folder; false (nothing changed) when it is not an existing folder.
@@ -114,53 +106,54 @@ class MainWindow final : public QMainWindow {
   const TwipsScale& Scale() const { return scale_; }
 
   // Controls.
-  QComboBox* driveList() const { return driveList_; }
-  QTreeView* folderTree() const { return folderTree_; }
-  QFileSystemModel* folderModel() const { return folderModel_; }
-  QCheckBox* subfoldersCheck() const { return subfoldersCheck_; }
-  QCheckBox* foldingCheck() const { return foldingCheck_; }
-  QGroupBox* fieldFrame() const { return fieldFrame_; }
+  QComboBox* driveList() const { return c_.DriveList; }
+  QTreeView* folderTree() const { return c_.FolderTree; }
+  QFileSystemModel* folderModel() const { return c_.FolderModel; }
+  QCheckBox* subfoldersCheck() const { return c_.SubfoldersCheck; }
+  QCheckBox* foldingCheck() const { return c_.FoldingCheck; }
+  QGroupBox* fieldFrame() const { return c_.FieldFrame; }
   // The 選択項目 boxes, one per searched field (kDbPath is the File box).
   QCheckBox* fieldChecks(DbField field) const {
-    return fieldChecks_.at(static_cast<std::size_t>(field));
+    return c_.FieldChecks.at(static_cast<std::size_t>(field));
   }
-  QGroupBox* modeFrame() const { return modeFrame_; }
-  QWidget* modePanel() const { return modePanel_; }
+  QGroupBox* modeFrame() const { return c_.ModeFrame; }
+  QWidget* modePanel() const { return c_.ModePanel; }
   // The 検索条件 buttons, MatchMode::Exact to MatchMode::Partial.
-  QRadioButton* modeButtons(MatchMode mode) const { return modeButtons_.at(ButtonIndex(mode));
+  QRadioButton* modeButtons(MatchMode mode) const {
+    return c_.ModeButtons.at(ButtonIndex(mode));
   }
-  QPushButton* moveUpButton() const { return moveUpButton_; }
-  QPushButton* moveDownButton() const { return moveDownButton_; }
-  QTreeView* playlistView() const { return playlistView_; }
-  QPushButton* closeButton() const { return closeButton_; }
-  QPushButton* searchButton() const { return searchButton_; }
-  QPushButton* narrowButton() const { return narrowButton_; }
-  QToolButton* addToPlaylistButton() const { return addToPlaylistButton_; }
-  QToolButton* sendToPlayerButton() const { return sendToPlayerButton_; }
-  QToolButton* karaokeButton() const { return karaokeButton_; }
-  QWidget* keywordBackdrop() const { return keywordBackdrop_; }
-  QLabel* keywordLabel() const { return keywordLabel_; }
-  QComboBox* keywordBox() const { return keywordBox_; }
-  QTreeView* resultView() const { return resultView_; }
-  ResultListModel* Results() const { return results_; }
-  ResultListModel* Playlist() const { return playlist_; }
+  QPushButton* moveUpButton() const { return c_.MoveUpButton; }
+  QPushButton* moveDownButton() const { return c_.MoveDownButton; }
+  QTreeView* playlistView() const { return c_.PlaylistView; }
+  QPushButton* closeButton() const { return c_.CloseButton; }
+  QPushButton* searchButton() const { return c_.SearchButton; }
+  QPushButton* narrowButton() const { return c_.NarrowButton; }
+  QToolButton* addToPlaylistButton() const { return c_.AddToPlaylistButton; }
+  QToolButton* sendToPlayerButton() const { return c_.SendToPlayerButton; }
+  QToolButton* karaokeButton() const { return c_.KaraokeButton; }
+  QWidget* keywordBackdrop() const { return c_.KeywordBackdrop; }
+  QLabel* keywordLabel() const { return c_.KeywordLabel; }
+  QComboBox* keywordBox() const { return c_.KeywordBox; }
+  QTreeView* resultView() const { return c_.ResultView; }
+  ResultListModel* Results() const { return c_.Results; }
+  ResultListModel* Playlist() const;
   QWidget* ClientArea() const;
 
   // Menus and their items.
-  QMenu* applicationMenu() const { return applicationMenu_; }
-  QMenu* playerMenu() const { return playerMenu_; }
-  QMenu* otherMenu() const { return otherMenu_; }
-  QMenu* resultMenu() const { return resultMenu_; }      // "ポップアップ": the result list's
-  QMenu* playlistMenu() const { return playlistMenu_; }  // "ポップアップ２": the playlist's
-  QAction* buildDatabaseAction() const { return buildDatabaseAction_; }
-  QAction* rebuildDatabaseAction() const { return rebuildDatabaseAction_; }
-  QAction* csvExportAction() const { return csvExportAction_; }
-  QAction* csvImportAction() const { return csvImportAction_; }
-  QAction* choosePlayerAction() const { return choosePlayerAction_; }
-  QAction* quitAction() const { return quitAction_; }
-  QAction* testAction() const { return testAction_; }
-  QAction* helpAction() const { return helpAction_; }
-  QAction* aboutAction() const { return aboutAction_; }
+  QMenu* applicationMenu() const { return c_.ApplicationMenu; }
+  QMenu* playerMenu() const { return c_.PlayerMenu; }
+  QMenu* otherMenu() const { return c_.OtherMenu; }
+  QMenu* resultMenu() const { return c_.ResultMenu; }      // "ポップアップ": the result list's
+  QMenu* playlistMenu() const { return c_.PlaylistMenu; }  // "ポップアップ２": the playlist's
+  QAction* buildDatabaseAction() const { return c_.BuildDatabaseAction; }
+  QAction* rebuildDatabaseAction() const { return c_.RebuildDatabaseAction; }
+  QAction* csvExportAction() const { return c_.CsvExportAction; }
+  QAction* csvImportAction() const { return c_.CsvImportAction; }
+  QAction* choosePlayerAction() const { return c_.ChoosePlayerAction; }
+  QAction* quitAction() const { return c_.QuitAction; }
+  QAction* testAction() const { return c_.TestAction; }
+  QAction* helpAction() const { return c_.HelpAction; }
+  QAction* aboutAction() const { return c_.AboutAction; }
 
   // Sort state of the result list, set by the column-header clicks.
   int SortColumn() const { return sortColumn_; }
@@ -181,13 +174,9 @@ class MainWindow final : public QMainWindow {
   // The channel the player commands use (default: MakePlayerChannelFor(PlayerPath)) and the
   // waiting.
   void SetPlayerChannelForTesting(std::unique_ptr<PlayerChannel> channel) {
-    channel_ = std::move(channel);
-    channelForTesting_ = true;
+    core_->SetPlayerChannel(std::move(channel));
   }
-  void SetPlayerHooksForTesting(const PlayerHooks& hooks) {
-    playerHooks_ = hooks;
-    if (!channelForTesting_) channel_.reset();  // made again with these hooks
-  }
+  void SetPlayerHooksForTesting(const PlayerHooks& hooks) { core_->SetPlayerHooks(hooks); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -195,11 +184,8 @@ class MainWindow final : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class ClientWidget;
   class ComboAdapter;
 
-  void BuildControls();
-  void BuildMenus();
   void ConnectHandlers();
   void ConnectPlayerCommands();
   // Runs one player command unless another one is still running (it lets events run).
@@ -224,12 +210,10 @@ class MainWindow final : public QMainWindow {
   void OnBuildDatabaseCommand(bool full = false);
   // The export's pass over an empty cache: the keyword box emptied, one new search.
   void FillCacheForExport();
-  // The search pass of the window's choices (using the background load), then the list's
-  // selection and the narrow button as it leaves them.
+  // The search pass of the window's choices (the core's, with the background load), then
+  // the list's selection and the narrow button as it leaves them.
   void RunPass(SearchMode mode);
-  // Sends paths to the player (appended or replacing its list), runs afterSend whatever the
-  // outcome, then karaoke when asked and the hand-over succeeded. Karaoke asked of a player
-  // without it: only its message, nothing sent.
+  // The core's hand-over as one player command (RunPlayerCommand).
   void HandOver(const QStringList& paths, bool append, bool karaoke,
                 const std::function<void()>& afterSend = {});
   void OnHelp();
@@ -239,109 +223,44 @@ class MainWindow final : public QMainWindow {
   void ApplySettings(const Settings& s);
   void SetKeywordHistory(const QStringList& history);
   void SetBusy(bool busy);
-  // The build as the window runs it (folder, sub-folder box, progress window, the cache hook).
+  // The build as the window runs it: the folder, the sub-folder box, the progress window.
   BuildSettings MakeBuildSettings();
-  // The build a search starts; clears RebuildPending when it completes.
-  void RunBuild();
   // A folder change or a click on サブフォルダも検索: the next search rebuilds.
-  void RequestRebuild();
-  // After a build: RebuildPending goes off when the build completed and nothing asked for
-  // another one while it let events run (the database then holds the old choice).
-  void BuildEnded(BuildOutcome outcome, quint64 requestsAtStart);
+  void RequestRebuild() { core_->RequestRebuild(); }
 
   UserPrompt* prompt_ = nullptr;
   std::unique_ptr<UserPrompt> ownPrompt_;
+  std::unique_ptr<AppCore> core_;
   TwipsScale scale_;
+  MainControls c_;
+  std::unique_ptr<PlaylistPane> pane_;  // its controls (PlaylistPaneControls) are children
   bool showSplash_ = true;
   bool keywordBoxLosingFocus_ = false;  // inside the keyword box's focus-out
   bool closing_ = false;
 
-  // MainWindow state.
-  bool rebuildPending_ = false;
-  quint64 rebuildRequests_ = 0;  // RequestRebuild calls so far
-  QString playerPath_;
-  CsvSettings csv_;
-  DbCache cache_;
-  DbCacheLoader loader_;   // fills the first search's table off this thread
-  QByteArray buildBytes_;  // what the build running now has written
   KeywordCompleter completer_;
   std::unique_ptr<ComboAdapter> comboAdapter_;
+
+  // The folder lists.
   QString searchFolder_;
   QList<DriveEntry> drives_;
   QHash<QString, QString> driveFolders_;  // the last folder of each drive, by root
   QString dirTreeRoot_;
   bool settingFolder_ = false;
   bool revealFolder_ = false;
-  int driveListIndex_ = -1;
-  int savedWidth_ = 0;
-  int savedHeight_ = 0;
-  int savedX_ = 0;
-  int savedY_ = 0;
-  int savedState_ = 0;
+
+  // The place and state the settings file gave (WindowState, X, Y, Width, Height).
+  Settings saved_;
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   bool sortingOn_ = false;
   bool progressWindowUsed_ = false;
+  bool playerCommandRunning_ = false;
+  bool closeAfterPlayerCommand_ = false;
 
   std::function<void()> endProgram_;
   std::function<bool(const QString&)> openDocument_;
   QString manualPath_;
-
-  // Controls.
-  ClientWidget* client_ = nullptr;
-  QComboBox* driveList_ = nullptr;
-  QTreeView* folderTree_ = nullptr;
-  QFileSystemModel* folderModel_ = nullptr;
-  QCheckBox* subfoldersCheck_ = nullptr;
-  QCheckBox* foldingCheck_ = nullptr;
-  QGroupBox* fieldFrame_ = nullptr;
-  std::array<QCheckBox*, 5> fieldChecks_{};
-  QGroupBox* modeFrame_ = nullptr;
-  QWidget* modePanel_ = nullptr;
-  QButtonGroup* modeGroup_ = nullptr;
-  std::array<QRadioButton*, 4> modeButtons_{};
-  QPushButton* moveUpButton_ = nullptr;
-  QPushButton* moveDownButton_ = nullptr;
-  QTreeView* playlistView_ = nullptr;
-  QPushButton* closeButton_ = nullptr;
-  QToolButton* sendToPlayerButton_ = nullptr;
-  QToolButton* karaokeButton_ = nullptr;
-  QToolButton* addToPlaylistButton_ = nullptr;
-  QWidget* keywordBackdrop_ = nullptr;
-  QLabel* keywordLabel_ = nullptr;
-  QComboBox* keywordBox_ = nullptr;
-  QPushButton* searchButton_ = nullptr;
-  QPushButton* narrowButton_ = nullptr;
-  QTreeView* resultView_ = nullptr;
-  ResultListModel* results_ = nullptr;
-  ResultListModel* playlist_ = nullptr;  // the pane's model
-  std::unique_ptr<PlaylistPane> pane_;  // its controls (PlaylistPaneControls) are children
-
-  // The player.
-  // The channel of playerPath_ (made again when it changes), or a test's.
-  PlayerChannel& Channel();
-  std::unique_ptr<PlayerChannel> channel_;
-  QString channelPath_;
-  bool channelForTesting_ = false;
-  PlayerHooks playerHooks_;
-  bool playerCommandRunning_ = false;
-  bool closeAfterPlayerCommand_ = false;
-
-  // Menus.
-  QMenu* applicationMenu_ = nullptr;
-  QMenu* playerMenu_ = nullptr;
-  QMenu* otherMenu_ = nullptr;
-  QMenu* resultMenu_ = nullptr;
-  QMenu* playlistMenu_ = nullptr;
-  QAction* buildDatabaseAction_ = nullptr;
-  QAction* rebuildDatabaseAction_ = nullptr;
-  QAction* csvExportAction_ = nullptr;
-  QAction* csvImportAction_ = nullptr;
-  QAction* choosePlayerAction_ = nullptr;
-  QAction* quitAction_ = nullptr;
-  QAction* testAction_ = nullptr;
-  QAction* helpAction_ = nullptr;
-  QAction* aboutAction_ = nullptr;
 };
 
 }  // namespace norvik

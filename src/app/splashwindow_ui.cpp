@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 #include "app/windowshape_ui.h"
 #include "common/appinfo.h"
@@ -47,9 +48,9 @@ QRect FittedLabelRect(const QLabel* label, const QRect& designed, Qt::Alignment 
   return r;
 }
 
-int& CloseDelayMs() {
-  static int delay = SplashWindow::kCloseDelayMs;
-  return delay;
+SplashWindow::CloseClock& TheCloseClock() {
+  static SplashWindow::CloseClock clock;
+  return clock;
 }
 
 QPointer<SplashWindow>& CurrentSplash() {
@@ -204,9 +205,7 @@ QWidget* SplashWindow::pictureView() const { return pictureView_; }
 
 SplashWindow* SplashWindow::Current() { return CurrentSplash().data(); }
 
-void SplashWindow::SetCloseDelayForTesting(int milliseconds) {
-  CloseDelayMs() = milliseconds > 0 ? milliseconds : kCloseDelayMs;
-}
+void SplashWindow::SetCloseClockForTesting(CloseClock clock) { TheCloseClock() = std::move(clock); }
 
 SplashWindow* SplashWindow::ShowSplash() {
   SplashWindow* form = CurrentSplash().data();
@@ -235,7 +234,11 @@ SplashWindow* SplashWindow::ShowSplash() {
 void SplashWindow::StartCloseWait() {
   // Each start of the wait closes the window when it ends; a wait ending after the window
   // was closed ends with it (the timer belongs to the window).
-  QTimer::singleShot(CloseDelayMs(), Qt::PreciseTimer, this, &QWidget::close);
+  if (TheCloseClock()) {
+    TheCloseClock()(this, kCloseDelayMs);
+    return;
+  }
+  QTimer::singleShot(kCloseDelayMs, Qt::PreciseTimer, this, &QWidget::close);
 }
 
 void SplashWindow::changeEvent(QEvent* event) {

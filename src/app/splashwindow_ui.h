@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 
 namespace norvik {
@@ -33,8 +35,11 @@ class SplashWindow final : public QWidget {
   // The window now open, or null.
   static SplashWindow* Current();
 
-  // Tests shorten the wait; 0 or less restores the normal delay.
-  static void SetCloseDelayForTesting(int milliseconds);
+  // The clock of the close wait: each start of the wait asks it to close the window after
+  // delayMs. By default a Qt timer of the window's; a test gives its own, so that the wait
+  // ends when the test moves its clock on, and an empty one restores the timer.
+  using CloseClock = std::function<void(SplashWindow* window, int delayMs)>;
+  static void SetCloseClockForTesting(CloseClock clock);
 
   QWidget* pictureView() const;
   QLabel* versionLabel() const { return versionLabel_; }

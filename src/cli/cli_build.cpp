@@ -12,6 +12,7 @@
 #include "cli/filekind.h"
 #include "cli/stderrprompt.h"
 #include "common/pathstyle.h"
+#include "core/appcore.h"
 #include "db/build.h"
 #include "db/cancelflag.h"
 #include "common/programfolder.h"
@@ -133,6 +134,81 @@ QString PlaceProblemText(const QString& database) {
   return QStringLiteral("cannot write the database: ") + database;
 }
 
+// What a build left out on walk errors (--keep-going), counted for the end of the run.
+struct LeftOut {
+  qint64 UnlistedFolders = 0;
+  qint64 UnreadEntries = 0;
+};
+
+// Each walk error on standard error; with keepGoing the build goes on without the folder
+// (or takes the entry as a file), else it stops.
+WalkErrorHandler WalkErrorReporter(bool keepGoing, ProgressView* view, LeftOut& leftOut) {
+  return [keepGoing, view, &leftOut](const WalkError& error) {
+    const QString cause = error.Description + QStringLiteral(" (") + QString::number(error.Number) +
+                          QLatin1Char(')');
+    QString message = QStringLiteral("norvik-cli build: ");
+    if (error.Name.isEmpty()) {
+      message += QStringLiteral("cannot list folder ") + error.Folder + QStringLiteral(": ") + cause;
+      if (keepGoing) message += QStringLiteral("; left out");
+      ++leftOut.UnlistedFolders;
+    } else {
+      message += QStringLiteral("cannot tell whether ") + error.Folder + error.Name +
+              QStringLiteral(" is a file or a folder: ") + cause;
+      if (keepGoing) message += QStringLiteral("; taken as a file");
+      ++leftOut.UnreadEntries;
+    }
+    view->Hide();  // on a terminal: the progress line goes first, and comes back
+    Err(message + QLatin1Char('\n'));
+    return keepGoing ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
+  };
+}
+
+// Each file or folder the build had to leave out, then how many.
+void ReportSkippedNames(const std::vector<SkippedName>& skipped) {
+  for (const SkippedName& name : skipped)
+    Err(QStringLiteral("norvik-cli: skipped (") + ReasonText(name.Reason) + QStringLiteral("): ") +
+        name.Path + QLatin1Char('\n'));
+  Err(QStringLiteral("norvik-cli: %1 file(s) or folder(s) not indexed").arg(skipped.size()) +
+      QLatin1Char('\n'));
+}
+
+// The lines that end the run, and its exit status.
+int ExitStatusOf(BuildOutcome outcome, const QString& database, const LeftOut& leftOut,
+                 const QString& summary) {
+  // Interrupted: the old database stays; 130 as for a command ended by SIGINT.
+  static_assert(kExitInterrupted == 128 + SIGINT);
+  switch (outcome) {
+    case BuildOutcome::Completed:
+      if (leftOut.UnlistedFolders > 0) {
+        Err(QStringLiteral("norvik-cli build: %1 folder(s) could not be listed\n")
+                .arg(leftOut.UnlistedFolders));
+      }
+      if (leftOut.UnreadEntries > 0) {
+        Err(QStringLiteral("norvik-cli build: %1 entr%2 could not be told file or folder\n")
+                .arg(leftOut.UnreadEntries)
+                .arg(leftOut.UnreadEntries == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
+      }
+      Err(summary);
+      return kExitOk;
+    case BuildOutcome::CancelledInWalk:
+    case BuildOutcome::CancelledInTags:
+      Err(QStringLiteral("norvik-cli: build cancelled; the database was not changed\n"));
+      return kExitInterrupted;
+    case BuildOutcome::Locked: return kExitLocked;  // the prompt has printed the one line
+    case BuildOutcome::Terminated:
+      Err(QStringLiteral("norvik-cli build: stopped; the database was not changed "
+                         "(--keep-going builds from what can be read)\n"));
+      return kExitFailed;
+    case BuildOutcome::OpenFailed:
+      Err(QStringLiteral("norvik-cli build: ") + PlaceProblemText(database) +
+          QLatin1Char('\n'));
+      return kExitFailed;
+    case BuildOutcome::WriteFailed:
+    case BuildOutcome::AlreadyRunning: break;
+  }
+  return kExitFailed;
+}
+
 }  // namespace
 
 int RunBuild(const CommandLine& line) {
@@ -162,7 +238,7 @@ int RunBuild(const CommandLine& line) {
   TerminalProgress terminal;
   NullProgressView silent;
   BuildSettings settings;
-  settings.Folder = QDir::toNativeSeparators(QDir::cleanPath(folderInfo.absoluteFilePath()));
+  settings.Folder = NativeFolder(folder);
   settings.SubFolders =
       line.Has("--no-subfolders") ? SubFolderState::Clear : SubFolderState::Ticked;
   settings.Full = line.Has("--full");
@@ -174,77 +250,25 @@ int RunBuild(const CommandLine& line) {
   settings.ClearCancelFlag = false;
   // No one can answer Retry or Cancel here. A folder that cannot be listed stops the build
   // (a database without it would lose its rows), unless --keep-going: then it is left out.
-  qint64 unlistedFolders = 0;
-  qint64 unreadEntries = 0;
-  settings.OnWalkError = [&](const WalkError& error) {
-    const QString cause = error.Description + QStringLiteral(" (") + QString::number(error.Number) +
-                          QLatin1Char(')');
-    QString message = QStringLiteral("norvik-cli build: ");
-    if (error.Name.isEmpty()) {
-      message += QStringLiteral("cannot list folder ") + error.Folder + QStringLiteral(": ") + cause;
-      if (keepGoing) message += QStringLiteral("; left out");
-      ++unlistedFolders;
-    } else {
-      message += QStringLiteral("cannot tell whether ") + error.Folder + error.Name +
-              QStringLiteral(" is a file or a folder: ") + cause;
-      if (keepGoing) message += QStringLiteral("; taken as a file");
-      ++unreadEntries;
-    }
-    settings.View->Hide();  // on a terminal: the progress line goes first, and comes back
-    Err(message + QLatin1Char('\n'));
-    return keepGoing ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
-  };
+  LeftOut leftOut;
+  settings.OnWalkError = WalkErrorReporter(keepGoing, settings.View, leftOut);
   settings.Terminate = [] {};  // the build returns Terminated, and the lock goes with it
-
-  // Each file or folder the build had to leave out, then how many.
-  settings.OnSkippedNames = [](const std::vector<SkippedName>& skipped) {
-    for (const SkippedName& name : skipped)
-      Err(QStringLiteral("norvik-cli: skipped (") + ReasonText(name.Reason) + QStringLiteral("): ") +
-          name.Path + QLatin1Char('\n'));
-    Err(QStringLiteral("norvik-cli: %1 file(s) or folder(s) not indexed").arg(skipped.size()) +
-        QLatin1Char('\n'));
-  };
+  settings.OnSkippedNames = ReportSkippedNames;
 
   // One line of the database per file: counted as the lines are written.
   qint64 lines = 0;
   settings.OnBytesWritten = [&lines](QByteArrayView bytes) { lines += bytes.count('\n'); };
 
+  // The build the window runs; the database named by --db is not the program's own, whose
+  // earlier version's copy a completed build removes.
+  AppCore core(prompt);
+  core.SetKeepBuiltTable(false);  // no search follows
   QElapsedTimer took;
   took.start();
-  const BuildOutcome outcome = BuildDatabase(settings);
+  const BuildOutcome outcome = core.Build(settings, line.Value("--db").isEmpty());
 
-  // Interrupted: the old database stays; 130 as for a command ended by SIGINT.
-  static_assert(kExitInterrupted == 128 + SIGINT);
-  switch (outcome) {
-    case BuildOutcome::Completed:
-      if (line.Value("--db").isEmpty()) RemoveOlderDatabase();  // the new one is whole now
-      if (unlistedFolders > 0) {
-        Err(QStringLiteral("norvik-cli build: %1 folder(s) could not be listed\n").arg(unlistedFolders));
-      }
-      if (unreadEntries > 0) {
-        Err(QStringLiteral("norvik-cli build: %1 entr%2 could not be told file or folder\n")
-                .arg(unreadEntries)
-                .arg(unreadEntries == 1 ? QStringLiteral("y") : QStringLiteral("ies")));
-      }
-      Err(BuildSummary(lines, took.elapsed(), tally.Read, tally.Kept));
-      return kExitOk;
-    case BuildOutcome::CancelledInWalk:
-    case BuildOutcome::CancelledInTags:
-      Err(QStringLiteral("norvik-cli: build cancelled; the database was not changed\n"));
-      return kExitInterrupted;
-    case BuildOutcome::Locked: return kExitLocked;  // the prompt has printed the one line
-    case BuildOutcome::Terminated:
-      Err(QStringLiteral("norvik-cli build: stopped; the database was not changed "
-                         "(--keep-going builds from what can be read)\n"));
-      return kExitFailed;
-    case BuildOutcome::OpenFailed:
-      Err(QStringLiteral("norvik-cli build: ") + PlaceProblemText(settings.DatabasePath) +
-          QLatin1Char('\n'));
-      return kExitFailed;
-    case BuildOutcome::WriteFailed:
-    case BuildOutcome::AlreadyRunning: break;
-  }
-  return kExitFailed;
+  return ExitStatusOf(outcome, settings.DatabasePath, leftOut,
+                      BuildSummary(lines, took.elapsed(), tally.Read, tally.Kept));
 }
 
 }  // namespace norvik::cli

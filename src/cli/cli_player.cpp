@@ -2,7 +2,6 @@
 // emptying and the karaoke button for scripts, through the same hand-over code as the window.
 #include "cli/cli_player.h"
 
-#include "app/settings.h"
 #include "cli/commands.h"
 #include "player/playerchannel.h"
 
@@ -55,24 +54,22 @@ QString FailureText(const PlayerReport& report, const QString& playerPath) {
 
 }  // namespace
 
-QString PlayerPathOf(const CommandLine& line) {
-  if (line.Has("--player")) return line.Value("--player");
-  // The window program's settings, whatever this program's own name is.
-  NeedApplication();
-  Settings settings;
-  ReadSettingsFile(SettingsFilePathToRead(QStringLiteral("norvik")), settings);
-  return settings.PlayerPath;
-}
-
-PlayerHooks PlayerHooksOf(const QString& command, const QString& playerPath) {
+void SetUpPlayer(AppCore& core, const CommandLine& line, const QString& command) {
   // The bus and the waits run on Qt's event loop.
   NeedApplication();
+  if (line.Has("--player")) {
+    core.SetPlayerPath(line.Value("--player"));
+  } else {
+    // The window program's settings, whatever this program's own name is.
+    Settings settings;
+    core.LoadSettings(settings, QStringLiteral("norvik"));
+  }
   PlayerHooks hooks = DefaultPlayerHooks();
-  hooks.Failed = [command, playerPath](const PlayerReport& report) {
+  hooks.Failed = [command, playerPath = core.PlayerPath()](const PlayerReport& report) {
     Err(QStringLiteral("norvik-cli ") + command + QStringLiteral(": ") +
         FailureText(report, playerPath) + QLatin1Char('\n'));
   };
-  return hooks;
+  core.SetPlayerHooks(hooks);
 }
 
 int ExitStatusOf(PlayerOutcome outcome) {
@@ -93,22 +90,19 @@ int RunPlayer(const CommandLine& line) {
   PlayerCommand command{};
   if (!clear && !ParseCommand(word, command))
     return UsageError(name, QStringLiteral("unknown command '%1'").arg(word));
-  const QString playerPath = PlayerPathOf(line);
-  const PlayerHooks hooks = PlayerHooksOf(name, playerPath);
-  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(playerPath, hooks);
   StderrPrompt prompt;
+  AppCore core(prompt);
+  SetUpPlayer(core, line, name);
   // Emptying the playlist is the hand-over of nothing that replaces it (the window's NEW
   // with nothing in the pane).
-  return ExitStatusOf(clear ? SendToPlayer({}, false, playerPath, *channel, prompt, hooks)
-                            : SendPlayerCommand(command, playerPath, *channel, prompt, hooks));
+  return ExitStatusOf(clear ? core.HandOver({}, false, false) : core.Transport(command));
 }
 
 int RunKaraoke(const CommandLine& line) {
-  const QString playerPath = PlayerPathOf(line);
-  const PlayerHooks hooks = PlayerHooksOf(QStringLiteral("karaoke"), playerPath);
-  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(playerPath, hooks);
   StderrPrompt prompt;
-  return ExitStatusOf(StartKaraoke(playerPath, *channel, prompt, hooks));
+  AppCore core(prompt);
+  SetUpPlayer(core, line, QStringLiteral("karaoke"));
+  return ExitStatusOf(core.Karaoke());
 }
 
 }  // namespace norvik::cli

@@ -53,6 +53,71 @@ bool ParseFields(const QString& list, std::array<bool, kDbFieldCount>& fields) {
   return true;
 }
 
+// The keywords of a keyword file: one a line, UTF-8 on every platform (a keyword file is
+// typed, not made by the program); a CR before the LF and a byte-order mark at the start are
+// not part of it. False (said on standard error) when it cannot be read.
+bool ReadKeywordFile(const QString& path, QStringList& keywords) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(path, file.errorString()));
+    return false;
+  }
+  QByteArray text = file.readAll();
+  if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
+  if (text.endsWith('\n')) text.chop(1);
+  keywords.clear();
+  if (text.isEmpty()) return true;
+  for (QByteArray keywordLine : text.split('\n')) {
+    if (keywordLine.endsWith('\r')) keywordLine.chop(1);
+    keywords << QString::fromUtf8(keywordLine);
+  }
+  return true;
+}
+
+// Whether the database at dbPath can be searched; why not on standard error. Only a regular
+// file is read: a folder cannot be, and a FIFO would block.
+bool CanSearch(const QString& dbPath) {
+  const QString kind = NonRegularFileKind(dbPath);
+  if (!kind.isEmpty()) {
+    Err(QStringLiteral("norvik-cli search: %1 is %2, not a database file\n").arg(dbPath, kind));
+    return false;
+  }
+  if (!QFileInfo(dbPath).isFile()) {
+    Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
+    return false;
+  }
+  if (QFile probe(dbPath); !probe.open(QIODevice::ReadOnly)) {
+    // There, but refused (permissions, the disk): the system's cause.
+    Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(dbPath, probe.errorString()));
+    return false;
+  }
+  return true;
+}
+
+// Matching database lines on standard output as they are, or with m3u8 each row as its
+// playlist entry: "Artist - Title" and the path, UTF-8.
+void WriteRows(QByteArrayView lines, bool m3u8) {
+  if (!m3u8) {
+    std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
+    return;
+  }
+  QByteArray out;
+  DbFieldViews views;
+  DbFieldsUtf8 storage;
+  while (!lines.isEmpty()) {
+    qsizetype end = lines.indexOf('\n');
+    if (end < 0) end = lines.size();
+    QByteArrayView row = lines.first(end);
+    lines = lines.sliced(std::min(end + 1, lines.size()));
+    if (row.endsWith('\r')) row.chop(1);
+    if (row.isEmpty() || !SplitDbLine(row, views, storage, nullptr)) continue;
+    out += M3u8Entry({TextOfUtf8Field(views[kDbPath]),
+                      PlaylistEntryTitle(TextOfUtf8Field(views[kDbArtist]),
+                                         TextOfUtf8Field(views[kDbTitle]))});
+  }
+  std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+}
+
 }  // namespace
 
 int RunSearch(const CommandLine& line) {
@@ -69,42 +134,9 @@ int RunSearch(const CommandLine& line) {
     return UsageError(QStringLiteral("a keyword and --keywords together"));
   if (!haveKeyword && !line.Has("--keywords")) return UsageError(QStringLiteral("no keyword given"));
   QStringList keywords{criteria.Keyword};
-  if (!keywordsPath.isEmpty()) {
-    // One keyword per line, UTF-8 on every platform (a keyword file is typed, not made by
-    // the program); a CR before the LF and a byte-order mark at the start are not part of it.
-    QFile file(keywordsPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-      Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n")
-              .arg(keywordsPath, file.errorString()));
-      return kExitUsage;
-    }
-    QByteArray text = file.readAll();
-    if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
-    if (text.endsWith('\n')) text.chop(1);
-    keywords.clear();
-    if (!text.isEmpty()) {
-      for (QByteArray keywordLine : text.split('\n')) {
-        if (keywordLine.endsWith('\r')) keywordLine.chop(1);
-        keywords << QString::fromUtf8(keywordLine);
-      }
-    }
-  }
+  if (!keywordsPath.isEmpty() && !ReadKeywordFile(keywordsPath, keywords)) return kExitUsage;
   const QString dbPath = DatabaseToReadOf(line);
-  // Only a regular file is read: a folder cannot be, and a FIFO would block.
-  const QString kind = NonRegularFileKind(dbPath);
-  if (!kind.isEmpty()) {
-    Err(QStringLiteral("norvik-cli search: %1 is %2, not a database file\n").arg(dbPath, kind));
-    return kExitUsage;
-  }
-  if (!QFileInfo(dbPath).isFile()) {
-    Err(QStringLiteral("norvik-cli search: database not found: %1\n").arg(dbPath));
-    return kExitUsage;
-  }
-  if (QFile probe(dbPath); !probe.open(QIODevice::ReadOnly)) {
-    // There, but refused (permissions, the disk): the system's cause.
-    Err(QStringLiteral("norvik-cli search: cannot read %1: %2\n").arg(dbPath, probe.errorString()));
-    return kExitUsage;
-  }
+  if (!CanSearch(dbPath)) return kExitUsage;
 
   // Every output line is one row: the fields as the database holds them (a TAB inside a
   // field after a backslash), so it splits back into the same five fields. With a keyword
@@ -117,28 +149,8 @@ int RunSearch(const CommandLine& line) {
   options.LongLines = &longLines;
   for (const QString& keyword : keywords) {
     criteria.Keyword = keyword;
-    const StreamSearchResult result = StreamSearchFile(dbPath, criteria, [m3u8](QByteArrayView lines) {
-      if (!m3u8) {
-        std::fwrite(lines.data(), 1, static_cast<size_t>(lines.size()), stdout);
-        return;
-      }
-      // Each row as its playlist entry: "Artist - Title" and the path, UTF-8.
-      QByteArray out;
-      DbFieldViews views;
-      DbFieldsUtf8 storage;
-      while (!lines.isEmpty()) {
-        qsizetype end = lines.indexOf('\n');
-        if (end < 0) end = lines.size();
-        QByteArrayView row = lines.first(end);
-        lines = lines.sliced(std::min(end + 1, lines.size()));
-        if (row.endsWith('\r')) row.chop(1);
-        if (row.isEmpty() || !SplitDbLine(row, views, storage, nullptr)) continue;
-        out += M3u8Entry({TextOfUtf8Field(views[kDbPath]),
-                          PlaylistEntryTitle(TextOfUtf8Field(views[kDbArtist]),
-                                             TextOfUtf8Field(views[kDbTitle]))});
-      }
-      std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
-    }, options);
+    const StreamSearchResult result = StreamSearchFile(
+        dbPath, criteria, [m3u8](QByteArrayView lines) { WriteRows(lines, m3u8); }, options);
     if (result == StreamSearchResult::NotRead) {
       Err(QStringLiteral("norvik-cli search: cannot read %1\n").arg(dbPath));
       return kExitUsage;

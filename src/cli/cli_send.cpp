@@ -12,7 +12,6 @@
 #include "cli/commands.h"
 #include "common/codepage.h"
 #include "player/m3u8.h"
-#include "player/playerchannel.h"
 
 namespace norvik::cli {
 namespace {
@@ -77,12 +76,10 @@ int RunSend(const CommandLine& line) {
                        "touched\n"));
     return kExitFailed;
   }
-  const QString playerPath = PlayerPathOf(line);
-  const PlayerHooks hooks = PlayerHooksOf(command, playerPath);
-  const std::unique_ptr<PlayerChannel> channel = MakePlayerChannelFor(playerPath, hooks);
   StderrPrompt prompt;
-  const PlayerOutcome outcome =
-      SendToPlayer(paths, line.Has("--add"), playerPath, *channel, prompt, hooks);
+  AppCore core(prompt);
+  SetUpPlayer(core, line, command);
+  const PlayerOutcome outcome = core.HandOver(paths, line.Has("--add"), false);
   if (outcome != PlayerOutcome::Ok) return ExitStatusOf(outcome);
   return left > 0 ? kExitFailed : kExitOk;
 }

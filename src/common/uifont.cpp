@@ -1,10 +1,6 @@
 // The choice of the user-interface font.
 #include "common/uifont.h"
 
-#include <QFont>
-#include <QFontDatabase>
-#include <QRawFont>
-
 namespace norvik {
 namespace {
 
@@ -14,20 +10,6 @@ QString& ChosenName() {
 }
 
 }  // namespace
-
-bool HasLatinAndJapanese(const QString& family) {
-  const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
-  if (!systems.contains(QFontDatabase::Latin) || !systems.contains(QFontDatabase::Japanese))
-    return false;
-  // Where the writing systems are read from the code pages a font declares (Windows' font
-  // files through FreeType), a family may claim Latin without a single Latin letter (Droid
-  // Sans Fallback does): its own font must hold the letters too.
-  const QRawFont own = QRawFont::fromFont(QFont(family));
-  if (!own.isValid() || own.familyName() != family) return false;
-  for (const QChar c : QStringView(u"AZaz09\\\u3042\u30A2\u6F22"))  // あ ア 漢
-    if (!own.supportsCharacter(c)) return false;
-  return true;
-}
 
 QString ChooseFont(const QStringList& installedFamilies, const QStringList& japaneseFamilies,
                    const FontFamilyTest& usable) {

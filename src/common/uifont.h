@@ -1,5 +1,6 @@
 // The program's user-interface font: one family name, chosen once per process from the
-// installed families, applied to every window (uifont_ui.h).
+// installed families, applied to every window (uifont_ui.h). Logic only: what the font
+// database and fontconfig say about the families is asked in uifont_ui.h.
 #pragma once
 
 #include <QString>
@@ -16,21 +17,6 @@ inline QString UIFontSecondChoice() {
 }
 // Neither is installed and no family covers Japanese: the platform's default font.
 inline QString UIFontSystem() { return QStringLiteral("System"); }
-
-// The names under which the families with Japanese letters may be installed, best first;
-// empty when no installed family covers Japanese. The choice takes the first of them that
-// has Latin letters as well (HasLatinAndJapanese), so a control draws both from one family
-// whatever the locale (a family with Japanese letters alone, such as Droid Sans Fallback,
-// leaves Latin text to a fallback font of other metrics and another look).
-//   Linux: fontconfig's ranking for the language "ja" (e.g. Noto Sans CJK JP), proportional
-//          families first.
-//   Windows: the Japanese user-interface families, then any family with Japanese letters,
-//          proportional ones first.
-QStringList JapaneseFontFamilies();
-
-// Whether the font database gives family both the Latin and the Japanese writing system,
-// and the family's own font has Latin and Japanese letters. Needs a QGuiApplication.
-bool HasLatinAndJapanese(const QString& family);
 
 // Which families the choice may take; every family when null.
 using FontFamilyTest = std::function<bool(const QString& family)>;

@@ -1,9 +1,28 @@
-// Applies the program's user-interface font to a window.
+// The program's user-interface font on the windows: which installed families have Latin and
+// Japanese letters (the font database, fontconfig on Linux), and the font applied to a window.
 #pragma once
+
+#include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace norvik {
+
+// The names under which the families with Japanese letters may be installed, best first;
+// empty when no installed family covers Japanese. The choice takes the first of them that
+// has Latin letters as well (HasLatinAndJapanese), so a control draws both from one family
+// whatever the locale (a family with Japanese letters alone, such as Droid Sans Fallback,
+// leaves Latin text to a fallback font of other metrics and another look).
+//   Linux: fontconfig's ranking for the language "ja" (e.g. Noto Sans CJK JP), proportional
+//          families first.
+//   Windows: the Japanese user-interface families, then any family with Japanese letters,
+//          proportional ones first.
+QStringList JapaneseFontFamilies();
+
+// Whether the font database gives family both the Latin and the Japanese writing system,
+// and the family's own font has Latin and Japanese letters. Needs a QGuiApplication.
+bool HasLatinAndJapanese(const QString& family);
 
 // Sets the font family of window and of each widget inside it to UIFontName (choosing it
 // first from QFontDatabase::families() and JapaneseFontFamilies(), among the families with

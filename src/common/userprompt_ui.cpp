@@ -8,7 +8,7 @@
 #include <QStyle>
 
 #include "common/appinfo.h"
-#include "common/textlines.h"
+#include "common/textlines_ui.h"
 
 namespace norvik {
 namespace {

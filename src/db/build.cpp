@@ -24,6 +24,7 @@
 #include "db/dbtexts.h"
 #include "db/dbindex.h"
 #include "db/eventpacer.h"
+#include "db/pausepoint.h"
 #include "db/recordpipeline.h"
 #include "db/writeback.h"
 #include "db/trackrecord.h"
@@ -232,6 +233,7 @@ class BuildRun {
     if (settings_.ClearCancelFlag) SetCancelFlag(false);
     if (const std::optional<BuildOutcome> stopped = Walk()) return *stopped;
     if (!OpenDatabase()) return BuildOutcome::OpenFailed;
+    PausePoint("tags");
     if (const std::optional<BuildOutcome> stopped = ReadTags()) return *stopped;
     return Commit();
   }
@@ -326,10 +328,15 @@ class BuildRun {
     // the lines come back in list order, each with the facts of its file for the new index.
     if (old_) {
       kept_.emplace(*old_);
-      if (!kept_->Decide(files_, workers_, settings_.ProcessEvents))
+      // What the walk's listing told of a file (where it told anything) is taken where the
+      // file's folder has not changed since this build began.
+      const FolderUnchanged unchanged = [this](const FileStat& folder) {
+        return index_.EarlierThanStart(folder);
+      };
+      if (!kept_->Decide(files_, workers_, settings_.ProcessEvents, unchanged))
         return EndTags(BuildOutcome::CancelledInTags);
       for (std::size_t i = 0; i < files_.size(); ++i) {
-        if (!files_[i].Path.isEmpty()) toRead_.push_back(files_[i]);
+        if (kept_->Entry(i) == nullptr) toRead_.push_back(files_[i]);
       }
     }
     records_.emplace(old_ ? toRead_ : files_, workers_, RecordPipeline::kDefaultWindow,
@@ -338,7 +345,10 @@ class BuildRun {
     const qint64 count = static_cast<qint64>(files_.size());
     EventPacer pacer(settings_.EventIntervalMs);
     for (qint64 j = 0; j < count; ++j) {
-      if (const std::optional<BuildOutcome> stopped = TakeLine(j)) return stopped;
+      // Kept lines that follow one another come in one copy, unless every file has its
+      // event pass.
+      const std::size_t most = pacer.EveryItem() ? 1 : std::size_t(count - j);
+      if (const std::optional<BuildOutcome> stopped = TakeLines(j, most)) return stopped;
       if (pacer.Due()) {
         // The label names the file last read (in a full build, every file); the bar counts
         // copied lines too.
@@ -348,7 +358,7 @@ class BuildRun {
         pacer.Passed();
         flushNext_ = true;
       }
-      if (filled_ == kBatchSize) {
+      if (filled_ >= kBatchSize) {
         if (!WriteBatch(flushNext_)) return EndTags(BuildOutcome::WriteFailed);
         flushNext_ = false;
         filled_ = 0;
@@ -365,30 +375,35 @@ class BuildRun {
     return std::nullopt;
   }
 
-  // Adds the line of list entry j to the batch, copied or read; the outcome when the build
-  // stops there.
-  std::optional<BuildOutcome> TakeLine(qint64 j) {
+  // Adds the line of list entry j to the batch, copied or read, and when it is copied the
+  // copied lines of up to most - 1 entries after it whose old lines follow it in the old
+  // database (j then is the last one's); the outcome when the build stops there.
+  std::optional<BuildOutcome> TakeLines(qint64& j, std::size_t most) {
     FileEntry& entry = files_[static_cast<std::size_t>(j)];
-    const IndexEntry* keptEntry = kept_ ? kept_->Entry(static_cast<std::size_t>(j)) : nullptr;
+    const HeldEntry* keptEntry = kept_ ? kept_->Entry(static_cast<std::size_t>(j)) : nullptr;
     if (entry.Path.isEmpty() && keptEntry == nullptr) return std::nullopt;
     if (CancelFlag()) return EndTags(BuildOutcome::CancelledInTags);  // unwritten records drop
-    LineFacts facts;
-    const qsizetype before = batch_.size();
     if (keptEntry != nullptr) {
       // Read a moment ago when it was decided on: failing now, the old database is no
       // longer readable, and nothing is replaced.
-      if (!kept_->Take(*keptEntry, batch_, facts)) {
+      const std::size_t run = kept_->Take(static_cast<std::size_t>(j), most, batch_,
+                                          indexing_ ? &index_ : nullptr);
+      if (run == 0) {
         prompt_.ShowMessage(dbtexts::OldDatabaseUnreadableMessage());
         return EndTags(BuildOutcome::WriteFailed);
       }
-      ++tally_.Kept;
-    } else {
-      // In a full build the entry is the pipeline's once the next line is taken; a worker
-      // empties it later.
-      records_->TakeInto(old_ ? nextRead_++ : static_cast<std::size_t>(j), batch_, &facts);
-      ++tally_.Read;
-      reading_ = entry.Path;
+      tally_.Kept += qint64(run);
+      filled_ += int(run);
+      j += qint64(run) - 1;
+      return std::nullopt;
     }
+    LineFacts facts;
+    const qsizetype before = batch_.size();
+    // In a full build the entry is the pipeline's once the next line is taken; a worker
+    // empties it later.
+    records_->TakeInto(old_ ? nextRead_++ : static_cast<std::size_t>(j), batch_, &facts);
+    ++tally_.Read;
+    reading_ = entry.Path;
     if (batch_.size() == before) {
       // It vanished or could not be read since the walk: no row of empty fields for it.
       walk_.Skipped.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
@@ -483,6 +498,7 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
           TakeBuildLock(lock, settings.DatabasePath, prompt))
     return *refused;
   const RunningMark running;
+  PausePoint("locked");
   BuildRun run(settings, prompt);
   return run.Run();
 }

@@ -9,7 +9,7 @@
 #include <QWindow>
 
 #include "common/appinfo.h"
-#include "common/textlines.h"
+#include "common/textlines_ui.h"
 #include "common/twips_ui.h"
 #include "common/uifont_ui.h"
 #include "db/cancelflag.h"

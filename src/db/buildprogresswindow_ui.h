@@ -47,6 +47,8 @@ class BuildProgressWindow final : public QWidget, public ProgressView {
 
   // The latest label text, whether painted yet or not (the label shows it in lines).
   QString LabelText() const { return label_; }
+  // Whether the label and the bar show the latest values (none is waiting for a refresh).
+  bool ShowsLatest() const { return !dirty_; }
   QLabel* folderLabel() const { return folderLabel_; }
   QPushButton* cancelButton() const { return cancelButton_; }
   QProgressBar* progressBar() const { return progressBar_; }

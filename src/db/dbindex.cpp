@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
 #include <tuple>
 
 #include "common/codepage.h"
@@ -22,6 +25,9 @@ constexpr char kMagic[8] = {'N', 'R', 'V', 'K', 'I', 'D', 'X', '1'};
 // Texts in the header longer than this are a damaged file, not a folder.
 constexpr std::uint32_t kMaxHeaderText = 1 << 20;
 constexpr qint64 kBlock = qint64(64) << 10;
+// A file is summed in parts of at least this size, on at most this many threads.
+constexpr qint64 kChecksumPart = qint64(4) << 20;
+constexpr qint64 kChecksumThreads = 8;
 constexpr std::int64_t kSecond = 1000000000;
 // FAT keeps modification times in steps of two seconds.
 constexpr std::int64_t kCoarseMargin = 2 * kSecond;
@@ -108,8 +114,26 @@ QByteArray FactsBytes(const DatabaseFacts& facts) {
   return out;
 }
 
-bool ByIdentity(const IndexEntry& a, const IndexEntry& b) {
-  return std::tie(a.Volume, a.Node, a.LineOffset) < std::tie(b.Volume, b.Node, b.LineOffset);
+// By volume number, node, then line. (A held entry's fields are packed: they are compared
+// as values, never bound to references.)
+bool ByIdentity(const HeldEntry& a, const HeldEntry& b) {
+  const std::uint32_t va = a.VolumeNumber(), vb = b.VolumeNumber();
+  if (va != vb) return va < vb;
+  const std::uint64_t na = a.Node, nb = b.Node;
+  if (na != nb) return na < nb;
+  const std::uint64_t pa = a.Place, pb = b.Place;
+  return pa < pb;
+}
+
+void ToLittleEndian(IndexEntry& e) {
+  e.Volume = qToLittleEndian(e.Volume);
+  e.Node = qToLittleEndian(e.Node);
+  e.Size = qToLittleEndian(e.Size);
+  e.Modified = qToLittleEndian(e.Modified);
+  e.Changed = qToLittleEndian(e.Changed);
+  e.LineOffset = qToLittleEndian(e.LineOffset);
+  e.LineBytes = qToLittleEndian(e.LineBytes);
+  e.PathBytes = qToLittleEndian(e.PathBytes);
 }
 
 void FromLittleEndian(IndexEntry& e) {
@@ -135,16 +159,50 @@ QString IndexPathFor(const QString& databasePath) {
 bool FileChecksum(const QString& path, std::uint32_t& crc) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-  QByteArray block(kBlock, Qt::Uninitialized);
-  std::uint32_t sum = 0;
-  for (;;) {
-    if (CancelFlag()) return false;
-    const qint64 got = file.read(block.data(), kBlock);
-    if (got < 0) return false;
-    if (got == 0) break;
-    sum = Crc(sum, block.constData(), std::size_t(got));
+  const qint64 size = file.size();
+  file.close();
+  // A large file in parts read side by side, their sums combined: the database is summed
+  // at the start and the end of every update, and one thread would wait on it.
+  // (crc32_combine takes a part's length as a long, which has 32 bits on Windows.)
+  const int parts = size / kChecksumThreads > 0x7FFFFFFF
+                        ? 1
+                        : int(std::clamp<qint64>(size / kChecksumPart, 1, kChecksumThreads));
+  const qint64 partBytes = (size / parts + kBlock - 1) / kBlock * kBlock;
+  struct Part {
+    std::uint32_t Crc = 0;
+    qint64 Bytes = 0;
+    bool Ok = false;
+  };
+  std::vector<Part> sums(static_cast<std::size_t>(parts));
+  const auto sum = [&](int k) {
+    Part& part = sums[std::size_t(k)];
+    QFile own(path);
+    if (!own.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !own.seek(k * partBytes)) return;
+    const qint64 end = k + 1 == parts ? std::numeric_limits<qint64>::max() : (k + 1) * partBytes;
+    QByteArray block(kBlock, Qt::Uninitialized);
+    for (qint64 at = k * partBytes; at < end;) {
+      if (CancelFlag()) return;
+      const qint64 got = own.read(block.data(), std::min(kBlock, end - at));
+      if (got < 0) return;
+      if (got == 0) break;
+      part.Crc = Crc(part.Crc, block.constData(), std::size_t(got));
+      part.Bytes += got;
+      at += got;
+    }
+    part.Ok = true;
+  };
+  std::vector<std::thread> threads;
+  for (int k = 1; k < parts; ++k) threads.emplace_back(sum, k);
+  sum(0);
+  for (std::thread& t : threads) t.join();
+  if (!sums.front().Ok) return false;
+  std::uint32_t all = sums.front().Crc;
+  for (std::size_t k = 1; k < sums.size(); ++k) {
+    if (!sums[k].Ok) return false;
+    all = static_cast<std::uint32_t>(
+        crc32_combine(all, sums[k].Crc, static_cast<z_off_t>(sums[k].Bytes)));
   }
-  crc = sum;
+  crc = all;
   return true;
 }
 
@@ -175,25 +233,43 @@ std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const Inde
     return nullptr;
   }
 
+  // The entries, read a block at a time and held without their volumes, must tile the
+  // database exactly.
   auto index = std::unique_ptr<OldIndex>(new OldIndex);
-  index->entries_.resize(std::size_t(facts.Count));
-  const qint64 bodyBytes = qint64(facts.Count) * entryBytes;
-  char* body = reinterpret_cast<char*>(index->entries_.data());
-  if (bodyBytes > 0 && file.read(body, bodyBytes) != bodyBytes) return nullptr;
+  index->entries_.reserve(std::size_t(facts.Count));
+  std::uint32_t bodyCrc = header.Checksum();
+  std::uint64_t offset = 0;
+  constexpr std::uint64_t kEntriesPerBlock = 1024;
+  std::vector<IndexEntry> block(std::size_t(std::min<std::uint64_t>(kEntriesPerBlock, facts.Count)));
+  for (std::uint64_t done = 0; done < facts.Count;) {
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(kEntriesPerBlock, facts.Count - done));
+    char* bytes = reinterpret_cast<char*>(block.data());
+    const qint64 want = qint64(n) * entryBytes;
+    if (file.read(bytes, want) != want) return nullptr;
+    bodyCrc = Crc(bodyCrc, bytes, std::size_t(want));
+    for (std::size_t k = 0; k < n; ++k) {
+      IndexEntry& e = block[k];
+      FromLittleEndian(e);
+      if (e.LineOffset != offset || e.LineBytes < 3 || e.PathBytes > e.LineBytes - 3 ||
+          e.LineOffset >> 48 != 0)
+        return nullptr;
+      offset += e.LineBytes;
+      std::size_t volume = 0;
+      while (volume < index->volumes_.size() && index->volumes_[volume] != e.Volume) ++volume;
+      if (volume == index->volumes_.size()) {
+        if (volume == 0xFFFF) return nullptr;  // no collection spans so many volumes
+        index->volumes_.push_back(e.Volume);
+      }
+      index->entries_.push_back(HeldEntry{e.Node, e.Size, e.Modified, e.Changed,
+                                          e.LineOffset | (std::uint64_t(volume) << 48),
+                                          e.LineBytes});
+    }
+    done += n;
+  }
   char trailer[4];
   if (file.read(trailer, 4) != 4) return nullptr;
-  if (Crc(header.Checksum(), body, std::size_t(bodyBytes)) != qFromLittleEndian<std::uint32_t>(trailer))
-    return nullptr;
+  if (bodyCrc != qFromLittleEndian<std::uint32_t>(trailer)) return nullptr;
   file.close();
-
-  // The lines must tile the database exactly.
-  std::uint64_t offset = 0;
-  for (IndexEntry& e : index->entries_) {
-    FromLittleEndian(e);
-    if (e.LineOffset != offset || e.LineBytes < 3 || e.PathBytes > e.LineBytes - 3)
-      return nullptr;
-    offset += e.LineBytes;
-  }
   if (offset != std::uint64_t(facts.Size)) return nullptr;
 
   std::uint32_t crc = 0;
@@ -212,25 +288,37 @@ std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const Inde
   return index;
 }
 
-std::pair<const IndexEntry*, const IndexEntry*> OldIndex::Find(std::uint64_t volume,
-                                                               std::uint64_t node) const {
-  const auto less = [](const IndexEntry& e, std::pair<std::uint64_t, std::uint64_t> key) {
-    return std::tie(e.Volume, e.Node) < std::tie(key.first, key.second);
+std::pair<const HeldEntry*, const HeldEntry*> OldIndex::Find(std::uint64_t volume,
+                                                             std::uint64_t node) const {
+  const HeldEntry* base = entries_.data();
+  const auto number = std::find(volumes_.begin(), volumes_.end(), volume);
+  if (number == volumes_.end()) return {base, base};
+  const auto key = std::make_pair(std::uint32_t(number - volumes_.begin()), node);
+  const auto less = [](const HeldEntry& e, std::pair<std::uint32_t, std::uint64_t> k) {
+    const std::uint64_t n = e.Node;
+    return std::make_pair(e.VolumeNumber(), n) < k;
   };
-  const auto key = std::make_pair(volume, node);
   const auto first = std::lower_bound(entries_.begin(), entries_.end(), key, less);
   auto last = first;
-  while (last != entries_.end() && last->Volume == volume && last->Node == node) ++last;
-  const IndexEntry* base = entries_.data();
+  while (last != entries_.end() && last->VolumeNumber() == key.first && last->Node == node) ++last;
   return {base + (first - entries_.begin()), base + (last - entries_.begin())};
 }
 
-bool OldIndex::MayKeep(const FileStat& stat) const {
+IndexEntry OldIndex::Stored(const HeldEntry& e, std::uint32_t pathBytes) const {
+  return IndexEntry{volumes_[e.VolumeNumber()], e.Node, e.Size, e.Modified, e.Changed,
+                    e.LineOffset(), e.LineBytes, pathBytes};
+}
+
+bool TimesEarlierThan(const FileStat& stat, std::int64_t stamp, bool stampCoarse) {
   // A time in whole seconds most likely comes from a file system that keeps no more.
-  const bool coarse = coarse_ || stat.CoarseTimes || stat.Modified % kSecond == 0 ||
+  const bool coarse = stampCoarse || stat.CoarseTimes || stat.Modified % kSecond == 0 ||
                       (stat.Changed != 0 && stat.Changed % kSecond == 0);
-  const std::int64_t limit = stamp_ - (coarse ? kCoarseMargin : 0);
+  const std::int64_t limit = stamp - (coarse ? kCoarseMargin : 0);
   return stat.Modified < limit && stat.Changed < limit;
+}
+
+bool OldIndex::MayKeep(const FileStat& stat) const {
+  return TimesEarlierThan(stat, stamp_, coarse_);
 }
 
 bool IndexWriter::Open(const QString& databasePath, const IndexScope& scope) {
@@ -241,6 +329,7 @@ bool IndexWriter::Open(const QString& databasePath, const IndexScope& scope) {
     return false;
   }
   stamp_ = file_->fileTime(QFileDevice::FileModificationTime);
+  coarse_ = HasCoarseTimes(QFileInfo(databasePath).absolutePath());
   header_ = FixedHeader(scope);
   factsAt_ = header_.size();
   header_ += FactsBytes(DatabaseFacts());
@@ -269,6 +358,17 @@ void IndexWriter::Add(const FileStat& stat, bool reusable, std::int64_t lineByte
   pending_.append(reinterpret_cast<const char*>(&e), sizeof e);
   if (!fits) failed_ = true;  // a line the index cannot describe: no index this time
   offset_ += std::uint64_t(lineBytes);
+  ++count_;
+  if (pending_.size() >= kBlock) Flush();
+}
+
+void IndexWriter::AddKept(const IndexEntry& old) {
+  if (!file_ || failed_) return;
+  IndexEntry e = old;  // read checked: its line fits
+  e.LineOffset = offset_;
+  ToLittleEndian(e);
+  pending_.append(reinterpret_cast<const char*>(&e), sizeof e);
+  offset_ += old.LineBytes;
   ++count_;
   if (pending_.size() >= kBlock) Flush();
 }
@@ -312,6 +412,12 @@ bool IndexWriter::Commit(const QString& databasePath) {
   const bool ok = file_->commit();
   file_.reset();
   return ok;
+}
+
+bool IndexWriter::EarlierThanStart(const FileStat& stat) const {
+  // The stamp is known to the millisecond: a time within it counts as not earlier.
+  return file_ && stamp_.isValid() &&
+         TimesEarlierThan(stat, stamp_.toMSecsSinceEpoch() * 1000000, coarse_);
 }
 
 void IndexWriter::Discard() {

@@ -12,6 +12,8 @@ class EventPacer {
   // intervalMs <= 0: every item is due.
   explicit EventPacer(int intervalMs) : intervalMs_(intervalMs) {}
 
+  // Whether every item is due (an event pass for each).
+  bool EveryItem() const { return intervalMs_ <= 0; }
   bool Due() const { return intervalMs_ <= 0 || !clock_.isValid() || clock_.elapsed() >= intervalMs_; }
   // Called when the pass is over; the interval counts from here.
   void Passed() {

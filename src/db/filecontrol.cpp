@@ -1,11 +1,18 @@
 // Path joining and the location of the database file.
 #include "db/filecontrol.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/dbindex.h"
 
 namespace norvik {
+
+QString NativeFolder(const QString& folder) {
+  return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+}
 
 QString JoinPath(const QString& folder, const QString& name) {
   const QChar sep = PathSeparator();

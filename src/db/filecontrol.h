@@ -12,6 +12,10 @@ inline constexpr char16_t kDatabaseFileName[] = u"mp3db.txt";
 // with one (a drive or file-system root). The separator is the platform's.
 QString JoinPath(const QString& folder, const QString& name);
 
+// A folder as the build and the folder lists hold it: absolute, cleaned, with the
+// platform's separators.
+QString NativeFolder(const QString& folder);
+
 // JoinPath(ProgramFolder(), "mp3db.txt"): where a build writes the database.
 QString DatabasePath();
 

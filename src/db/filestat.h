@@ -7,14 +7,18 @@
 // the listing had to stat the entry anyway (a file system that gives no entry types, such
 // as a FUSE share), that stat is taken instead of asking again.
 // Windows: the folder listing gives all of it (GetFileInformationByHandleEx with
-// FileIdBothDirectoryInfo), so nothing is asked per file; the lister fills FileStat in.
+// FileIdBothDirectoryInfo), so nothing is asked per file: the lister fills FileStat in.
+// The update decides once the walk is over: what a listing gave is taken only for a folder
+// whose times show no change since the build began (one call per folder); a changed folder
+// is listed again (Windows) or its files asked (POSIX).
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "tags/tagfile.h"
 
@@ -34,23 +38,28 @@ struct FileStat {
   bool Known() const { return Size >= 0; }
 };
 
+// Whether a folder, by its times (FileStat's Modified, Changed and CoarseTimes), has not
+// changed since before the build began: then no name of it was added, removed or renamed
+// while the build ran, and what its listing told of its files still holds.
+using FolderUnchanged = std::function<bool(const FileStat& folder)>;
+
 // The folder a worker thread stats files in, held open between files of one folder.
 class StatFolder {
  public:
-  StatFolder() = default;
+  StatFolder();
   ~StatFolder();
   StatFolder(const StatFolder&) = delete;
   StatFolder& operator=(const StatFolder&) = delete;
+
+  struct Held;  // what the platform keeps of the folder
 
  private:
   friend bool ReadFileStat(const QString&, const FileStat&, StatFolder&, FileStat&);
   friend bool FileStatOfOpened(const QString&, const FileStat&, const OpenedFileFacts&,
                                StatFolder&, FileStat&);
-  // Holds folderName open (POSIX), unless it is the folder held already.
-  void Enter(QByteArrayView folderName);
-  QByteArray folder_;          // the folder's path as the system spells it
-  std::intptr_t native_ = -1;  // its descriptor; -1 when none is open
-  bool coarse_ = false;
+  friend bool ReadCurrentFileStat(const QString&, const FileStat&, const FolderUnchanged&,
+                                  StatFolder&, FileStat&);
+  std::unique_ptr<Held> held_;
 };
 
 // The identity, size and times of the regular file path names (a link is followed), as
@@ -65,6 +74,15 @@ bool ReadFileStat(const QString& path, const FileStat& listed, StatFolder& folde
 // nothing (it failed; Windows), ReadFileStat answers.
 bool FileStatOfOpened(const QString& path, const FileStat& listed, const OpenedFileFacts& opened,
                       StatFolder& folder, FileStat& out);
+
+// The same as the file stands now, once the walk is over: what the update decides on, so
+// that a file deleted or replaced since its folder was listed is not taken for the one
+// listed. listed (what the listing gave, where it gave anything) is taken when the file's
+// folder is unchanged by that test (asked once per folder); otherwise the file is asked
+// again: POSIX: statx; Windows: its folder listed again (one call for many files), a link's
+// target through a handle.
+bool ReadCurrentFileStat(const QString& path, const FileStat& listed,
+                         const FolderUnchanged& unchanged, StatFolder& folder, FileStat& out);
 
 // The same for a file of the program's own (the database, its index), by its path alone.
 bool ReadPathStat(const QString& path, FileStat& out);

@@ -28,10 +28,10 @@ std::int64_t Nanoseconds(const struct statx_timestamp& t) {
   return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_nsec);
 }
 
-int StatRetrying(int folder, const char* name, struct statx& sx) {
+int StatRetrying(int folder, const char* name, struct statx& sx, int flags = 0) {
   int rc = 0;
   do {
-    rc = ::statx(folder, name, AT_STATX_SYNC_AS_STAT,
+    rc = ::statx(folder, name, AT_STATX_SYNC_AS_STAT | flags,
                  STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx);
   } while (rc != 0 && errno == EINTR);
   return rc;
@@ -50,35 +50,74 @@ bool FromStatx(const struct statx& sx, bool coarse, FileStat& out) {
 
 }  // namespace
 
-StatFolder::~StatFolder() {
-  if (native_ != -1) ::close(static_cast<int>(native_));
-}
+struct StatFolder::Held {
+  QByteArray Folder;  // the folder's path as the system spells it
+  int Native = -1;    // its descriptor; -1 when none is open
+  bool Coarse = false;
+  int Unchanged = -1;  // whether the folder passed the caller's test; -1: not asked yet
+  ~Held() {
+    if (Native != -1) ::close(Native);
+  }
+};
 
-void StatFolder::Enter(QByteArrayView folderName) {
-  if (QByteArrayView(folder_) == folderName) return;
-  if (native_ != -1) ::close(static_cast<int>(native_));
-  folder_ = folderName.toByteArray();
+StatFolder::StatFolder() : held_(std::make_unique<Held>()) {}
+StatFolder::~StatFolder() = default;
+
+namespace {
+
+// Holds folderName open, unless it is the folder held already.
+void Enter(StatFolder::Held& held, QByteArrayView folderName) {
+  if (QByteArrayView(held.Folder) == folderName) return;
+  if (held.Native != -1) ::close(held.Native);
+  held.Folder = folderName.toByteArray();
   int fd = -1;
   do {
-    fd = ::open(folder_.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    fd = ::open(held.Folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  native_ = fd;
-  coarse_ = fd != -1 && FolderHasCoarseTimes(fd);
+  held.Native = fd;
+  held.Coarse = fd != -1 && FolderHasCoarseTimes(fd);
+  held.Unchanged = -1;
 }
+
+}  // namespace
 
 bool ReadFileStat(const QString& path, const FileStat& listed, StatFolder& folder, FileStat& out) {
   out = listed;
   if (listed.Known()) return true;
+  return ReadCurrentFileStat(path, listed, {}, folder, out);
+}
+
+bool ReadCurrentFileStat(const QString& path, const FileStat& listed,
+                         const FolderUnchanged& unchanged, StatFolder& folder, FileStat& out) {
+  out = FileStat();
+  StatFolder::Held& held = *folder.held_;
   const QByteArray name = QFile::encodeName(path);
   struct statx sx {};
   // As the tag reader opens files: relative to the folder held, else by the full path.
   const qsizetype slash = name.lastIndexOf('/');
   if (slash > 0 && slash + 1 < name.size()) {
-    folder.Enter(QByteArrayView(name.constData(), slash));
-    if (folder.native_ != -1 &&
-        StatRetrying(static_cast<int>(folder.native_), name.constData() + slash + 1, sx) == 0) {
-      return FromStatx(sx, folder.coarse_, out);
+    Enter(held, QByteArrayView(name.constData(), slash));
+    if (listed.Known() && held.Native != -1) {
+      // The listing had to stat the file (a file system without entry types, a link): the
+      // folder's own times tell whether that still holds, one call for all its files.
+      if (held.Unchanged == -1) {
+        held.Unchanged = 0;
+        if (unchanged &&
+            StatRetrying(held.Native, "", sx, AT_EMPTY_PATH) == 0 && S_ISDIR(sx.stx_mode)) {
+          FileStat times;
+          times.Modified = Nanoseconds(sx.stx_mtime);
+          times.Changed = Nanoseconds(sx.stx_ctime);
+          times.CoarseTimes = held.Coarse;
+          held.Unchanged = unchanged(times) ? 1 : 0;
+        }
+      }
+      if (held.Unchanged == 1) {
+        out = listed;
+        return true;
+      }
     }
+    if (held.Native != -1 && StatRetrying(held.Native, name.constData() + slash + 1, sx) == 0)
+      return FromStatx(sx, held.Coarse, out);
   }
   if (StatRetrying(AT_FDCWD, name.constData(), sx) != 0) return false;
   return FromStatx(sx, HasCoarseTimes(path), out);
@@ -94,14 +133,11 @@ bool FileStatOfOpened(const QString& path, const FileStat& listed, const OpenedF
   out.Modified = opened.Modified;
   out.Changed = opened.Changed;
   // Whether the file system keeps coarse times, asked once per folder.
+  StatFolder::Held& held = *folder.held_;
   const QByteArray name = QFile::encodeName(path);
   const qsizetype slash = name.lastIndexOf('/');
-  if (slash > 0) {
-    folder.Enter(QByteArrayView(name.constData(), slash));
-    out.CoarseTimes = folder.native_ != -1 ? folder.coarse_ : HasCoarseTimes(path);
-  } else {
-    out.CoarseTimes = HasCoarseTimes(path);
-  }
+  if (slash > 0) Enter(held, QByteArrayView(name.constData(), slash));
+  out.CoarseTimes = slash > 0 && held.Native != -1 ? held.Coarse : HasCoarseTimes(path);
   return true;
 }
 

@@ -115,15 +115,25 @@ class PosixLister final : public FolderLister {
         case DT_DIR: entry.Kind = EntryKind::Folder; break;
         case DT_REG: entry.Kind = EntryKind::File; break;
         case DT_LNK:
-        case DT_UNKNOWN:
-          if (::fstatat(fd_, name, &stat_, 0) == 0) {
+        case DT_UNKNOWN: {
+          // The entry itself first where its type is not known: one call for a file or a
+          // folder, and a link is then followed.
+          bool link = de->d_type == DT_LNK;
+          int rc = 0;
+          if (!link) {
+            rc = ::fstatat(fd_, name, &stat_, AT_SYMLINK_NOFOLLOW);
+            link = rc == 0 && S_ISLNK(stat_.st_mode);
+          }
+          if (link) rc = ::fstatat(fd_, name, &stat_, 0);
+          if (rc == 0) {
             haveStat_ = true;
             if (S_ISDIR(stat_.st_mode)) {
               entry.Kind = EntryKind::Folder;
             } else if (S_ISREG(stat_.st_mode)) {
               entry.Kind = EntryKind::File;
-              // Asked already: the update takes it instead of asking once more.
-              entry.Stat = StatOf(stat_, coarse_);
+              // Asked already: the update takes it instead of asking once more (while the
+              // folder is unchanged). A link's file may lie anywhere: it is asked again.
+              if (!link) entry.Stat = StatOf(stat_, coarse_);
             } else {
               continue;  // a device, pipe or socket is no track
             }
@@ -132,6 +142,7 @@ class PosixLister final : public FolderLister {
             entry.AttributeError = MakeError(errno);
           }
           break;
+        }
         default: continue;  // a device, pipe or socket is no track
       }
       // A name that is not valid UTF-8 could not be opened again from its text.

@@ -22,16 +22,18 @@ constexpr std::size_t kChunk = 256;
 
 // The old index's entry for entry when its line can be copied; null otherwise. database is
 // the worker's reader of the old database, opened at the first line it has to look at.
-const IndexEntry* Match(const OldIndex& old, const FileEntry& entry, StatFolder& folder,
-                        TagFile& database, bool& databaseTried) {
+const HeldEntry* Match(const OldIndex& old, const FileEntry& entry,
+                        const FolderUnchanged& unchanged, StatFolder& folder, TagFile& database,
+                        bool& databaseTried) {
   FileStat stat;
-  if (!ReadFileStat(entry.Path, entry.Stat, folder, stat) || !old.MayKeep(stat)) return nullptr;
+  if (!ReadCurrentFileStat(entry.Path, entry.Stat, unchanged, folder, stat) || !old.MayKeep(stat))
+    return nullptr;
   const auto [first, last] = old.Find(stat.Volume, stat.Node);
   if (first == last) return nullptr;
   const QByteArray pathField = DbPathFieldBytes(entry.Path);
-  for (const IndexEntry* e = first; e != last; ++e) {
+  for (const HeldEntry* e = first; e != last; ++e) {
     if (e->Size == kNotReusable || e->Size != stat.Size || e->Modified != stat.Modified ||
-        e->Changed != stat.Changed || e->PathBytes != std::uint32_t(pathField.size())) {
+        e->Changed != stat.Changed || e->LineBytes < std::uint32_t(pathField.size()) + 3) {
       continue;
     }
     if (!databaseTried) {
@@ -39,10 +41,11 @@ const IndexEntry* Match(const OldIndex& old, const FileEntry& entry, StatFolder&
       database.Open(old.DatabasePath());
     }
     if (!database.IsOpen()) return nullptr;
-    // The stored path is the file's own: "<TAB><path field><CR><LF>" ends the line.
+    // The stored path is the file's own: "<TAB><path field><CR><LF>" ends the line (no
+    // field holds a TAB, so that TAB is the line's last).
     const qsizetype tail = pathField.size() + 3;
     QByteArray bytes(tail, Qt::Uninitialized);
-    if (!database.ReadAt(std::int64_t(e->LineOffset + e->LineBytes) - tail, bytes.data(), tail))
+    if (!database.ReadAt(std::int64_t(e->LineOffset() + e->LineBytes) - tail, bytes.data(), tail))
       return nullptr;
     if (bytes.at(0) == '\t' && bytes.endsWith("\r\n") &&
         QByteArrayView(bytes).sliced(1, pathField.size()) == pathField) {
@@ -72,8 +75,9 @@ QByteArray LineKeeper::Line(const FileEntry& entry, FolderHandle& folder, Worker
   return line;
 }
 
-bool KeptLines::Decide(std::vector<FileEntry>& files, int workers,
-                       const std::function<void()>& processEvents) {
+bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
+                       const std::function<void()>& processEvents,
+                       const FolderUnchanged& unchanged) {
   kept_.assign(files.size(), 0);
   std::atomic<std::size_t> next{0};
   std::mutex mutex;
@@ -93,10 +97,9 @@ bool KeptLines::Decide(std::vector<FileEntry>& files, int workers,
         const std::size_t end = std::min(files.size(), begin + kChunk);
         for (std::size_t i = begin; i < end; ++i) {
           if (files[i].Path.isEmpty()) continue;
-          const IndexEntry* e = Match(old_, files[i], folder, database, databaseTried);
+          const HeldEntry* e = Match(old_, files[i], unchanged, folder, database, databaseTried);
           if (e == nullptr) continue;
           kept_[i] = std::uint32_t(e - old_.Data()) + 1;
-          files[i] = FileEntry();
         }
       }
       const std::lock_guard lock(mutex);
@@ -117,36 +120,52 @@ bool KeptLines::Decide(std::vector<FileEntry>& files, int workers,
   return !CancelFlag();
 }
 
-bool KeptLines::Take(const IndexEntry& entry, QByteArray& out, LineFacts& facts) {
+std::size_t KeptLines::Take(std::size_t index, std::size_t most, QByteArray& out,
+                             IndexWriter* next) {
   constexpr qint64 kBlock = qint64(64) << 10;
   if (!database_.isOpen()) {
     database_.setFileName(old_.DatabasePath());
-    if (!database_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    if (!database_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return 0;
   }
-  const qint64 at = qint64(entry.LineOffset);
-  const qint64 bytes = qint64(entry.LineBytes);
-  if (at < blockStart_ || at + bytes > blockStart_ + block_.size()) {
+  // The run: this line and the kept ones after it whose old lines follow it in the old
+  // database (most do: both come in walk order), as far as one block holds them, most
+  // lines in all.
+  const HeldEntry* first = Entry(index);
+  const qint64 at = qint64(first->LineOffset());
+  qint64 end = at + qint64(first->LineBytes);
+  std::size_t run = 1;
+  for (; run < most && index + run < kept_.size(); ++run) {
+    const HeldEntry* e = Entry(index + run);
+    if (e == nullptr || qint64(e->LineOffset()) != end || end + qint64(e->LineBytes) - at > kBlock)
+      break;
+    end += qint64(e->LineBytes);
+  }
+  if (at < blockStart_ || end > blockStart_ + block_.size()) {
     // The block from this line on (a longer line alone).
-    block_.resize(std::max(kBlock, bytes));
+    block_.resize(std::max(kBlock, end - at));
     qint64 got = 0;
     if (database_.seek(at)) got = database_.read(block_.data(), block_.size());
     block_.resize(std::max<qint64>(got, 0));
     blockStart_ = at;
-    if (got < bytes) return false;
+    if (got < end - at) return 0;
   }
-  const QByteArrayView line(block_.constData() + (at - blockStart_), bytes);
-  if (!line.endsWith("\r\n")) return false;
-  out.append(line);
-  facts = LineFacts();
-  facts.Stat.Volume = entry.Volume;
-  facts.Stat.Node = entry.Node;
-  facts.Stat.Size = entry.Size;
-  facts.Stat.Modified = entry.Modified;
-  facts.Stat.Changed = entry.Changed;
-  facts.PathBytes = entry.PathBytes;
-  facts.Kept = true;
-  facts.Reusable = true;
-  return true;
+  const char* block = block_.constData();
+  for (std::size_t k = 0; k < run; ++k) {
+    const HeldEntry& e = *Entry(index + k);
+    const char* lineEnd = block + (qint64(e.LineOffset() + e.LineBytes) - blockStart_);
+    if (lineEnd[-2] != '\r' || lineEnd[-1] != '\n') return 0;
+  }
+  out.append(block + (at - blockStart_), end - at);
+  if (next != nullptr) {
+    for (std::size_t k = 0; k < run; ++k) {
+      // The path's length for the next index: the line's last field, after its last TAB.
+      const HeldEntry& e = *Entry(index + k);
+      const QByteArrayView line(block + (qint64(e.LineOffset()) - blockStart_), e.LineBytes - 2);
+      const qsizetype tab = line.lastIndexOf('\t');
+      next->AddKept(old_.Stored(e, std::uint32_t(line.size() - tab - 1)));
+    }
+  }
+  return run;
 }
 
 }  // namespace norvik

@@ -7,9 +7,10 @@
 // index's own (OldIndex::MayKeep). A renamed, moved or hard-linked file has a new path or
 // change time, so it is read. Every other file is read as a full build reads it.
 //
-// KeptLines decides for the whole list on worker threads before any tag is read (a stat
-// per file, relative to its folder), and the writer copies the kept lines from the old
-// database in list order; only the files to read go through the record pipeline, where
+// KeptLines decides for the whole list on worker threads once the walk is over, before any
+// tag is read (a stat per file, relative to its folder), and the writer copies the kept
+// lines from the old database in list order, those that follow one another there in one
+// go; only the files to read go through the record pipeline, where
 // LineKeeper takes each one's identity, size and times before its tags, for the next index.
 #pragma once
 
@@ -31,7 +32,6 @@ namespace norvik {
 struct LineFacts {
   FileStat Stat;               // as it stood before the line was made; unknown when not asked
   std::int64_t PathBytes = 0;  // the line's last field
-  bool Kept = false;           // copied from the old database
   bool Reusable = false;       // a later update may copy it (the file was read in full)
 };
 
@@ -53,20 +53,23 @@ class KeptLines {
  public:
   explicit KeptLines(const OldIndex& old) : old_(old) {}
 
-  // Decides for every entry of files on workers threads, each with its own folder handle
+  // Decides for every entry of files on worker threads, each with its own folder handle
   // and reader of the old database, letting events run at the build's pace meanwhile. A
-  // kept entry's path is let go at once (its line is the old one). False when CancelFlag
-  // stopped it.
-  bool Decide(std::vector<FileEntry>& files, int workers,
-              const std::function<void()>& processEvents);
+  // file is asked as it stands now (ReadCurrentFileStat: what its listing told is taken
+  // where unchanged says its folder has not changed since before the build). False when
+  // CancelFlag stopped it.
+  bool Decide(const std::vector<FileEntry>& files, int workers,
+              const std::function<void()>& processEvents, const FolderUnchanged& unchanged);
   // The old index entry whose line files[index] keeps; null when its tags are to be read.
-  const IndexEntry* Entry(std::size_t index) const {
+  const HeldEntry* Entry(std::size_t index) const {
     return kept_[index] == 0 ? nullptr : old_.Data() + (kept_[index] - 1);
   }
-  // Appends the old line of a kept entry to out, read from the old database (in list
-  // order, so mostly straight on), and gives its facts. False (nothing appended) when it
+  // Appends the old line of kept entry files[index] to out, with those of the kept entries
+  // right after it whose old lines follow it in the old database (most lines in all), read
+  // from the old database (in list order, so mostly straight on); each line's entry goes to
+  // next when it is given. How many lines were appended; 0 (nothing appended) when they
   // cannot be read back.
-  bool Take(const IndexEntry& entry, QByteArray& out, LineFacts& facts);
+  std::size_t Take(std::size_t index, std::size_t most, QByteArray& out, IndexWriter* next);
 
  private:
   const OldIndex& old_;

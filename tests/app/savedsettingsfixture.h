@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QString>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "common/codepage.h"
 
 namespace norvik::testing {
@@ -46,10 +46,10 @@ inline Settings SavedSettingsFixtureValues() {
   s.Height = 6000;
   s.X = 1500;
   s.Y = 900;
-  s.WState = 0;
-  s.OpValue = {false, true, false, false};
-  s.CkValue = {0, 1, 2, 0, 1};
-  s.CkValue6 = 0;
+  s.WindowState = 0;
+  s.MatchModeButtons = {false, true, false, false};
+  s.FieldBoxes = {0, 1, 2, 0, 1};
+  s.FoldingBox = 0;
   s.KeywordHistory = {QStringLiteral("ビートルズ"), QStringLiteral("abc def"),
                       QStringLiteral("ｶﾗｵｹ 全角")};
   s.Csv.FileName = QStringLiteral("/tmp/書き出し/曲リスト.csv");

@@ -33,9 +33,7 @@
 #include "common/userprompt_ui.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
-
-// Readable failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -59,28 +57,13 @@ bool NoJapaneseFont() {
          QFontDatabase::families(QFontDatabase::Japanese).isEmpty();
 }
 
-class JapaneseLook : public ::testing::Test {
+class JapaneseLook : public testing::StartedWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    SetProgramFolderForTesting(tmp_.path());
-    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    window_ = std::make_unique<MainWindow>(&prompt_);
-    window_->SetShowSplash(false);
-    window_->SetEndProgramForTesting([] {});
-    window_->Start();
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window_.get(); }));
-  }
-  void TearDown() override {
-    window_.reset();
-    SetProgramFolderForTesting(QString());
+    ASSERT_NO_FATAL_FAILURE(StartWindow());
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
   }
 
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(JapaneseLook, EveryControlAndTheApplicationFontShareTheChosenFamily) {

@@ -41,6 +41,7 @@
 #include "search/resultlistmodel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -61,30 +62,17 @@ using testing::ScriptedPrompt;
 
 using testing::WaitFor;
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing::StartedWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    QDir(tmp_.path()).mkpath(QStringLiteral("prog"));
-    QDir(tmp_.path()).mkpath(QStringLiteral("music/rock"));
-    SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
-    prompt_.files.push_back(PlatformPlayer());  // the first-start locator
-    window_ = std::make_unique<MainWindow>(&prompt_);
-    window_->SetShowSplash(false);
-    window_->SetEndProgramForTesting([this] { ++ended_; });
-    window_->Start();
+    ASSERT_TRUE(QDir(tmp_.path()).mkpath(QStringLiteral("music/rock")));
+    testing::WindowStart how;
+    how.endProgram = [this] { ++ended_; };
+    ASSERT_NO_FATAL_FAILURE(StartWindow(PlatformPlayer(), how));  // the first-start locator
     prompt_.messages.clear();
-  }
-  void TearDown() override {
-    window_.reset();
-    SetProgramFolderForTesting(QString());
   }
 
   QRect Px(const TwipsRect& r) const { return window_->Scale().ToPixels(r); }
-  QString Music(const QString& sub = QString()) const {
-    return QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("music")) +
-                                    (sub.isEmpty() ? QString() : QLatin1Char('/') + sub));
-  }
   static QStringList ItemTexts(const QMenu* menu) {
     QStringList texts;
     for (const QAction* a : menu->actions())
@@ -92,9 +80,6 @@ class MainWindowTest : public ::testing::Test {
     return texts;
   }
 
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> window_;
   int ended_ = 0;
 };
 

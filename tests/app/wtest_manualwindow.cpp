@@ -15,6 +15,7 @@
 #include "common/programfolder.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -27,31 +28,25 @@ const QString& Manual() {
   return path;
 }
 
-class Help : public ::testing::Test {
+class Help : public testing::StartedWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
     ASSERT_TRUE(QFile::exists(Manual()));
-    SetProgramFolderForTesting(tmp_.path());
-    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    window_ = std::make_unique<MainWindow>(&prompt_);
-    window_->SetShowSplash(false);
-    window_->SetEndProgramForTesting([] {});
-    window_->SetManualPathForTesting(Manual());
-    window_->SetOpenDocumentForTesting([this](const QString& path) {
-      asked_.append(path);
-      return desktopOpens_;
-    });
-    window_->Start();
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window_.get(); }));
+    testing::WindowStart how;
+    how.beforeStart = [this](MainWindow& window) {
+      window.SetManualPathForTesting(Manual());
+      window.SetOpenDocumentForTesting([this](const QString& path) {
+        asked_.append(path);
+        return desktopOpens_;
+      });
+    };
+    ASSERT_NO_FATAL_FAILURE(StartWindow(QStringLiteral("/usr/bin/audacious"), how));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
   }
   void TearDown() override {
     if (ManualWindow* w = ManualWindow::Current()) w->close();
     WaitFor([] { return ManualWindow::Current() == nullptr; });
     window_.reset();
-    SetProgramFolderForTesting(QString());
   }
   // F1 as the user presses it, in the main window.
   void PressF1() {
@@ -60,9 +55,6 @@ class Help : public ::testing::Test {
     QTest::keyClick(focus, Qt::Key_F1);
   }
 
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> window_;
   QStringList asked_;
   bool desktopOpens_ = false;
 };
@@ -91,10 +83,11 @@ TEST_F(Help, OtherwiseTheProgramShowsItWithPicturesAndWorkingLinks) {
     EXPECT_TRUE(data.toByteArray().startsWith("\x89PNG")) << picture;
   }
   // Laid out, the document holds the pictures it shows.
-  QTest::qWait(50);
-  const QVariant shown =
-      browser->document()->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("splash.png")));
-  EXPECT_TRUE(shown.isValid());
+  EXPECT_TRUE(WaitFor([&] {
+    return browser->document()
+        ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("splash.png")))
+        .isValid();
+  }));
   // The first link of the contents, reached by Tab and followed by Return, stays in the
   // window and moves to its section.
   browser->setFocus();

@@ -18,6 +18,7 @@
 #include "search/resultlistmodel.h"
 #include "support/audacioushost.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -25,17 +26,12 @@ namespace {
 using testing::AudaciousHost;
 using testing::ScriptedPrompt;
 
-class WindowPlayerTest : public testing::AudaciousSuite {
+class WindowPlayerTest : public testing::AudaciousSuiteOn<testing::StartedWindow> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(host_->Problem().isEmpty()) << host_->Problem().toStdString();
-    ASSERT_TRUE(tmp_.isValid());
-    SetProgramFolderForTesting(tmp_.path());
-    prompt_.files.push_back(host_->PlayerPath());  // the first-start locator's answer
-    window_ = std::make_unique<MainWindow>(&prompt_);
-    window_->SetShowSplash(false);
-    window_->SetEndProgramForTesting([] {});
-    window_->Start();
+    // The first-start locator's answer: the host's player.
+    ASSERT_NO_FATAL_FAILURE(StartWindow(host_->PlayerPath()));
     prompt_.messages.clear();
     ASSERT_EQ(window_->PlayerPath(), host_->PlayerPath());
     for (int i = 0; i < 20; ++i) {
@@ -48,7 +44,6 @@ class WindowPlayerTest : public testing::AudaciousSuite {
   }
   void TearDown() override {
     window_.reset();
-    SetProgramFolderForTesting(QString());
     host_->Stop();
   }
   QAction* Action(QMenu* menu, const char* name) {
@@ -56,9 +51,6 @@ class WindowPlayerTest : public testing::AudaciousSuite {
   }
   void SelectAllResults() { window_->resultView()->selectAll(); }
 
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> window_;
   QStringList tracks_;
 };
 

@@ -24,6 +24,7 @@
 #include "support/playerhost.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -33,7 +34,7 @@ using testing::PlayerHost;
 using testing::ScriptedPrompt;
 using testing::WaitFor;
 
-class WindowStrawberryTest : public ::testing::Test {
+class WindowStrawberryTest : public testing::StartedWindow {
  protected:
   static void SetUpTestSuite() {
     host_ = new PlayerHost(QStringLiteral("strawberry"),
@@ -47,13 +48,8 @@ class WindowStrawberryTest : public ::testing::Test {
   }
   void SetUp() override {
     if (!host_->Problem().isEmpty()) GTEST_SKIP() << host_->Problem().toStdString();
-    ASSERT_TRUE(tmp_.isValid());
-    SetProgramFolderForTesting(tmp_.path());
-    prompt_.files.push_back(host_->PlayerPath());  // the first-start locator's answer
-    window_ = std::make_unique<MainWindow>(&prompt_);
-    window_->SetShowSplash(false);
-    window_->SetEndProgramForTesting([] {});
-    window_->Start();
+    // The first-start locator's answer: the host's player.
+    ASSERT_NO_FATAL_FAILURE(StartWindow(host_->PlayerPath()));
     prompt_.messages.clear();
     ASSERT_EQ(window_->PlayerPath(), host_->PlayerPath());
     for (int i = 0; i < 12; ++i) {
@@ -67,10 +63,6 @@ class WindowStrawberryTest : public ::testing::Test {
       tracks_.append(path);
     }
   }
-  void TearDown() override {
-    window_.reset();
-    SetProgramFolderForTesting(QString());
-  }
   QAction* Action(QMenu* menu, const char* name) {
     return menu->findChild<QAction*>(QLatin1String(name));
   }
@@ -82,9 +74,6 @@ class WindowStrawberryTest : public ::testing::Test {
   }
 
   static inline PlayerHost* host_ = nullptr;
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> window_;
   QStringList tracks_;
 };
 

@@ -14,6 +14,7 @@
 #include "player/playerprofiles.h"
 #include "player/playertexts.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -28,10 +29,7 @@ TEST(PlayerCaptionsTest, EveryPlayersSendButtonCaptionShowsWhole) {
   SetProgramFolderForTesting(tmp.path());
   testing::ScriptedPrompt prompt;
   prompt.files.push_back(QString());  // the first-start locator: cancelled
-  auto window = std::make_unique<MainWindow>(&prompt);
-  window->SetShowSplash(false);
-  window->SetEndProgramForTesting([] {});
-  window->Start();
+  auto window = testing::StartMainWindow(prompt);
   int count = 0;
   const PlayerProfile* rows = PlayerProfileTable(&count);
   QStringList programs{QStringLiteral("player")};  // a program in no row

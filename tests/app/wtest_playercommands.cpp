@@ -24,6 +24,7 @@
 #include "support/fakeplayerchannel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -35,22 +36,19 @@ QString Track(const QString& name) {
   return QDir::toNativeSeparators(QStringLiteral("/music/") + name + QStringLiteral(".mp3"));
 }
 
-class PlayerCommandsTest : public ::testing::Test {
+class PlayerCommandsTest : public testing::StartedWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    SetProgramFolderForTesting(tmp_.path());
-    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    window_ = std::make_unique<MainWindow>(&prompt_);
-    window_->SetShowSplash(false);
-    window_->SetEndProgramForTesting([] {});
-    auto channel = std::make_unique<FakePlayerChannel>();
-    channel_ = channel.get();
-    window_->SetPlayerChannelForTesting(std::move(channel));
-    PlayerHooks hooks = DefaultPlayerHooks();
-    hooks.SetBusy = [this](bool on) { busy_.push_back(on); };
-    window_->SetPlayerHooksForTesting(hooks);
-    window_->Start();
+    testing::WindowStart how;
+    how.beforeStart = [this](MainWindow& window) {
+      auto channel = std::make_unique<FakePlayerChannel>();
+      channel_ = channel.get();
+      window.SetPlayerChannelForTesting(std::move(channel));
+      PlayerHooks hooks = DefaultPlayerHooks();
+      hooks.SetBusy = [this](bool on) { busy_.push_back(on); };
+      window.SetPlayerHooksForTesting(hooks);
+    };
+    ASSERT_NO_FATAL_FAILURE(StartWindow(QStringLiteral("/usr/bin/audacious"), how));
     prompt_.messages.clear();
     // Result rows: the title gives the sort order of the Title column, the reverse of the
     // database order.
@@ -60,10 +58,6 @@ class PlayerCommandsTest : public ::testing::Test {
       window_->Results()->AppendRow(DbFields{QStringLiteral("t%1").arg(9 - i), QStringLiteral("artist"),
                                            QString(), QString(), Track(names[i])});
     }
-  }
-  void TearDown() override {
-    window_.reset();
-    SetProgramFolderForTesting(QString());
   }
 
   void SelectResults(std::initializer_list<int> rows) {
@@ -104,9 +98,6 @@ class PlayerCommandsTest : public ::testing::Test {
     ASSERT_TRUE(testing::WaitFor([this] { return QApplication::focusWidget() == window_->playlistView(); }));
   }
 
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> window_;
   FakePlayerChannel* channel_ = nullptr;
   std::vector<bool> busy_;
 };

@@ -22,6 +22,8 @@
 #include "db/buildprogresswindow_ui.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 
 namespace norvik {
@@ -30,40 +32,23 @@ namespace {
 using testing::ScriptedPrompt;
 using testing::WaitFor;
 
-class ProgressOwner : public ::testing::Test {
+class ProgressOwner : public testing::StartedWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    QDir root(tmp_.path());
-    ASSERT_TRUE(root.mkpath(QStringLiteral("prog")));
-    ASSERT_TRUE(root.mkpath(QStringLiteral("music")));
     for (int i = 0; i < 40; ++i) {
       testing::Id3v1Fields tag;
       tag.title = "Song";
-      testing::WriteTestFile(tmp_.filePath(QStringLiteral("music")),
-                             QStringLiteral("t%1.mp3").arg(i),
-                             QByteArray(256, '\x55') + testing::Id3v1Trailer(tag));
+      ASSERT_FALSE(testing::WriteTestFile(tmp_.filePath(QStringLiteral("music")),
+                                          QStringLiteral("t%1.mp3").arg(i),
+                                          QByteArray(256, '\x55') + testing::Id3v1Trailer(tag))
+                       .isEmpty());
     }
-    SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
-    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    window_ = std::make_unique<MainWindow>(&prompt_);
-    window_->SetShowSplash(false);
-    window_->SetEndProgramForTesting([] {});
-    window_->Start();
+    ASSERT_NO_FATAL_FAILURE(StartWindow());
     ASSERT_TRUE(window_->SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == window_.get(); }));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
     prompt_.messages.clear();
   }
-  void TearDown() override {
-    window_.reset();
-    SetProgramFolderForTesting(QString());
-  }
 
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(ProgressOwner, AToolWindowOfTheMainWindowThatLeavesItUsable) {
@@ -119,10 +104,7 @@ TEST_F(ProgressOwner, OwnedByTheMainWindowFromTheMenuCommandToo) {
   EXPECT_FALSE(BuildProgressWindow::Instance().isVisible());
   // The window goes with its owner; the next owner gets a new one.
   window_.reset();
-  auto second = std::make_unique<MainWindow>(&prompt_);
-  second->SetShowSplash(false);
-  second->SetEndProgramForTesting([] {});
-  second->Start();
+  auto second = testing::StartMainWindow(prompt_);
   ASSERT_TRUE(second->SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
   second->show();
   bool secondSeen = false;

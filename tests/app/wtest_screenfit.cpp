@@ -13,11 +13,12 @@
 
 #include "app/mainlayout.h"
 #include "app/mainwindow_ui.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 
 namespace norvik {
 namespace {
@@ -80,10 +81,7 @@ TEST_F(ScreenFit, HandEditedGeometryIsShownOnAScreenAndSavedAsShown) {
   for (const Case& c : cases) {
     WriteSettings(c.width, c.height, c.x, c.y);
     ScriptedPrompt prompt;
-    auto window = std::make_unique<MainWindow>(&prompt);
-    window->SetShowSplash(false);
-    window->SetEndProgramForTesting([] {});
-    window->Start();
+    auto window = testing::StartMainWindow(prompt);
     ASSERT_TRUE(WaitFor([&] { return window->isVisible() && window->windowHandle() != nullptr; }))
         << c.what;
     const QRect frame = window->frameGeometry();

@@ -34,6 +34,8 @@
 #include "search/resultlistmodel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 
 namespace norvik {
@@ -41,43 +43,16 @@ namespace {
 
 using testing::ScriptedPrompt;
 
-class WindowSearch : public ::testing::Test {
+class WindowSearch : public testing::StartedWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    QDir root(tmp_.path());
-    ASSERT_TRUE(root.mkpath(QStringLiteral("prog")));
-    ASSERT_TRUE(root.mkpath(QStringLiteral("music/sub")));
-    Track(QStringLiteral("music"), QStringLiteral("a.mp3"), "Hello World", "Alpha", "First");
-    Track(QStringLiteral("music/sub"), QStringLiteral("c.mp3"), "hello", "Gamma", "Second");
-    Track(QStringLiteral("music/sub"), QStringLiteral("d.mp3"), "Zebra", "World Band", "Third");
-    SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
-    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));
-    window_ = std::make_unique<MainWindow>(&prompt_);
-    window_->SetShowSplash(false);
-    window_->SetEndProgramForTesting([] {});
-    window_->Start();
+    ASSERT_NO_FATAL_FAILURE(WriteThreeTracks());
+    ASSERT_NO_FATAL_FAILURE(StartWindow());
     ASSERT_TRUE(window_->SetSearchFolder(tmp_.filePath(QStringLiteral("music"))));
     prompt_.messages.clear();
     // Keys are typed as on a keyboard: into the active window's focus widget.
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ASSERT_NO_FATAL_FAILURE(ShowActive());
     ASSERT_NE(QApplication::focusWidget(), nullptr);
-  }
-  void TearDown() override {
-    window_.reset();
-    SetProgramFolderForTesting(QString());
-  }
-
-  void Track(const QString& folder, const QString& name, const char* title, const char* artist,
-             const char* album) {
-    testing::Id3v1Fields tag;
-    tag.title = title;
-    tag.artist = artist;
-    tag.album = album;
-    testing::WriteTestFile(tmp_.filePath(folder), name,
-                           QByteArray(512, '\x55') + testing::Id3v1Trailer(tag));
   }
 
   QLineEdit* Edit() const { return window_->keywordBox()->lineEdit(); }
@@ -139,9 +114,6 @@ class WindowSearch : public ::testing::Test {
     return ordered;
   }
 
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(WindowSearch, EnterSearchesThenNarrowKeepsTheRowsOrder) {
@@ -233,9 +205,9 @@ std::vector<DbFields> RowsOf(const DbTable& table) {
 
 TEST_F(WindowSearch, ACompletedBuildsTableIsWhatReadingTheWrittenFileGives) {
   // Tags that the line cleaning changes (a TAB, line breaks) and text in the code page.
-  Track(QStringLiteral("music"), QStringLiteral("t.mp3"), "Tab\there", "Line\nBreak", "CR\rLF");
-  Track(QStringLiteral("music/sub"), QStringLiteral("j.mp3"), "\xe3\x83\x96\xe3\x83\xab\xe3\x83\xbc",
-        "\x83\x75\x83\x8b\x81\x5b", "back\\slash");
+  WriteTrack(QStringLiteral("music"), QStringLiteral("t.mp3"), "Tab\there", "Line\nBreak", "CR\rLF");
+  WriteTrack(QStringLiteral("music/sub"), QStringLiteral("j.mp3"),
+             "\xe3\x83\x96\xe3\x83\xab\xe3\x83\xbc", "\x83\x75\x83\x8b\x81\x5b", "back\\slash");
   Search(QStringLiteral(""));  // builds the database first, then lists every row
   ASSERT_EQ(ResultFiles().size(), 5);
   EXPECT_FALSE(window_->Loader().HasLoad());  // the first search took the loaded table
@@ -283,10 +255,7 @@ TEST_F(WindowSearch, TheSavedDatabaseIsReadInTheBackgroundAtStart) {
   ASSERT_EQ(ResultFiles().size(), 2);
   ASSERT_TRUE(window_->SaveSettings());
   // The next start reuses the database for the saved folder and starts reading it at once.
-  window_ = std::make_unique<MainWindow>(&prompt_);
-  window_->SetShowSplash(false);
-  window_->SetEndProgramForTesting([] {});
-  window_->Start();
+  window_ = testing::StartMainWindow(prompt_);
   ASSERT_FALSE(window_->RebuildPending());
   EXPECT_TRUE(window_->Loader().HasLoad());
   Search(QStringLiteral("world"));
@@ -297,10 +266,7 @@ TEST_F(WindowSearch, TheSavedDatabaseIsReadInTheBackgroundAtStart) {
 
   // Changed after the start, the file is read as it is at the first search.
   ASSERT_TRUE(window_->SaveSettings());
-  window_ = std::make_unique<MainWindow>(&prompt_);
-  window_->SetShowSplash(false);
-  window_->SetEndProgramForTesting([] {});
-  window_->Start();
+  window_ = testing::StartMainWindow(prompt_);
   ASSERT_TRUE(window_->Loader().HasLoad());
   QFile db(DatabasePath());
   ASSERT_TRUE(db.open(QIODevice::Append));

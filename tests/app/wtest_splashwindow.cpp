@@ -1,13 +1,16 @@
 // The splash and About window: its picture, version and credit, its shape, centring, and
 // closing by the timer or a click; ShapeWindow on other windows.
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "app/splashwindow_ui.h"
 #include "app/windowshape_ui.h"
@@ -21,12 +24,38 @@ namespace {
 
 using testing::WaitFor;
 
+// The close wait's clock in the tests: time passes only when the test moves it on, and
+// each wait that has ended then closes its window.
+class TestClock {
+ public:
+  void Use() {
+    SplashWindow::SetCloseClockForTesting([this](SplashWindow* window, int delayMs) {
+      waits_.push_back({window, now_ + delayMs});
+    });
+  }
+  void Advance(int ms) {
+    now_ += ms;
+    for (const Wait& w : waits_)
+      if (w.endsAt <= now_ && w.window) w.window->close();
+    std::erase_if(waits_, [this](const Wait& w) { return w.endsAt <= now_; });
+  }
+  std::size_t Waiting() const { return waits_.size(); }
+
+ private:
+  struct Wait {
+    QPointer<SplashWindow> window;
+    qint64 endsAt;
+  };
+  qint64 now_ = 0;
+  std::vector<Wait> waits_;
+};
+
 class Splash : public ::testing::Test {
  protected:
   void TearDown() override {
     if (SplashWindow* splash = SplashWindow::Current()) splash->close();
     WaitFor([] { return SplashWindow::Current() == nullptr; });
-    SplashWindow::SetCloseDelayForTesting(0);
+    SplashWindow::SetCloseClockForTesting({});
   }
 };
 
@@ -96,14 +125,18 @@ TEST_F(Splash, CentredOnTheScreen) {
 }
 
 TEST_F(Splash, ClosesByItselfAfterTheDelay) {
-  SplashWindow::SetCloseDelayForTesting(800);
-  QElapsedTimer clock;
-  clock.start();
-  SplashWindow::ShowSplash();
-  QTest::qWait(150);
-  ASSERT_NE(SplashWindow::Current(), nullptr);  // not before the delay
+  TestClock clock;
+  clock.Use();
+  SplashWindow* f = SplashWindow::ShowSplash();
+  ASSERT_TRUE(WaitFor([&] { return f->isVisible(); }));
+  ASSERT_GE(clock.Waiting(), 1u) << "showing starts the wait";
+  // Not before the delay: up to its last millisecond the window stays.
+  clock.Advance(SplashWindow::kCloseDelayMs - 1);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(SplashWindow::Current(), f);
+  EXPECT_TRUE(f->isVisible());
+  clock.Advance(1);
   EXPECT_TRUE(WaitFor([] { return SplashWindow::Current() == nullptr; }));
-  EXPECT_GE(clock.elapsed(), 800);
 }
 
 TEST_F(Splash, ClickOnThePictureOrALabelClosesAtOnce) {

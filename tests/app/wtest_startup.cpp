@@ -26,7 +26,9 @@
 #include "common/programfolder.h"
 #include "savedsettingsfixture.h"
 #include "db/filecontrol.h"
+#include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
 #include "support/testpaths.h"
 
 namespace norvik {
@@ -51,11 +53,9 @@ class Startup : public ::testing::Test {
 
   // A new window started as the program starts it (without the splash unless asked).
   std::unique_ptr<MainWindow> StartWindow(ScriptedPrompt& prompt, bool splash = false) {
-    auto window = std::make_unique<MainWindow>(&prompt);
-    window->SetShowSplash(splash);
-    window->SetEndProgramForTesting([] {});
-    window->Start();
-    return window;
+    testing::WindowStart how;
+    how.splash = splash;
+    return testing::StartMainWindow(prompt, how);
   }
   void WriteSettings(const QStringList& lines) const {
     QFile f(SettingsFilePath());
@@ -444,12 +444,20 @@ TEST_F(Startup, SecondStartEndsSilentlyAndTouchesNothing) {
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(stamp(), before);
   }
-  // Without a running instance the program does start (and keeps running until closed).
+  // Without a running instance the program does start: it takes the lock (its process id
+  // in the lock file) and keeps running until closed.
   QProcess first;
   first.setProcessEnvironment(env);
   first.start(exe, {});
   ASSERT_TRUE(first.waitForStarted(10000));
-  EXPECT_FALSE(first.waitForFinished(1500));
+  const QString lock = InstanceLockPath(canonical, QDir::homePath());
+  const QByteArray pid = QByteArray::number(first.processId());
+  EXPECT_TRUE(testing::WaitFor([&] {
+    QFile f(lock);
+    return first.state() != QProcess::Running ||
+           (f.open(QIODevice::ReadOnly) && f.readLine().trimmed() == pid);
+  }, 30000)) << "the lock holds the first start's process id";
+  EXPECT_EQ(first.state(), QProcess::Running);
   first.kill();
   first.waitForFinished(10000);
 }

@@ -20,15 +20,19 @@
 #endif
 
 #include "common/codepage.h"
+#include "support/buildpause.h"
 #include "support/clirun.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 #include "support/testpaths.h"
 
 namespace norvik {
 namespace {
 
+using testing::BuildPause;
 using testing::CliPath;
 using testing::CliRun;
+using testing::ReadWholeFile;
 using testing::TitledTrack;
 using testing::WriteWholeFile;
 
@@ -162,11 +166,6 @@ TEST_F(CliBuild, DefaultDatabaseIsBesideTheProgram) {
 }
 
 #ifdef Q_OS_LINUX
-QByteArray ReadAllBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 TEST_F(CliBuild, NamesThatAreNotUtf8AreListedOnStandardErrorAndTheRestIsIndexed) {
   const QByteArray root = QFile::encodeName(music_.path());
   // A Shift-JIS folder with a track in it, and a Latin-1 track name.
@@ -194,93 +193,60 @@ TEST_F(CliBuild, NamesThatAreNotUtf8AreListedOnStandardErrorAndTheRestIsIndexed)
   EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), music_.path()}), 0);
 }
 
-// Whether the process has its own SIGINT handler in place yet (SigCgt of /proc/PID/status).
-bool CatchesInterrupt(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return false;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (!line.startsWith("SigCgt:")) continue;
-    bool ok = false;
-    const qulonglong mask = line.mid(7).trimmed().toULongLong(&ok, 16);
-    return ok && (mask & (1ULL << (SIGINT - 1))) != 0;
-  }
-  return false;
-}
-
-// Whether the process has a file open in folder other than the lock: the new database,
-// which the tag phase writes (an unnamed temporary file where the system has them).
-bool WritesInto(qint64 pid, const QString& folder) {
-  const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-  for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
-    char buffer[4096];
-    const ssize_t n = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), buffer, sizeof buffer);
-    if (n <= 0) continue;
-    const QString target = QFile::decodeName(QByteArray(buffer, n));
-    if (target.startsWith(folder + QLatin1Char('/')) && !target.endsWith(QStringLiteral(".lock")))
-      return true;
-  }
-  return false;
-}
-
-// A tree of kFiles tracks in 100 folders under music/big.
-constexpr int kFiles = 20000;
-void MakeBigTree(const QTemporaryDir& music) {
+// A tree of kFiles tracks in 5 folders under music/tree.
+constexpr int kFiles = 50;
+void MakeTree(const QTemporaryDir& music) {
   const QByteArray bytes = TitledTrack("x");
-  for (int f = 0; f < 100; ++f) {
-    QDir(music.path()).mkpath(QStringLiteral("big/%1").arg(f));
-    for (int i = 0; i < kFiles / 100; ++i)
-      WriteWholeFile(music.filePath(QStringLiteral("big/%1/%2.mp3").arg(f).arg(i)), bytes);
+  for (int f = 0; f < 5; ++f) {
+    QDir(music.path()).mkpath(QStringLiteral("tree/%1").arg(f));
+    for (int i = 0; i < kFiles / 5; ++i)
+      WriteWholeFile(music.filePath(QStringLiteral("tree/%1/%2.mp3").arg(f).arg(i)), bytes);
   }
 }
 
-// Starts a build of music/big into db and waits until it writes its new database.
-bool StartBigBuild(QProcess& p, const QTemporaryDir& music, const QString& db) {
-  p.start(CliPath(), {QStringLiteral("build"), music.filePath(QStringLiteral("big")),
-                      QStringLiteral("--db"), db});
-  if (!p.waitForStarted()) return false;
-  QElapsedTimer clock;
-  clock.start();
-  while (!CatchesInterrupt(p.processId()) && clock.elapsed() < 30000) QThread::msleep(1);
-  if (!CatchesInterrupt(p.processId())) return false;
-  // The build holds its lock and writes into the database's folder (the folder's writability
-  // probe, made before the lock is taken, is a write there too: the lock is waited for).
-  const QString folder = QFileInfo(db).absolutePath();
-  const QString lock = db + QStringLiteral(".lock");
-  while ((!QFileInfo::exists(lock) || !WritesInto(p.processId(), folder)) && !p.waitForFinished(1) &&
-         clock.elapsed() < 30000) {
-  }
-  return p.state() == QProcess::Running;
+// Starts a build of music/tree into db that stops at the pause's step; whether it did.
+bool StartPausedBuild(QProcess& p, const BuildPause& pause, const QTemporaryDir& music,
+                      const QString& db) {
+  pause.Start(p, CliPath(), {QStringLiteral("build"), music.filePath(QStringLiteral("tree")),
+                             QStringLiteral("--db"), db});
+  return pause.WaitUntilPaused(p);
 }
 
 TEST_F(CliBuild, CtrlCInTheTagPhaseExits130AndKeepsTheOldDatabase) {
-  MakeBigTree(music_);
+  if (!BuildPause::Built()) GTEST_SKIP() << BuildPause::kNotBuilt;
+  MakeTree(music_);
   QByteArray before;
   for (int i = 0; i < 500; ++i) before += "Old\t\t\t\t/old/" + QByteArray::number(i) + ".mp3\r\n";
   WriteWholeFile(db_, before);
   QProcess p;
-  if (!StartBigBuild(p, music_, db_)) GTEST_SKIP() << "the build ended before it could be interrupted";
+  // Stopped with the lock held and the new database open, before the first tag is read.
+  const BuildPause pause(QStringLiteral("tags"));
+  ASSERT_TRUE(StartPausedBuild(p, pause, music_, db_)) << p.readAllStandardError().constData();
+  ASSERT_TRUE(QFileInfo::exists(db_ + QStringLiteral(".lock")));
   ::kill(pid_t(p.processId()), SIGINT);
+  pause.Release();
   ASSERT_TRUE(p.waitForFinished(60000));
   ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 130);
   EXPECT_TRUE(p.readAllStandardError().contains("cancelled"));
-  QFile f(db_);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), before);
+  EXPECT_EQ(ReadWholeFile(db_), before);
   EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
             QStringList{QStringLiteral("mp3db.txt")})
       << "no temporary file or lock is left";
 }
 
 TEST_F(CliBuild, ASecondBuildIntoTheSameDatabaseIsRefusedWhileTheFirstCompletes) {
-  MakeBigTree(music_);
+  if (!BuildPause::Built()) GTEST_SKIP() << BuildPause::kNotBuilt;
+  MakeTree(music_);
   QProcess first;
-  if (!StartBigBuild(first, music_, db_)) GTEST_SKIP() << "the first build ended before a second could start";
+  const BuildPause pause(QStringLiteral("tags"));
+  ASSERT_TRUE(StartPausedBuild(first, pause, music_, db_))
+      << first.readAllStandardError().constData();
   const CliRun second = RunCli({music_.path(), QStringLiteral("--db"), db_});
-  const bool firstStillRan = first.state() == QProcess::Running;
+  EXPECT_EQ(first.state(), QProcess::Running) << "the first build waits at its pause point";
+  pause.Release();
   ASSERT_TRUE(first.waitForFinished(120000));
   EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().constData();
-  if (!firstStillRan && second.exitCode == 0) GTEST_SKIP() << "the first build ended before the second began";
   EXPECT_EQ(second.exitCode, 4) << second.err.constData();
   EXPECT_EQ(second.err.count('\n'), 1) << second.err.constData();
   EXPECT_TRUE(QString::fromUtf8(second.err).contains(
@@ -293,9 +259,12 @@ TEST_F(CliBuild, ASecondBuildIntoTheSameDatabaseIsRefusedWhileTheFirstCompletes)
 }
 
 TEST_F(CliBuild, ALockLeftByAKilledBuildIsTakenOver) {
-  MakeBigTree(music_);
+  if (!BuildPause::Built()) GTEST_SKIP() << BuildPause::kNotBuilt;
+  MakeTree(music_);
   QProcess killed;
-  if (!StartBigBuild(killed, music_, db_)) GTEST_SKIP() << "the build ended before it could be killed";
+  const BuildPause pause(QStringLiteral("tags"));
+  ASSERT_TRUE(StartPausedBuild(killed, pause, music_, db_))
+      << killed.readAllStandardError().constData();
   killed.kill();  // SIGKILL: nothing is cleaned up
   ASSERT_TRUE(killed.waitForFinished(60000));
   ASSERT_TRUE(QFileInfo::exists(db_ + QStringLiteral(".lock")));
@@ -314,24 +283,21 @@ TEST_F(CliBuild, ALockLeftByAKilledBuildIsTakenOver) {
 
 TEST_F(CliBuild, CtrlCAsSoonAsTheLockIsTakenIsNotLost) {
   // The build clears no request made after the command started: a Ctrl+C the moment the
-  // lock file appears cancels it.
-  MakeBigTree(music_);
+  // lock is taken, before the walk, cancels it.
+  if (!BuildPause::Built()) GTEST_SKIP() << BuildPause::kNotBuilt;
+  MakeTree(music_);
   const QByteArray before = "Old\t\t\t\t/old/0.mp3\r\n";
   WriteWholeFile(db_, before);
   QProcess p;
-  p.start(CliPath(), {QStringLiteral("build"), music_.filePath(QStringLiteral("big")),
-                      QStringLiteral("--db"), db_});
-  ASSERT_TRUE(p.waitForStarted());
-  const QString lock = db_ + QStringLiteral(".lock");
-  while (!QFileInfo::exists(lock) && p.state() == QProcess::Running) QThread::yieldCurrentThread();
-  if (p.state() != QProcess::Running) GTEST_SKIP() << "the build ended before its lock was seen";
+  const BuildPause pause(QStringLiteral("locked"));
+  ASSERT_TRUE(StartPausedBuild(p, pause, music_, db_)) << p.readAllStandardError().constData();
+  ASSERT_TRUE(QFileInfo::exists(db_ + QStringLiteral(".lock")));
   ::kill(pid_t(p.processId()), SIGINT);
+  pause.Release();
   ASSERT_TRUE(p.waitForFinished(60000));
   ASSERT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 130) << p.readAllStandardError().constData();
-  QFile f(db_);
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), before);
+  EXPECT_EQ(ReadWholeFile(db_), before);
 }
 
 TEST_F(CliBuild, AFileThatCannotBeOpenedIsLeftOutAndReported) {
@@ -353,11 +319,11 @@ TEST_F(CliBuild, AFileThatCannotBeOpenedIsLeftOutAndReported) {
   EXPECT_TRUE(err[3].startsWith("norvik-cli build: 2 files in ")) << r.err.constData();
   // A start folder with a line break: refused, the database kept.
   ASSERT_TRUE(QDir(music_.path()).mkdir(QStringLiteral("x\ny")));
-  const QByteArray before = ReadAllBytes(db_);
+  const QByteArray before = ReadWholeFile(db_);
   const CliRun refused = RunCli({music_.filePath(QStringLiteral("x\ny")), QStringLiteral("--db"), db_});
   EXPECT_EQ(refused.exitCode, 2);
   EXPECT_TRUE(refused.err.contains("holds a line break or TAB")) << refused.err.constData();
-  EXPECT_EQ(ReadAllBytes(db_), before);
+  EXPECT_EQ(ReadWholeFile(db_), before);
 }
 
 // Permission faults: as root the permission bits stop nothing, so the build runs as
@@ -392,7 +358,7 @@ class CliBuildAsNobody : public CliBuild {
                                        QStringLiteral("build")} + args,
                            QString(), QStringLiteral("setpriv"));
   }
-  QByteArray DatabaseBytes() const { return ReadAllBytes(db_); }
+  QByteArray DatabaseBytes() const { return ReadWholeFile(db_); }
   QStringList BesideTheDatabase() const {
     return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
   }

@@ -18,6 +18,7 @@
 #include "db/dbfile.h"
 #include "search/streamsearch.h"
 #include "support/clirun.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 
 namespace norvik {

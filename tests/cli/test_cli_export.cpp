@@ -8,12 +8,16 @@
 #include <QTemporaryDir>
 
 #include "common/codepage.h"
+#include "support/files.h"
+#include "support/filesizelimit.h"
 #include "support/clirun.h"
 
 namespace norvik {
 namespace {
 
 using testing::CliRun;
+using testing::ReadFileText;
+using testing::WriteFileBytes;
 
 CliRun Cli(const QStringList& args) {
   return testing::RunCli(QStringList{QStringLiteral("export")} + args);
@@ -40,15 +44,6 @@ class CliExportTest : public ::testing::Test {
     return dir_.filePath(name);
   }
   QStringList WithDb(QStringList args) const { return args << QStringLiteral("--db") << db_; }
-  static QString Text(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<unreadable>");
-    return FromFileText(f.readAll());
-  }
-  static bool Write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-  }
 
   QTemporaryDir dir_;
   QString db_;
@@ -59,7 +54,7 @@ TEST_F(CliExportTest, DefaultsAreTheDialogsLoadState) {
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_TRUE(r.out.isEmpty());
   EXPECT_TRUE(r.err.isEmpty());
-  EXPECT_EQ(Text(Out()),
+  EXPECT_EQ(ReadFileText(Out()),
             QStringLiteral("\"ファイル名\"\t\"タイトル\"\t\"アーティスト名\"\t\"アルバム名\"\t\"コメント\"\t"
                            "\"フルパス\"\r\n\"a.mp3\"\t\"夜に駆ける\"\t\"YOASOBI\"\t\"THE BOOK\"\t\"c, 1\"\t\"") +
                 Native("/音楽/a.mp3") +
@@ -87,22 +82,22 @@ TEST_F(CliExportTest, OptionsChooseSeparatorQuotingHeaderAndFields) {
     QFile::remove(Out());
     const CliRun r = Cli(WithDb(QStringList{Out()} + c.args));
     ASSERT_EQ(r.exitCode, 0) << c.args.join(u' ').toStdString() << r.err.constData();
-    EXPECT_EQ(Text(Out()), c.expected) << c.args.join(u' ').toStdString();
+    EXPECT_EQ(ReadFileText(Out()), c.expected) << c.args.join(u' ').toStdString();
   }
 }
 
 TEST_F(CliExportTest, AnExistingFileIsReplacedOnlyWithForce) {
-  ASSERT_TRUE(Write(Out(), "old\r\n"));
+  ASSERT_TRUE(WriteFileBytes(Out(), "old\r\n"));
   const CliRun refused = Cli(WithDb({Out()}));
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_TRUE(refused.err.contains("--force")) << refused.err.constData();
   EXPECT_EQ(refused.err.count('\n'), 1);
-  EXPECT_EQ(Text(Out()), QStringLiteral("old\r\n"));
+  EXPECT_EQ(ReadFileText(Out()), QStringLiteral("old\r\n"));
 
   const CliRun forced = Cli(WithDb({Out(), QStringLiteral("--force"), QStringLiteral("--no-header"),
                                     QStringLiteral("--fields"), QStringLiteral("artist")}));
   ASSERT_EQ(forced.exitCode, 0) << forced.err.constData();
-  EXPECT_EQ(Text(Out()), QStringLiteral("\"YOASOBI\"\r\n\"B\""));
+  EXPECT_EQ(ReadFileText(Out()), QStringLiteral("\"YOASOBI\"\r\n\"B\""));
 }
 
 TEST_F(CliExportTest, AFolderIsNeverReplaced) {
@@ -123,8 +118,7 @@ TEST_F(CliExportTest, AFileThatCannotBeCreatedExitsWithOne) {
 }
 
 #ifndef Q_OS_WIN
-// A real failing write: the shell limits the size of the files norvik-cli may write (in
-// blocks of 512 bytes) and ignores SIGXFSZ, so a write beyond the limit fails with EFBIG.
+// A real failing write: norvik-cli may write files of at most 64 KiB (support/filesizelimit.h).
 TEST_F(CliExportTest, AFailingWriteLeavesTheOldFileAndExitsWithOne) {
   {
     QFile f(db_);
@@ -133,15 +127,13 @@ TEST_F(CliExportTest, AFailingWriteLeavesTheOldFileAndExitsWithOne) {
       f.write("title " + QByteArray::number(i) + "\tartist\talbum\tcomment\t/music/t" +
               QByteArray::number(i) + ".mp3\r\n");
   }
-  ASSERT_TRUE(Write(Out(), "old\r\n"));
-  const QStringList script = {
-      QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 128; exec \"$0\" \"$@\""),
-      testing::CliPath(), QStringLiteral("export"), Out(), QStringLiteral("--force"),
-      QStringLiteral("--db"), db_};
-  const CliRun r = testing::RunCli(script, QString(), QStringLiteral("/bin/sh"));
+  ASSERT_TRUE(WriteFileBytes(Out(), "old\r\n"));
+  const CliRun r = testing::RunCliWithFileSizeLimit(
+      {QStringLiteral("export"), Out(), QStringLiteral("--force"), QStringLiteral("--db"), db_},
+      128 * 512);
   EXPECT_EQ(r.exitCode, 1) << r.err.constData();
   EXPECT_TRUE(r.err.contains("cannot write")) << r.err.constData();
-  EXPECT_EQ(Text(Out()), QStringLiteral("old\r\n"));
+  EXPECT_EQ(ReadFileText(Out()), QStringLiteral("old\r\n"));
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
             (QStringList{QStringLiteral("mp3db.txt"), QStringLiteral("out.csv")}));
   // Without the limit the same export succeeds.
@@ -151,7 +143,7 @@ TEST_F(CliExportTest, AFailingWriteLeavesTheOldFileAndExitsWithOne) {
 }
 #else
 TEST_F(CliExportTest, AFailingWriteLeavesTheOldFileAndExitsWithOne) {
-  GTEST_SKIP() << "a file-size limit (ulimit -f) exists on POSIX only";
+  GTEST_SKIP() << "a file-size limit (setrlimit) exists on POSIX only";
 }
 #endif
 

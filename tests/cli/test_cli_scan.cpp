@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/tagbuilder.h"
 #include "common/codepage.h"
 #include "support/clirun.h"

@@ -18,6 +18,7 @@
 
 #include "support/audacioushost.h"
 #include "support/clirun.h"
+#include "support/playerprocesses.h"
 #include "support/qtwait.h"
 
 namespace norvik {
@@ -141,7 +142,14 @@ TEST_F(CliSendTest, APlayerStartedBySendWritesNothingIntoTheScriptsOutput) {
   ASSERT_TRUE(AudaciousHost::WaitForLength(1));
   const CliRun k = Cli({QStringLiteral("karaoke"), QStringLiteral("--player"), host_->PlayerPath()});
   EXPECT_EQ(k.exitCode, 4);
-  QTest::qWait(500);  // time for the player to write what it writes
+  // The player has handled the karaoke command (it answers the next question), and none of
+  // its processes holds the script's files open: nothing it writes can go there.
+  EXPECT_FALSE(AudaciousHost::Status().isEmpty());
+  ASSERT_FALSE(host_->Pids().isEmpty());
+  for (const qint64 pid : host_->Pids()) {
+    for (const QString& path : {out, err})
+      EXPECT_FALSE(testing::HoldsOpen(pid, path)) << pid << " " << path.toStdString();
+  }
   for (const QString& path : {out, err}) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();

@@ -18,6 +18,7 @@
 #include "db/filestat.h"
 #include "support/clirun.h"
 #include "support/fileclock.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 #include "support/testpaths.h"
 

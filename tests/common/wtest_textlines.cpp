@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/textlines.h"
+#include "common/textlines_ui.h"
 #include "common/uifont_ui.h"
 
 namespace norvik {

@@ -19,7 +19,6 @@
 #include <functional>
 
 #ifndef Q_OS_WIN
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,14 +31,20 @@
 #include "db/dbfile.h"
 #include "db/eventpacer.h"
 #include "db/recordpipeline.h"
+#include "support/files.h"
+#include "support/filesizelimit.h"
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
 #include "support/fileclock.h"
+#include "support/qtwait.h"
 #include "support/testpaths.h"
 
 
 namespace norvik {
 namespace {
+
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
 
 const QString kSep = QString(PathSeparator());
 
@@ -69,12 +74,6 @@ QByteArray TrackBytes(const QByteArray& title, const QByteArray& v1Artist = QByt
   return tag;
 }
 
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(bytes);
-}
-
 #ifdef Q_OS_LINUX
 // The descriptors this process has open.
 int OpenDescriptors() {
@@ -84,14 +83,8 @@ int OpenDescriptors() {
 }
 #endif
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return f.readAll();
-}
-
 QList<QByteArray> Lines(const QString& path) {
-  QByteArray all = ReadAll(path);
+  QByteArray all = ReadWholeFile(path);
   if (all.isEmpty()) return {};
   EXPECT_TRUE(all.endsWith("\r\n"));
   all.chop(2);
@@ -156,9 +149,9 @@ class Build : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       const QString name = QString::fromLatin1(folders[i % 4]) +
                            QStringLiteral("t%1.mp3").arg(i, 3, 10, QLatin1Char('0'));
-      Write(d.filePath(name), TrackBytes("Title " + QByteArray::number(i), i % 2 ? "Solo" : ""));
+      WriteWholeFile(d.filePath(name), TrackBytes("Title " + QByteArray::number(i), i % 2 ? "Solo" : ""));
     }
-    Write(d.filePath(QStringLiteral("cover.jpg")), "jpeg");
+    WriteWholeFile(d.filePath(QStringLiteral("cover.jpg")), "jpeg");
   }
 
   BuildSettings Settings() {
@@ -267,7 +260,7 @@ TEST_F(Build, EachBatchWrittenIsHandedOnWithItsExactBytes) {
   ASSERT_EQ(handed.size(), 3u);  // 10, 10 and 5 lines
   EXPECT_EQ(handed[0].count("\r\n"), 10);
   EXPECT_EQ(handed[2].count("\r\n"), 5);
-  EXPECT_EQ(handed[0] + handed[1] + handed[2], ReadAll(db_));
+  EXPECT_EQ(handed[0] + handed[1] + handed[2], ReadWholeFile(db_));
 }
 
 // The database of a build with the given number of tag-reading threads, and the labels it
@@ -304,7 +297,7 @@ TEST_F(Build, EveryNumberOfThreadsWritesTheSameDatabaseAsOne) {
       v1.comment = "c" + n;
       bytes += testing::Id3v1Trailer(v1);
     }
-    Write(d.filePath(QStringLiteral("g%1/h%2/t%3.mp3").arg(i % 7).arg(i % 7 % 3).arg(i)), bytes);
+    WriteWholeFile(d.filePath(QStringLiteral("g%1/h%2/t%3.mp3").arg(i % 7).arg(i % 7 % 3).arg(i)), bytes);
   }
 #ifdef Q_OS_LINUX
   const int descriptorsBefore = OpenDescriptors();
@@ -317,7 +310,7 @@ TEST_F(Build, EveryNumberOfThreadsWritesTheSameDatabaseAsOne) {
       s.Workers = workers;
       s.Full = true;  // each run reads every file, whatever the last one left
       const BuildOutcome outcome = BuildDatabase(s);
-      return BuildResult{outcome, ReadAll(db_), log_.labels};
+      return BuildResult{outcome, ReadWholeFile(db_), log_.labels};
     };
     const BuildResult one = run(1);
     ASSERT_EQ(one.outcome, BuildOutcome::Completed);
@@ -364,7 +357,7 @@ TEST_F(Build, PacedPassesShowTheFirstFileAndCancelIsReadBeforeEveryFile) {
   const QStringList order = WalkOrder();
   BuildSettings everyFile = Settings();
   ASSERT_EQ(BuildDatabase(everyFile), BuildOutcome::Completed);
-  const QByteArray database = ReadAll(db_);
+  const QByteArray database = ReadWholeFile(db_);
   ASSERT_EQ(Lines(db_).size(), 25);
 
   QFile::remove(db_);
@@ -374,7 +367,7 @@ TEST_F(Build, PacedPassesShowTheFirstFileAndCancelIsReadBeforeEveryFile) {
   BuildSettings paced = Settings();
   paced.EventIntervalMs = 60000;
   ASSERT_EQ(BuildDatabase(paced), BuildOutcome::Completed);
-  EXPECT_EQ(ReadAll(db_), database);
+  EXPECT_EQ(ReadWholeFile(db_), database);
   EXPECT_EQ(passes_, 4 + 1);  // the folders, then the first file
   QStringList fileLabels;
   for (const QString& l : log_.labels)
@@ -386,7 +379,7 @@ TEST_F(Build, PacedPassesShowTheFirstFileAndCancelIsReadBeforeEveryFile) {
   // Cancel arriving between passes (here once the first batch is written; norvik-cli's
   // Ctrl+C sets it from its signal handler) stops the build at the next file.
   const QByteArray before = "old\t\t\t\t/old.mp3\r\n";
-  Write(db_, before);
+  WriteWholeFile(db_, before);
   int written = 0;
   paced.OnBytesWritten = [&](QByteArrayView bytes) {
     written += int(bytes.count("\r\n"));
@@ -394,7 +387,7 @@ TEST_F(Build, PacedPassesShowTheFirstFileAndCancelIsReadBeforeEveryFile) {
   };
   EXPECT_EQ(BuildDatabase(paced), BuildOutcome::CancelledInTags);
   EXPECT_EQ(written, 10);
-  EXPECT_EQ(ReadAll(db_), before);
+  EXPECT_EQ(ReadWholeFile(db_), before);
   EXPECT_EQ(Beside(), QStringList());
 }
 
@@ -411,27 +404,26 @@ TEST(EventPacer, DueFirstThenOncePerInterval) {
   EXPECT_FALSE(slow.Due());
   EventPacer quick(20);
   quick.Passed();
-  QThread::msleep(30);
-  EXPECT_TRUE(quick.Due());
+  EXPECT_TRUE(testing::WaitFor([&] { return quick.Due(); })) << "due once the interval is over";
 }
 
 TEST_F(Build, AnEmptyTreeLeavesAnEmptyDatabaseAndCompletes) {
-  Write(db_, "old line\r\n");
+  WriteWholeFile(db_, "old line\r\n");
   QDir(music_.path()).mkpath(QStringLiteral("nothing/here"));
   EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
   EXPECT_TRUE(QFileInfo::exists(db_));
-  EXPECT_EQ(ReadAll(db_), QByteArray());
+  EXPECT_EQ(ReadWholeFile(db_), QByteArray());
 }
 
 TEST_F(Build, CancelDuringTheWalkLeavesTheDatabaseAsItWas) {
   MakeTree(25);
   const QByteArray before = QByteArray("old\tdata\t\t\t/x.mp3\r\n\xE3\x81\x82 tail");
-  Write(db_, before);
+  WriteWholeFile(db_, before);
   onPass_ = [&] {
     if (passes_ == 2) SetCancelFlag(true);  // at the second folder
   };
   EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::CancelledInWalk);
-  EXPECT_EQ(ReadAll(db_), before);
+  EXPECT_EQ(ReadWholeFile(db_), before);
   EXPECT_EQ(Announced(), 0);
   EXPECT_FALSE(log_.visible);
   EXPECT_EQ(discards_, 1);
@@ -442,7 +434,7 @@ TEST_F(Build, CancelInTheTagPhaseKeepsTheOldDatabaseThenABuildRunsNormally) {
   MakeTree(25);
   const QByteArray before = QByteArray("old\tdata\t\t\t/x.mp3\r\n\xE3\x81\x82 tail");
   for (const bool hadDatabase : {true, false}) {
-    if (hadDatabase) Write(db_, before);
+    if (hadDatabase) WriteWholeFile(db_, before);
     else QFile::remove(db_);
     log_.labels.clear();
     // Cancel pressed while the 23rd file is announced, two batches already written.
@@ -454,7 +446,7 @@ TEST_F(Build, CancelInTheTagPhaseKeepsTheOldDatabaseThenABuildRunsNormally) {
     };
     EXPECT_EQ(BuildDatabase(s), BuildOutcome::CancelledInTags);
     EXPECT_EQ(written, 20);
-    if (hadDatabase) EXPECT_EQ(ReadAll(db_), before);
+    if (hadDatabase) EXPECT_EQ(ReadWholeFile(db_), before);
     else EXPECT_FALSE(QFileInfo::exists(db_));
     EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
     EXPECT_FALSE(log_.visible);
@@ -474,7 +466,7 @@ TEST_F(Build, ADatabaseThatCannotBeWrittenIsReportedBeforeTheWalk) {
   const QString inMissingFolder = QDir::toNativeSeparators(program_.filePath(QStringLiteral("no/mp3db.txt")));
   const QString aFolder = QDir::toNativeSeparators(program_.path());
   // A file where the database's folder should be.
-  Write(program_.filePath(QStringLiteral("plain")), "x");
+  WriteWholeFile(program_.filePath(QStringLiteral("plain")), "x");
   const QString underAFile = QDir::toNativeSeparators(program_.filePath(QStringLiteral("plain/mp3db.txt")));
   QStringList paths{inMissingFolder, aFolder, underAFile};
 #ifndef Q_OS_WIN
@@ -526,36 +518,22 @@ struct ChildBuild {
 };
 
 // Runs BuildDatabase in a child process whose files may grow to at most limit bytes
-// (RLIMIT_FSIZE, with SIGXFSZ ignored, so a write past it fails with EFBIG the way a
-// full disk fails with ENOSPC: the write that crosses it is taken in part, the next one
-// refused).
+// (support/filesizelimit.h: a write past it fails the way a full disk fails).
 ChildBuild BuildWithFileSizeLimit(const std::function<BuildOutcome()>& build,
                                   const std::function<int()>& announced,
-                                  const testing::ScriptedPrompt& prompt, rlim_t limit) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit rl {limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
+                                  const testing::ScriptedPrompt& prompt, qint64 limit) {
+  const QByteArray report = testing::RunWithFileSizeLimit(limit, [&] {
     const int outcome = int(build());
-    QByteArray report = QByteArray::number(outcome) + '\n' + QByteArray::number(announced()) + '\n';
-    if (!prompt.messages.empty()) report += prompt.messages.back().text.toUtf8();
-    (void)!::write(fds[1], report.constData(), size_t(report.size()));
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  QByteArray report;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+    QByteArray r = QByteArray::number(outcome) + '\n' + QByteArray::number(announced()) + '\n';
+    if (!prompt.messages.empty()) r += prompt.messages.back().text.toUtf8();
+    return r;
+  });
   const QList<QByteArray> parts = report.split('\n');
   ChildBuild result;
-  if (parts.size() < 3) return result;
+  if (parts.size() < 3) {
+    result.message = QString::fromUtf8(report);  // what went wrong with the child
+    return result;
+  }
   result.outcome = parts[0].toInt();
   result.announced = parts[1].toInt();
   result.message = QString::fromUtf8(report.mid(parts[0].size() + parts[1].size() + 2));
@@ -570,8 +548,8 @@ TEST_F(Build, AFailedWriteStopsTheBuildAndKeepsTheOldDatabase) {
     QTemporaryDir tree;
     root_ = QDir::toNativeSeparators(tree.path());
     for (int i = 0; i < count; ++i)
-      Write(tree.filePath(QStringLiteral("t%1.mp3").arg(i)), TrackBytes("t"));
-    Write(db_, before);
+      WriteWholeFile(tree.filePath(QStringLiteral("t%1.mp3").arg(i)), TrackBytes("t"));
+    WriteWholeFile(db_, before);
     log_.labels.clear();
     prompt_.inner.messages.clear();
     const BuildSettings s = Settings();
@@ -582,7 +560,7 @@ TEST_F(Build, AFailedWriteStopsTheBuildAndKeepsTheOldDatabase) {
     // The cause the system gave, not a bare "write error".
     EXPECT_EQ(child.message, QString::number(EFBIG) + u' ' + qt_error_string(EFBIG)) << count;
     EXPECT_EQ(child.announced, count == 25 ? 10 : 5);
-    EXPECT_EQ(ReadAll(db_), before) << count;
+    EXPECT_EQ(ReadWholeFile(db_), before) << count;
     EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
   }
 }
@@ -600,8 +578,8 @@ TEST_F(Build, AFailedWriteStopsAPacedBuildToo) {
   const QByteArray before = "old\t\t\t\t/old.mp3\r\n";
   // Inside the first batch, which follows the first pass; inside the second, which is
   // written without a flush.
-  for (const rlim_t limit : {rlim_t(40), rlim_t(firstBatch + 40)}) {
-    Write(db_, before);
+  for (const qint64 limit : {qint64(40), firstBatch + 40}) {
+    WriteWholeFile(db_, before);
     BuildSettings paced = Settings();
     paced.EventIntervalMs = 60000;
     const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(paced); },
@@ -609,7 +587,7 @@ TEST_F(Build, AFailedWriteStopsAPacedBuildToo) {
                                                     limit);
     EXPECT_EQ(child.outcome, int(BuildOutcome::WriteFailed)) << limit;
     EXPECT_EQ(child.message, QString::number(EFBIG) + u' ' + qt_error_string(EFBIG)) << limit;
-    EXPECT_EQ(ReadAll(db_), before) << limit;
+    EXPECT_EQ(ReadWholeFile(db_), before) << limit;
     EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
   }
 }
@@ -630,18 +608,18 @@ TEST_F(Build, AFailedUpdateKeepsTheOldDatabaseAndItsIndex) {
   testing::WaitForTheFileClockToPass(music_.path());
   ASSERT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
   const QString index = QDir::toNativeSeparators(program_.filePath(QStringLiteral("mp3db.idx")));
-  const QByteArray database = ReadAll(db_);
-  const QByteArray indexBytes = ReadAll(index);
+  const QByteArray database = ReadWholeFile(db_);
+  const QByteArray indexBytes = ReadWholeFile(index);
   ASSERT_FALSE(indexBytes.isEmpty());
-  Write(music_.filePath(QStringLiteral("t000.mp3")), TrackBytes("Changed"));
+  WriteWholeFile(music_.filePath(QStringLiteral("t000.mp3")), TrackBytes("Changed"));
   testing::WaitForTheFileClockToPass(music_.path());
-  for (const rlim_t limit : {rlim_t(40), rlim_t(database.size() - 40)}) {
+  for (const qint64 limit : {qint64(40), qint64(database.size() - 40)}) {
     const BuildSettings s = Settings();
     const ChildBuild child = BuildWithFileSizeLimit([&] { return BuildDatabase(s); },
                                                     [&] { return Announced(); }, prompt_.inner, limit);
     EXPECT_EQ(child.outcome, int(BuildOutcome::WriteFailed)) << limit;
-    EXPECT_EQ(ReadAll(db_), database) << limit;
-    EXPECT_EQ(ReadAll(index), indexBytes) << limit;
+    EXPECT_EQ(ReadWholeFile(db_), database) << limit;
+    EXPECT_EQ(ReadWholeFile(index), indexBytes) << limit;
     EXPECT_EQ(Beside(), QStringList()) << "the temporary files are removed";
   }
   // Still the database's index: the next update reads the changed file alone.
@@ -651,7 +629,7 @@ TEST_F(Build, AFailedUpdateKeepsTheOldDatabaseAndItsIndex) {
   ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
   EXPECT_TRUE(tally.Updated);
   EXPECT_EQ(tally.Read, 1);
-  EXPECT_TRUE(ReadAll(db_).contains("\nChanged\t") || ReadAll(db_).startsWith("Changed\t"));
+  EXPECT_TRUE(ReadWholeFile(db_).contains("\nChanged\t") || ReadWholeFile(db_).startsWith("Changed\t"));
 }
 #endif
 
@@ -693,7 +671,7 @@ TEST_F(Build, NamesThatCannotBeKeptAreShownInOneBoxAfterTheBuild) {
 TEST_F(Build, WalkErrorsAskRetryOrCancel) {
   MakeTree(8);
   const QByteArray before = "before\r\n";
-  Write(db_, before);
+  WriteWholeFile(db_, before);
   // A lister whose folder "A" cannot be listed (as root, permission bits stop nothing).
   class FailsOnA final : public FolderLister {
    public:
@@ -729,11 +707,11 @@ TEST_F(Build, WalkErrorsAskRetryOrCancel) {
   EXPECT_EQ(terminations_, 0);
 
   // Cancel: the program ends at once; here the seam records it, and nothing is written.
-  Write(db_, before);
+  WriteWholeFile(db_, before);
   prompt_.inner.answers = {PromptAnswer::Cancel};
   EXPECT_EQ(BuildDatabase(s), BuildOutcome::Terminated);
   EXPECT_EQ(terminations_, 1);
-  EXPECT_EQ(ReadAll(db_), before);
+  EXPECT_EQ(ReadWholeFile(db_), before);
   EXPECT_EQ(Announced(), 4);  // from the first build only
 }
 
@@ -768,7 +746,7 @@ TEST_F(Build, ASecondBuildIsRefusedWhileOneRuns) {
 TEST_F(Build, ABuildIntoALockedDatabaseIsRefusedAtOnce) {
   MakeTree(3);
   const QByteArray before = "before\r\n";
-  Write(db_, before);
+  WriteWholeFile(db_, before);
   {
     // Another build holds the lock (here one of this process: its owner is alive).
     QLockFile other(db_ + QStringLiteral(".lock"));
@@ -780,7 +758,7 @@ TEST_F(Build, ABuildIntoALockedDatabaseIsRefusedAtOnce) {
     EXPECT_EQ(prompt_.inner.messages[0].buttons, PromptButtons::Ok);
     EXPECT_EQ(passes_, 0) << "refused before the walk";
     EXPECT_EQ(log_.events, QStringList{QStringLiteral("message ")}) << "no window shown";
-    EXPECT_EQ(ReadAll(db_), before);
+    EXPECT_EQ(ReadWholeFile(db_), before);
     // The menu command asks first, then is refused the same way.
     prompt_.inner.answers = {PromptAnswer::Ok};
     EXPECT_EQ(RunBuildCommand(Settings(), nullptr, nullptr), BuildOutcome::Locked);
@@ -898,11 +876,11 @@ TEST_F(Build, LeftoverTemporaryFilesAreRemovedOnceTheLockIsHeld) {
                    QStringLiteral("mp3db.txt.AbCdEfG"), QStringLiteral("other.txt.AbCdEf"),
                    QStringLiteral("mp3db.txt.backup1"), QStringLiteral("mp3db.txtxAbCdEf"),
                    QStringLiteral("xmp3db.txt.AbCdEf"), QStringLiteral("mp3db.txt.\u00C4bCdEf")};
-  for (const QString& name : leftovers + kept) Write(program_.filePath(name), "partial\r\n");
+  for (const QString& name : leftovers + kept) WriteWholeFile(program_.filePath(name), "partial\r\n");
   ASSERT_TRUE(QDir(program_.path()).mkdir(QStringLiteral("mp3db.txt.Folder")));
 #ifndef Q_OS_WIN
   // A link of that name is no temporary file: neither it nor its target goes.
-  Write(music_.filePath(QStringLiteral("target")), "t");
+  WriteWholeFile(music_.filePath(QStringLiteral("target")), "t");
   ASSERT_TRUE(QFile::link(music_.filePath(QStringLiteral("target")), program_.filePath(QStringLiteral("mp3db.txt.Linked"))));
   kept << QStringLiteral("mp3db.txt.Linked");
 #endif
@@ -923,8 +901,8 @@ TEST_F(Build, LeftoverTemporaryFilesAreRemovedOnceTheLockIsHeld) {
   // A database whose name reads as a wildcard pattern has its own leftovers removed, and
   // only those.
   const QString odd = QDir::toNativeSeparators(program_.filePath(QStringLiteral("db[1].txt")));
-  Write(odd + QStringLiteral(".QwErTy"), "partial\r\n");
-  Write(program_.filePath(QStringLiteral("db1.txt.QwErTy")), "kept\r\n");
+  WriteWholeFile(odd + QStringLiteral(".QwErTy"), "partial\r\n");
+  WriteWholeFile(program_.filePath(QStringLiteral("db1.txt.QwErTy")), "kept\r\n");
   BuildSettings s = Settings();
   s.DatabasePath = odd;
   EXPECT_EQ(BuildDatabase(s), BuildOutcome::Completed);
@@ -940,11 +918,11 @@ TEST_F(Build, WithoutClearingTheFlagACancelRequestMadeBeforeTheBuildCancelsIt) {
   // stands. The fixture leaves the flag set, as a Cancel pressed earlier would.
   MakeTree(5);
   const QByteArray before = "before\r\n";
-  Write(db_, before);
+  WriteWholeFile(db_, before);
   BuildSettings s = Settings();
   s.ClearCancelFlag = false;
   EXPECT_EQ(BuildDatabase(s), BuildOutcome::CancelledInWalk);
-  EXPECT_EQ(ReadAll(db_), before);
+  EXPECT_EQ(ReadWholeFile(db_), before);
   EXPECT_EQ(Announced(), 0);
   EXPECT_TRUE(CancelFlag());
   // The window's way: an earlier request is cleared, and the build runs.
@@ -975,7 +953,7 @@ TEST_F(Build, FilesThatVanishAfterTheWalkAreLeftOutAndReported) {
   for (const int workers : {1, 4}) {
     RemovesFilesAtTheTagPhase view;
     view.paths = gone;
-    for (const QString& p : gone) Write(p, TrackBytes("back"));
+    for (const QString& p : gone) WriteWholeFile(p, TrackBytes("back"));
     std::vector<SkippedName> reported;
     qint64 written = 0;
     BuildSettings s = Settings();
@@ -1045,7 +1023,7 @@ TEST(SkippedNamesMessage, NamesAndUnreadableFilesEachUnderTheirHeading) {
 TEST_F(Build, MenuCommandAsksFirst) {
   MakeTree(3);
   const QByteArray before = "before\r\n";
-  Write(db_, before);
+  WriteWholeFile(db_, before);
   QStringList hooks;
   const auto busy = [&](bool on) { hooks << (on ? QStringLiteral("busy") : QStringLiteral("normal")); };
   const auto repaint = [&] { hooks << QStringLiteral("repaint"); };
@@ -1053,7 +1031,7 @@ TEST_F(Build, MenuCommandAsksFirst) {
   prompt_.inner.answers = {PromptAnswer::Cancel};
   EXPECT_FALSE(RunBuildCommand(Settings(), busy, repaint).has_value());
   EXPECT_EQ(hooks, (QStringList{QStringLiteral("busy"), QStringLiteral("normal")}));
-  EXPECT_EQ(ReadAll(db_), before);
+  EXPECT_EQ(ReadWholeFile(db_), before);
   EXPECT_EQ(passes_, 0);
   ASSERT_EQ(prompt_.inner.messages.size(), 1u);
   EXPECT_EQ(prompt_.inner.messages[0].title, QStringLiteral("データベース作成"));

@@ -6,17 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -26,6 +19,7 @@
 #include "common/programfolder.h"
 #include "db/dbfile.h"
 #include "db/filecontrol.h"
+#include "support/filesizelimit.h"
 #include "support/scriptedprompt.h"
 
 // Readable failure output for texts.
@@ -539,41 +533,21 @@ TEST(WriteDbBatch, WriteErrorReachesThePromptAndStopsTheBatch) {
 }
 
 #ifdef Q_OS_LINUX
-// A file that can grow no further: the process may write files of at most limit bytes
-// (RLIMIT_FSIZE, SIGXFSZ ignored), in a child process. The write that crosses the limit is
-// taken in part and the next one fails with EFBIG, as a filling disk takes a part and then
-// fails with ENOSPC. The child sends back the message shown and whether the file's error
-// was cleared.
+// A file that can grow no further: a child process that may write files of at most limit
+// bytes (support/filesizelimit.h). The write that crosses the limit is taken in part and
+// the next one fails with EFBIG, as a filling disk takes a part and then fails with ENOSPC.
+// The child sends back the message shown and whether the file's error was cleared.
 QByteArray WriteAtTheLimit(qint64 limit, const TrackBatch& batch, const QString& path) {
-  int fds[2];
-  if (::pipe(fds) != 0) return "no pipe";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit rl {rlim_t(limit), rlim_t(limit)};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
+  return testing::RunWithFileSizeLimit(limit, [&] {
     QFile file(path);
-    QByteArray report;
-    if (!file.open(QIODevice::WriteOnly)) {
-      report = "no file";
-    } else {
-      ScriptedPrompt prompt;
-      const bool ok = WriteDbBatch(batch, file, prompt);
-      report = ok ? "written" : prompt.messages.empty() ? "no message" : prompt.messages[0].text.toUtf8();
-      if (file.error() != QFileDevice::NoError) report += " (error not cleared)";
-    }
-    (void)!::write(fds[1], report.constData(), size_t(report.size()));
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  QByteArray report;
-  char buffer[1024];
-  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return report;
+    if (!file.open(QIODevice::WriteOnly)) return QByteArray("no file");
+    ScriptedPrompt prompt;
+    const bool ok = WriteDbBatch(batch, file, prompt);
+    QByteArray report =
+        ok ? "written" : prompt.messages.empty() ? "no message" : prompt.messages[0].text.toUtf8();
+    if (file.error() != QFileDevice::NoError) report += " (error not cleared)";
+    return report;
+  });
 }
 
 TEST(WriteDbBatch, AShortWriteShowsTheSystemsCause) {

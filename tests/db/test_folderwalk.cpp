@@ -32,6 +32,8 @@
 #include "db/cancelflag.h"
 #include "db/folderlister.h"
 #include "db/folderwalk.h"
+#include "support/files.h"
+#include "support/files.h"
 #include "support/scriptedprompt.h"
 
 // Readable failure messages.
@@ -39,6 +41,8 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace norvik {
 namespace {
+
+using testing::WriteWholeFile;
 
 const QString kSep = QString(PathSeparator());
 
@@ -52,12 +56,6 @@ class LabelRecorder final : public ProgressView {
   void SetLabel(const QString& text) override { labels << text; }
   void SetProgress(qint64, qint64) override {}
 };
-
-void Touch(const QString& path, const QByteArray& bytes = QByteArray("x")) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(bytes);
-}
 
 QString Native(const QString& path) { return QDir::toNativeSeparators(path); }
 
@@ -103,7 +101,7 @@ class WalkTree : public ::testing::TestWithParam<int> {
     for (const char* f : {"a.mp3", "B.MP3", "c.Mp3", "notes.txt", "mp3", ".hidden.mp3",
                           "x.mp3/inner.mp3", ".hiddendir/h.mp3", "sub1/s1.mp3",
                           "sub1/deeper/d.mp3", "sub2/s2.mp3"})
-      Touch(d.filePath(QString::fromLatin1(f)));
+      WriteWholeFile(d.filePath(QString::fromLatin1(f)), "x");
 #ifndef Q_OS_WIN
     ASSERT_TRUE(QFile::link(dir_.path(), d.filePath(QStringLiteral("sub2/loop"))));
     ASSERT_TRUE(QFile::link(QStringLiteral("../a.mp3"), d.filePath(QStringLiteral("sub2/flink.mp3"))));
@@ -280,7 +278,7 @@ TEST(FolderWalk, EmptyTreeGivesAnEmptyList) {
 
 TEST(FolderWalk, AppendsToWhatTheListHolds) {
   QTemporaryDir dir;
-  Touch(dir.filePath(QStringLiteral("t.mp3")));
+  WriteWholeFile(dir.filePath(QStringLiteral("t.mp3")), "x");
   auto lister = MakePlatformLister();
   NullProgressView view;
   WalkContext context{*lister, view, nullptr, nullptr};
@@ -296,7 +294,7 @@ TEST(FolderWalk, SkipsNamesItCouldNotOpenAgainAndEntriesThatAreNoFiles) {
                   "links in the file system that a test can make without privileges";
 #else
   QTemporaryDir dir;
-  Touch(dir.filePath(QStringLiteral("good.mp3")));
+  WriteWholeFile(dir.filePath(QStringLiteral("good.mp3")), "x");
   // A name that is not valid UTF-8, a pipe and a dangling link.
   const QByteArray bad = QFile::encodeName(dir.path()) + "/\xff\xfe.mp3";
   FILE* raw = std::fopen(bad.constData(), "w");
@@ -375,10 +373,10 @@ TEST(FolderWalk, EachFolderIsTakenInNtfsNameOrder) {
 #ifndef Q_OS_WIN
   files << QStringLiteral("ab.mp3") << QStringLiteral("Ab.mp3");  // one name on Windows
 #endif
-  for (const QString& f : files) Touch(d.filePath(f));
+  for (const QString& f : files) WriteWholeFile(d.filePath(f), "x");
   for (const QString& sub : {QStringLiteral("Disc 2"), QStringLiteral("disc 10"), QStringLiteral("Disc 1")}) {
     ASSERT_TRUE(d.mkpath(sub));
-    Touch(d.filePath(sub + QStringLiteral("/t.mp3")));
+    WriteWholeFile(d.filePath(sub + QStringLiteral("/t.mp3")), "x");
   }
   const QString base = Native(dir.path()) + kSep;
   QStringList expected;
@@ -470,7 +468,7 @@ TEST(FolderWalk, NamesWithALineBreakOrATabAreReportedAndLeftOut) {
   ASSERT_TRUE(d.mkpath(QStringLiteral("f\nx")));
   for (const QString& f : {QStringLiteral("a\nb.mp3"), QStringLiteral("c\rd.mp3"), QStringLiteral("tab\tx.mp3"),
                            QStringLiteral("plain.mp3"), QStringLiteral("notes\n.txt"), QStringLiteral("f\nx/in.mp3")})
-    Touch(d.filePath(f));
+    WriteWholeFile(d.filePath(f), "x");
   const QString base = Native(dir.path()) + kSep;
   auto lister = MakePlatformLister();
   NullProgressView view;
@@ -616,7 +614,7 @@ TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
   QTemporaryDir dir;
   QDir d(dir.path());
   d.mkpath(QStringLiteral("real"));
-  Touch(d.filePath(QStringLiteral("real/t.mp3")));
+  WriteWholeFile(d.filePath(QStringLiteral("real/t.mp3")), "x");
   ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("real")), d.filePath(QStringLiteral("l1"))));
   ASSERT_TRUE(QFile::link(d.filePath(QStringLiteral("real")), d.filePath(QStringLiteral("l2"))));
   ASSERT_TRUE(QFile::link(dir.path(), d.filePath(QStringLiteral("real/up"))));
@@ -639,8 +637,8 @@ TEST(FolderWalk, ListingAheadGivesTheWalkOfTheWalkAlone) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const std::function<void(const QString&, int)> make = [&](const QString& folder, int depth) {
-    for (int t = 0; t < 3; ++t) Touch(folder + QStringLiteral("/t%1.mp3").arg(t));
-    Touch(folder + QStringLiteral("/cover.jpg"));
+    for (int t = 0; t < 3; ++t) WriteWholeFile(folder + QStringLiteral("/t%1.mp3").arg(t), "x");
+    WriteWholeFile(folder + QStringLiteral("/cover.jpg"), "x");
     if (depth == 0) return;
     for (int f = 0; f < 3; ++f) {
       const QString sub = folder + QStringLiteral("/f%1").arg(f);

@@ -14,6 +14,7 @@
 
 #include "db/filestat.h"
 #include "db/recordassembly.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 #include "support/testpaths.h"
 #include "tags/id3module.h"

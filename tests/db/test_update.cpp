@@ -29,6 +29,7 @@
 #include "db/cancelflag.h"
 #include "db/dbindex.h"
 #include "db/filestat.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 #include "support/fileclock.h"
 #include "support/scriptedprompt.h"
@@ -37,17 +38,8 @@
 namespace norvik {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return f.readAll();
-}
-
-void Write(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
 
 // The bytes of track number n in its version v of the tags: ID3v2 of several versions and
 // encodings (Japanese in UTF-16), some with a picture or a compressed frame, some with an
@@ -155,7 +147,7 @@ class Update : public ::testing::Test {
     s.SubFolders = subFolders_;
     s.DatabasePath = database;
     s.Terminate = [] {};
-    s.EventIntervalMs = 0;
+    s.EventIntervalMs = eventIntervalMs_;
     return s;
   }
 
@@ -184,14 +176,14 @@ class Update : public ::testing::Test {
     BuildSettings s = Settings(fullDb_);
     s.Full = true;
     EXPECT_EQ(BuildDatabase(s), BuildOutcome::Completed);
-    return ReadAll(fullDb_);
+    return ReadWholeFile(fullDb_);
   }
 
   // An update, which must write what a full build writes. Returns its tally.
   BuildTally UpdateMatchesFull(const std::string& what) {
     WaitForTheClockToPass(music_.path());
     const BuildTally tally = Build();
-    const QByteArray updated = ReadAll(db_);
+    const QByteArray updated = ReadWholeFile(db_);
     const QByteArray full = FullBuild();
     EXPECT_TRUE(updated == full) << what << ": the update wrote\n"
                                  << updated.toStdString() << "\na full build\n"
@@ -208,10 +200,10 @@ class Update : public ::testing::Test {
     d.mkpath(QStringLiteral("C"));
     for (int i = 0; i < count; ++i) {
       const QString path = M(Folders()[i % 4] + QStringLiteral("t%1.mp3").arg(i));
-      Write(path, TrackBytes(i));
+      WriteWholeFile(path, TrackBytes(i));
       versions_[path] = {i, 0};
     }
-    Write(M(QStringLiteral("cover.jpg")), "jpeg");
+    WriteWholeFile(M(QStringLiteral("cover.jpg")), "jpeg");
   }
   static QStringList Folders() {
     return {QString(), QStringLiteral("A/"), QStringLiteral("A/deep/"), QStringLiteral("B/")};
@@ -228,13 +220,13 @@ class Update : public ::testing::Test {
     const QString folder = QFileInfo(path).path() + u'/';
     switch (random() % 8) {
       case 0:  // tags rewritten, the file's size changes
-        Write(path, TrackBytes(n, v + 1));
+        WriteWholeFile(path, TrackBytes(n, v + 1));
         versions_[path] = {n, v + 1};
         dirty_.insert(path);
         break;
       case 1: {  // rewritten at the same size, the modification time put back
         const FileStat before = StatOf(path);
-        Write(path, SameSizeOtherTags(n, v));
+        WriteWholeFile(path, SameSizeOtherTags(n, v));
         PutTimeBack(path, before);
         dirty_.insert(path);
         break;
@@ -266,7 +258,7 @@ class Update : public ::testing::Test {
       case 6: {  // added
         const int added = 1000 + ++serial_;
         const QString to = M(Folders()[random() % 4] + QStringLiteral("new%1.mp3").arg(added));
-        Write(to, TrackBytes(added));
+        WriteWholeFile(to, TrackBytes(added));
         versions_[to] = {added, 0};
         dirty_.insert(to);
         break;
@@ -276,7 +268,7 @@ class Update : public ::testing::Test {
         Forget(path);
         ASSERT_TRUE(QDir().mkpath(path));
         const QString inner = path + QStringLiteral("/inner.mp3");
-        Write(inner, TrackBytes(n, v + 2));
+        WriteWholeFile(inner, TrackBytes(n, v + 2));
         versions_[inner] = {n, v + 2};
         dirty_.insert(inner);
         break;
@@ -294,6 +286,7 @@ class Update : public ::testing::Test {
   QString db_;
   QString fullDb_;
   SubFolderState subFolders_ = SubFolderState::Ticked;
+  int eventIntervalMs_ = 0;  // an event pass for every file
   std::map<QString, std::pair<int, int>> versions_;  // each track: its number and version
   std::set<QString> dirty_;
   int serial_ = 0;
@@ -315,6 +308,9 @@ TEST_F(Update, RandomChangeSetsWriteWhatAFullBuildWritesAndReadOnlyWhatChanged) 
 
   std::mt19937 random(18);
   for (int round = 0; round < 6; ++round) {
+    // Every other round at the window's pace: the writer then copies the kept lines that
+    // follow one another in one go, not one by one.
+    eventIntervalMs_ = round % 2 == 0 ? 0 : kBuildEventIntervalMs;
     dirty_.clear();
     const int changes = 1 + round * 3;
     for (int c = 0; c < changes; ++c) RandomChange(random);
@@ -335,12 +331,12 @@ TEST_F(Update, EachKindOfChangeAlone) {
     std::function<void()> change;
     qint64 read;
   } cases[] = {
-      {"new size", [&] { Write(M(QStringLiteral("t0.mp3")), TrackBytes(0, 3)); }, 1},
+      {"new size", [&] { WriteWholeFile(M(QStringLiteral("t0.mp3")), TrackBytes(0, 3)); }, 1},
       {"same size, time put back",
        [&] {
          const QString p = M(QStringLiteral("A/t1.mp3"));
          const FileStat before = StatOf(p);
-         Write(p, SameSizeOtherTags(1, 0));
+         WriteWholeFile(p, SameSizeOtherTags(1, 0));
          PutTimeBack(p, before);
          ASSERT_EQ(StatOf(p).Size, before.Size);
        },
@@ -349,18 +345,18 @@ TEST_F(Update, EachKindOfChangeAlone) {
       {"renamed", [&] { ASSERT_TRUE(QFile::rename(M(QStringLiteral("B/t3.mp3")), M(QStringLiteral("B/x3.mp3")))); }, 1},
       {"moved", [&] { ASSERT_TRUE(QFile::rename(M(QStringLiteral("t4.mp3")), M(QStringLiteral("C/t4.mp3")))); }, 1},
       {"deleted", [&] { ASSERT_TRUE(QFile::remove(M(QStringLiteral("A/t5.mp3")))); }, 0},
-      {"added", [&] { Write(M(QStringLiteral("A/deep/added.mp3")), TrackBytes(77)); }, 1},
+      {"added", [&] { WriteWholeFile(M(QStringLiteral("A/deep/added.mp3")), TrackBytes(77)); }, 1},
       {"a file replaced by a folder",
        [&] {
          ASSERT_TRUE(QFile::remove(M(QStringLiteral("B/t7.mp3"))));
          ASSERT_TRUE(QDir().mkpath(M(QStringLiteral("B/t7.mp3"))));
-         Write(M(QStringLiteral("B/t7.mp3/in.mp3")), TrackBytes(7));
+         WriteWholeFile(M(QStringLiteral("B/t7.mp3/in.mp3")), TrackBytes(7));
        },
        1},
       {"a folder replaced by a file",
        [&] {
          ASSERT_TRUE(QDir(M(QStringLiteral("B/t7.mp3"))).removeRecursively());
-         Write(M(QStringLiteral("B/t7.mp3")), TrackBytes(7));
+         WriteWholeFile(M(QStringLiteral("B/t7.mp3")), TrackBytes(7));
        },
        1},
       {"a file swapped for another of the same name",
@@ -388,7 +384,7 @@ TEST_F(Update, EachKindOfChangeAlone) {
          ASSERT_TRUE(QFile::link(M(QStringLiteral("A/t13.mp3")), M(QStringLiteral("C/symlink13.mp3"))));
        },
        1},
-      {"the linked track rewritten", [&] { Write(M(QStringLiteral("A/t13.mp3")), TrackBytes(13, 4)); }, 2},
+      {"the linked track rewritten", [&] { WriteWholeFile(M(QStringLiteral("A/t13.mp3")), TrackBytes(13, 4)); }, 2},
       {"nothing", [] {}, 0},
 #endif
   };
@@ -428,7 +424,7 @@ TEST_F(Update, TheRealTagFilesAndAnotherSwitchOrFolderAreBuiltInFull) {
     v1.title = "appended";
     f.write(testing::Id3v1Trailer(v1));
   }
-  Write(M(names[2]), QByteArray());
+  WriteWholeFile(M(names[2]), QByteArray());
   EXPECT_EQ(UpdateMatchesFull("real files changed").Read, 3);
 
   // The sub-folder switch cleared: the index was written for the whole tree.
@@ -490,8 +486,8 @@ TEST_F(Update, AnIndexThatNoLongerHoldsIsNotUsed) {
   WaitForTheClockToPass(music_.path());
   Build();
   const QString index = IndexPathFor(db_);
-  const QByteArray written = ReadAll(index);
-  const QByteArray database = ReadAll(db_);
+  const QByteArray written = ReadWholeFile(index);
+  const QByteArray database = ReadWholeFile(db_);
   ASSERT_GT(written.size(), 30 * 56);
   // The header as written, but for the database's time, which each case's rewrite of the
   // database moves: set to the new one, so that only the case's change differs.
@@ -533,8 +529,8 @@ TEST_F(Update, AnIndexThatNoLongerHoldsIsNotUsed) {
       {"another file's bytes", bytes(database), false},
   };
   for (const auto& c : cases) {
-    Write(db_, database);
-    Write(index, c.index());
+    WriteWholeFile(db_, database);
+    WriteWholeFile(index, c.index());
     const BuildTally tally = UpdateMatchesFull(c.what);
     EXPECT_EQ(tally.Updated, c.used) << c.what;
     EXPECT_EQ(tally.Read, c.used ? 0 : 30) << c.what;
@@ -547,14 +543,14 @@ TEST_F(Update, AnIndexThatNoLongerHoldsIsNotUsed) {
 #ifndef Q_OS_WIN
   // One byte of a line changed, size and time kept: the checksum tells.
   const FileStat before = StatOf(db_);
-  QByteArray edited = ReadAll(db_);
+  QByteArray edited = ReadWholeFile(db_);
   edited[0] = edited[0] == 'X' ? 'Y' : 'X';
-  Write(db_, edited);
+  WriteWholeFile(db_, edited);
   PutTimeBack(db_, before);
   ASSERT_EQ(StatOf(db_).Modified, before.Modified);
   EXPECT_FALSE(UpdateMatchesFull("database edited in place").Updated);
 #endif
-  Write(db_, ReadAll(db_) + "added\t\t\t\t/x.mp3\r\n");
+  WriteWholeFile(db_, ReadWholeFile(db_) + "added\t\t\t\t/x.mp3\r\n");
   EXPECT_FALSE(UpdateMatchesFull("database appended to").Updated);
   QFile::remove(db_);
   EXPECT_FALSE(UpdateMatchesFull("database removed").Updated);
@@ -579,7 +575,7 @@ TEST_F(Update, AFileWhoseTimeIsNotEarlierThanTheIndexIsReadAtEveryUpdate) {
   // The index's own time is when its build began, not when it was written: here the
   // build lasts past a tick of the clock, and the database is written after it.
   const QString probe = program_.filePath(QStringLiteral("probe"));
-  Write(probe, "before");
+  WriteWholeFile(probe, "before");
   const std::int64_t beforeBuild = StatOf(probe).Modified;
   BuildSettings s = Settings(db_);
   bool waited = false;
@@ -593,12 +589,93 @@ TEST_F(Update, AFileWhoseTimeIsNotEarlierThanTheIndexIsReadAtEveryUpdate) {
   EXPECT_GE(indexTime, beforeBuild / 1000000 * 1000000);
 }
 
+// Reports the tag phase's start, where the walk's listing is over.
+class TagPhaseStart final : public ProgressView {
+ public:
+  std::function<void()> OnStart;
+  void Show() override {}
+  void Hide() override {}
+  void SetCaption(const QString& caption) override {
+    if (caption == dbtexts::TagCaption() && OnStart) OnStart();
+  }
+  void SetLabel(const QString&) override {}
+  void SetProgress(qint64, qint64) override {}
+};
+
+// The platform's lister, giving each file's identity, size and times as it lists it, as a
+// file system without entry types makes the POSIX lister do (a FUSE share) and as Windows'
+// lister always does.
+class FactsLister final : public FolderLister {
+ public:
+  bool Open(const QString& folder, FolderIdentity& identity, ListerError& error) override {
+    folder_ = folder;
+    return inner_->Open(folder, identity, error);
+  }
+  bool Next(ListedEntry& entry, ListerError& error) override {
+    if (!inner_->Next(entry, error)) return false;
+    if (entry.Kind == EntryKind::File && !entry.Stat.Known())
+      ReadPathStat(folder_ + entry.Name, entry.Stat);
+    return true;
+  }
+  bool ReadModified(QDateTime& modified, ListerError& error) override {
+    return inner_->ReadModified(modified, error);
+  }
+  void Close() override { inner_->Close(); }
+
+ private:
+  std::unique_ptr<FolderLister> inner_ = MakePlatformLister();
+  QString folder_;
+};
+
+TEST_F(Update, AFileDeletedAfterTheWalkIsLeftOutAsAFullBuildLeavesItOut) {
+  // The walk has listed the file (with its identity, size and times where the listing gives
+  // them) when it goes; a full build then cannot open it and leaves it out, and so must the
+  // update.
+  MakeTree(12);
+  const QString victim = QDir::toNativeSeparators(M(QStringLiteral("A/t1.mp3")));
+  struct Case {
+    bool Full;
+    bool FactsListed;  // the walk's lister gives each file's facts
+    const char* What;
+  };
+  QByteArray fullBuilt;
+  for (const Case c : {Case{true, false, "full build"}, Case{false, false, "update"},
+                       Case{false, true, "update, facts from the listing"}}) {
+    // The file back, and built, so that an update would keep its line.
+    WriteWholeFile(victim, TrackBytes(1));
+    WaitForTheClockToPass(music_.path());
+    Build();
+    WaitForTheClockToPass(music_.path());
+    TagPhaseStart view;
+    view.OnStart = [&] { ASSERT_TRUE(QFile::remove(victim)); };
+    FactsLister facts;
+    BuildSettings s = Settings(db_);
+    s.Full = c.Full;
+    s.View = &view;
+    if (c.FactsListed) s.Lister = &facts;
+    std::vector<SkippedName> skipped;
+    s.OnSkippedNames = [&](const std::vector<SkippedName>& names) { skipped = names; };
+    BuildTally tally;
+    s.Tally = &tally;
+    ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed) << c.What;
+    EXPECT_EQ(tally.Updated, !c.Full) << c.What;
+    EXPECT_EQ(tally.Kept, c.Full ? 0 : 11) << c.What;
+    ASSERT_EQ(skipped.size(), 1u) << c.What;
+    EXPECT_EQ(skipped[0].Path, victim) << c.What;
+    EXPECT_EQ(skipped[0].Reason, UnusableReason::Unreadable) << c.What;
+    const QByteArray written = ReadWholeFile(db_);
+    EXPECT_FALSE(written.contains("t1.mp3")) << c.What;
+    if (c.Full) fullBuilt = written;
+    EXPECT_EQ(written, fullBuilt) << c.What << " wrote what the full build wrote";
+  }
+}
+
 TEST_F(Update, TheLabelNamesTheFilesReadAndTheBarCountsEveryFile) {
   MakeTree(20);
   WaitForTheClockToPass(music_.path());
   Build();
   const QString changed = QDir::toNativeSeparators(M(QStringLiteral("B/t7.mp3")));
-  Write(changed, TrackBytes(7, 1));
+  WriteWholeFile(changed, TrackBytes(7, 1));
   WaitForTheClockToPass(music_.path());
   LabelLog log;
   BuildSettings s = Settings(db_);
@@ -618,10 +695,10 @@ TEST_F(Update, CancelKeepsTheOldDatabaseAndTheOldIndex) {
   WaitForTheClockToPass(music_.path());
   Build();
   const QString index = IndexPathFor(db_);
-  const QByteArray database = ReadAll(db_);
-  const QByteArray indexBytes = ReadAll(index);
+  const QByteArray database = ReadWholeFile(db_);
+  const QByteArray indexBytes = ReadWholeFile(index);
   const FileStat indexBefore = StatOf(index);
-  Write(M(QStringLiteral("t0.mp3")), TrackBytes(0, 5));
+  WriteWholeFile(M(QStringLiteral("t0.mp3")), TrackBytes(0, 5));
   WaitForTheClockToPass(music_.path());
   for (const bool inWalk : {true, false}) {
     BuildSettings s = Settings(db_);
@@ -636,8 +713,8 @@ TEST_F(Update, CancelKeepsTheOldDatabaseAndTheOldIndex) {
     };
     EXPECT_EQ(BuildDatabase(s),
               inWalk ? BuildOutcome::CancelledInWalk : BuildOutcome::CancelledInTags);
-    EXPECT_EQ(ReadAll(db_), database) << inWalk;
-    EXPECT_EQ(ReadAll(index), indexBytes) << inWalk;
+    EXPECT_EQ(ReadWholeFile(db_), database) << inWalk;
+    EXPECT_EQ(ReadWholeFile(index), indexBytes) << inWalk;
     EXPECT_EQ(StatOf(index).Modified, indexBefore.Modified) << inWalk;
     EXPECT_EQ(QDir(program_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
               (QStringList{QStringLiteral("mp3db.idx"), QStringLiteral("mp3db.txt")}))
@@ -654,11 +731,11 @@ TEST_F(Update, AnOldDatabaseThatCannotBeReadBackStopsTheUpdateAndReplacesNothing
   const QString folder = QString(200, u'f');
   QDir(music_.path()).mkpath(folder);
   for (int i = 0; i < 400; ++i)
-    Write(M(folder + QStringLiteral("/t%1.mp3").arg(i)), TrackBytes(i));
+    WriteWholeFile(M(folder + QStringLiteral("/t%1.mp3").arg(i)), TrackBytes(i));
   WaitForTheClockToPass(music_.path());
   Build();
   const QString index = IndexPathFor(db_);
-  const QByteArray indexBytes = ReadAll(index);
+  const QByteArray indexBytes = ReadWholeFile(index);
   WaitForTheClockToPass(music_.path());
   testing::ScriptedPrompt prompt;
   BuildSettings s = Settings(db_);
@@ -675,8 +752,8 @@ TEST_F(Update, AnOldDatabaseThatCannotBeReadBackStopsTheUpdateAndReplacesNothing
   EXPECT_EQ(BuildDatabase(s), BuildOutcome::WriteFailed);
   ASSERT_EQ(prompt.messages.size(), 1u);
   EXPECT_EQ(prompt.messages[0].text, dbtexts::OldDatabaseUnreadableMessage());
-  EXPECT_EQ(ReadAll(db_).size(), 100) << "the database is not replaced";
-  EXPECT_EQ(ReadAll(index), indexBytes);
+  EXPECT_EQ(ReadWholeFile(db_).size(), 100) << "the database is not replaced";
+  EXPECT_EQ(ReadWholeFile(index), indexBytes);
   EXPECT_EQ(QDir(program_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
             (QStringList{QStringLiteral("mp3db.idx"), QStringLiteral("mp3db.txt")}));
   // That index no longer matches: the next build reads every file.

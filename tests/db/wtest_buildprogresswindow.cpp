@@ -15,6 +15,7 @@
 #include "db/build.h"
 #include "db/buildprogresswindow_ui.h"
 #include "db/cancelflag.h"
+#include "support/qtwait.h"
 #include "support/scriptedprompt.h"
 
 #include "common/uifont.h"
@@ -36,9 +37,13 @@ BuildProgressWindow& TheWindow() {
   return BuildProgressWindow::Instance();
 }
 
-// Waits until the window has had the chance to show what was set last.
+// Waits until the window shows what was set last, and has painted it.
 void Settle() {
-  QTest::qWait(BuildProgressWindow::kRefreshMs * 2);
+  BuildProgressWindow& f = BuildProgressWindow::Instance();
+  if (f.isVisible()) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  }
+  ASSERT_TRUE(testing::WaitFor([&] { return f.ShowsLatest(); }));
   QCoreApplication::processEvents();
 }
 

@@ -20,11 +20,7 @@
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 #include "common/codepage.h"
@@ -33,11 +29,17 @@
 #include "export/csvwriter.h"
 #include "search/dbfixture.h"
 
+#include "support/files.h"
+#include "support/filesizelimit.h"
+
 namespace norvik {
 namespace {
 
+using testing::ReadFileText;
+using testing::ReadWholeFile;
 using testing::Row;
 using testing::TableOf;
+using testing::WriteFileBytes;
 
 // A path of the platform ("\" on Windows, "/" elsewhere) from a POSIX-style one.
 QByteArray NativePath(const char* posixPath) {
@@ -78,18 +80,7 @@ class CsvWriterTest : public ::testing::Test {
     const CsvWriteResult r = WriteCsvFile(path, settings, header, cache.Table().get());
     EXPECT_TRUE(r.Ok()) << r.ErrorString.toStdString();
     EXPECT_EQ(r.Rows, rows.size());
-    return FromFileText(ReadAll(path));
-  }
-
-  static QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QByteArray("<unreadable>");
-    return f.readAll();
-  }
-
-  static bool Write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    return ReadFileText(path);
   }
 
   // Entries of the folder (a temporary file left behind would show here).
@@ -227,7 +218,7 @@ TEST_F(CsvWriterTest, AnEmptyCacheGivesTheHeaderAloneOrAnEmptyFile) {
   // No table at all (the cache never filled) writes the same.
   const QString path = Path(QStringLiteral("none.csv"));
   EXPECT_TRUE(WriteCsvFile(path, DefaultCsvSettings(), false, nullptr).Ok());
-  EXPECT_EQ(ReadAll(path), QByteArray());
+  EXPECT_EQ(ReadWholeFile(path), QByteArray());
 }
 
 TEST_F(CsvWriterTest, TheFileIsInTheProgramsCodePage) {
@@ -240,13 +231,13 @@ TEST_F(CsvWriterTest, TheFileIsInTheProgramsCodePage) {
 #ifdef Q_OS_WIN
   if (GetACP() == 932) {
     // ANSI code page 932: ファイル名 CR LF 名.mp3
-    EXPECT_EQ(ReadAll(path), QByteArray("\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\r\n\x96\xbc.mp3"));
+    EXPECT_EQ(ReadWholeFile(path), QByteArray("\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\r\n\x96\xbc.mp3"));
   } else {
     GTEST_SKIP() << "the ANSI code page is not 932 (" << GetACP() << ")";
   }
 #else
   // UTF-8 without a byte-order mark.
-  EXPECT_EQ(ReadAll(path),
+  EXPECT_EQ(ReadWholeFile(path),
             QByteArray("\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe5\x90\x8d\r\n"
                        "\xe5\x90\x8d.mp3"));
 #endif
@@ -284,7 +275,7 @@ TEST_F(CsvWriterTest, ManyRowsStreamWithEventsBetweenThem) {
   ASSERT_TRUE(r.Ok());
   EXPECT_EQ(r.Rows, 5000u);
   EXPECT_EQ(calls, static_cast<int>(5000 / kCsvRowsPerCheck));
-  const QList<QByteArray> lines = ReadAll(path).split('\n');
+  const QList<QByteArray> lines = ReadWholeFile(path).split('\n');
   ASSERT_EQ(lines.size(), 5000);
   EXPECT_EQ(lines.front(), QByteArray("0.mp3\r"));
   EXPECT_EQ(lines.back(), QByteArray("4999.mp3"));
@@ -314,7 +305,7 @@ TEST_F(CsvWriterTest, ATableInChunksExportsEveryRowInOrder) {
   ASSERT_TRUE(r.Ok());
   EXPECT_EQ(r.Rows, rows.size());
   EXPECT_EQ(calls, static_cast<int>(rows.size() / kCsvRowsPerCheck));
-  EXPECT_EQ(FromFileText(ReadAll(path)), Export(rows, DefaultCsvSettings()));
+  EXPECT_EQ(ReadFileText(path), Export(rows, DefaultCsvSettings()));
 }
 
 TEST_F(CsvWriterTest, WriteCsvToADeviceMatchesTheFile) {
@@ -329,26 +320,26 @@ TEST_F(CsvWriterTest, WriteCsvToADeviceMatchesTheFile) {
 
 TEST_F(CsvWriterTest, AnExistingFileIsReplacedWhole) {
   const QString path = Path(QStringLiteral("out.csv"));
-  ASSERT_TRUE(Write(path, QByteArray(100000, 'x')));
+  ASSERT_TRUE(WriteFileBytes(path, QByteArray(100000, 'x')));
   DbCache cache;
   cache.Set(TableOf(TwoRows()));
   ASSERT_TRUE(WriteCsvFile(path, Settings(0, 0, {QStringLiteral("アーティスト名")}), false,
                            cache.Table().get())
                   .Ok());
-  EXPECT_EQ(ReadAll(path), QByteArray("YOASOBI\r\nArtist B"));
+  EXPECT_EQ(ReadWholeFile(path), QByteArray("YOASOBI\r\nArtist B"));
   EXPECT_EQ(Entries(), QStringList{QStringLiteral("out.csv")});
 }
 
 TEST_F(CsvWriterTest, NoTickedFieldWritesNothing) {
   const QString path = Path(QStringLiteral("old.csv"));
-  ASSERT_TRUE(Write(path, "old"));
+  ASSERT_TRUE(WriteFileBytes(path, "old"));
   DbCache cache;
   cache.Set(TableOf(TwoRows()));
   const CsvWriteResult r = WriteCsvFile(path, Settings(0, 1, DefaultCsvItemNames(),
                                                        QList<int>(6, 0)),
                                         true, cache.Table().get());
   EXPECT_EQ(r.Status, CsvWriteStatus::NoFields);
-  EXPECT_EQ(ReadAll(path), QByteArray("old"));
+  EXPECT_EQ(ReadWholeFile(path), QByteArray("old"));
 }
 
 TEST_F(CsvWriterTest, ATargetThatCannotBeCreatedIsReportedAndNothingIsLeft) {
@@ -366,13 +357,13 @@ TEST_F(CsvWriterTest, ATargetThatCannotBeCreatedIsReportedAndNothingIsLeft) {
 TEST_F(CsvWriterTest, AFolderAsTargetIsLeftAlone) {
   const QString folder = Path(QStringLiteral("a folder"));
   ASSERT_TRUE(QDir().mkpath(folder));
-  ASSERT_TRUE(Write(folder + QStringLiteral("/inside.txt"), "keep"));
+  ASSERT_TRUE(WriteFileBytes(folder + QStringLiteral("/inside.txt"), "keep"));
   DbCache cache;
   cache.Set(TableOf(TwoRows()));
   const CsvWriteResult r = WriteCsvFile(folder, DefaultCsvSettings(), true, cache.Table().get());
   EXPECT_EQ(r.Status, CsvWriteStatus::NotRegularFile);
   EXPECT_TRUE(QFileInfo(folder).isDir());
-  EXPECT_EQ(ReadAll(folder + QStringLiteral("/inside.txt")), QByteArray("keep"));
+  EXPECT_EQ(ReadWholeFile(folder + QStringLiteral("/inside.txt")), QByteArray("keep"));
   EXPECT_EQ(Entries(), QStringList{QStringLiteral("a folder")});
 }
 
@@ -402,22 +393,14 @@ TEST_F(CsvWriterTest, AWriteFailureLeavesTheOldFileIntact) {
   cache.Set(TableOf(rows));
   const QString path = Path(QStringLiteral("out.csv"));
   const QByteArray old = QByteArray("old export\r\n").repeated(100);
-  ASSERT_TRUE(Write(path, old));
+  ASSERT_TRUE(WriteFileBytes(path, old));
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG instead
-    const rlimit limit{64 * 1024, 64 * 1024};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
-    const CsvWriteResult r = WriteCsvFile(path, DefaultCsvSettings(), true, cache.Table().get());
-    _exit(static_cast<int>(r.Status));
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(CsvWriteStatus::WriteFailed));
-  EXPECT_EQ(ReadAll(path), old);
+  const QByteArray status = testing::RunWithFileSizeLimit(64 * 1024, [&] {
+    return QByteArray::number(
+        int(WriteCsvFile(path, DefaultCsvSettings(), true, cache.Table().get()).Status));
+  });
+  EXPECT_EQ(status, QByteArray::number(int(CsvWriteStatus::WriteFailed)));
+  EXPECT_EQ(ReadWholeFile(path), old);
   EXPECT_EQ(Entries(), QStringList{QStringLiteral("out.csv")});  // no temporary file left
 
   // The same export without the limit succeeds: the limit was the cause.

@@ -23,6 +23,7 @@
 #include "export/csvwriter.h"
 #include "modalscript.h"
 #include "search/dbfixture.h"
+#include "support/files.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
 
@@ -33,10 +34,12 @@ using testing::ClickIndicator;
 using testing::ClickRow;
 using testing::DialogScript;
 using testing::Key;
+using testing::ReadFileText;
 using testing::Row;
 using testing::ScriptedPrompt;
 using testing::TableOf;
 using testing::Type;
+using testing::WriteFileBytes;
 
 std::vector<Row> Rows() {
   return {{"夜に駆ける", "YOASOBI", "THE BOOK", "c1",
@@ -57,15 +60,6 @@ class CsvExportCommandTest : public ::testing::Test {
 
   QString Path(const QString& name) const {
     return QDir::toNativeSeparators(dir_.filePath(name));
-  }
-  static QString Text(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<unreadable>");
-    return FromFileText(f.readAll());
-  }
-  static bool Write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
   }
   // Remembered settings as an earlier export leaves them.
   CsvSettings Remembered(const QString& file) const {
@@ -109,7 +103,7 @@ TEST_F(CsvExportCommandTest, FirstExportWritesTheCacheAndRemembersTheDialog) {
   EXPECT_EQ(RunCsvExport(context_), CsvExportOutcome::Written);
   EXPECT_TRUE(script_.Done());
   EXPECT_TRUE(prompt_.messages.empty());
-  EXPECT_EQ(Text(out),
+  EXPECT_EQ(ReadFileText(out),
             QStringLiteral("\"ファイル名\"\t\"タイトル\"\t\"アーティスト名\"\t\"アルバム名\"\t\"フルパス\"\r\n"
                            "\"a.mp3\"\t\"夜に駆ける\"\t\"YOASOBI\"\t\"THE BOOK\"\t\"") +
                 QDir::toNativeSeparators(QStringLiteral("/mp3/a.mp3")) +
@@ -123,7 +117,7 @@ TEST_F(CsvExportCommandTest, FirstExportWritesTheCacheAndRemembersTheDialog) {
 
 TEST_F(CsvExportCommandTest, OverwriteCancelThenCancelLeavesTheOldFileAndTheSettings) {
   const QString out = Path(QStringLiteral("old.csv"));
-  ASSERT_TRUE(Write(out, "old contents\r\n"));
+  ASSERT_TRUE(WriteFileBytes(out, "old contents\r\n"));
   remembered_ = Remembered(out);
   const CsvSettings before = remembered_;
   prompt_.answers.push_back(PromptAnswer::Cancel);
@@ -150,20 +144,20 @@ TEST_F(CsvExportCommandTest, OverwriteCancelThenCancelLeavesTheOldFileAndTheSett
   EXPECT_EQ(prompt_.messages[0].title, QStringLiteral("上書き確認"));
   EXPECT_EQ(prompt_.messages[0].text, QStringLiteral("ファイルが存在します。上書きしますか？"));
   EXPECT_EQ(prompt_.messages[0].buttons, PromptButtons::OkCancel);
-  EXPECT_EQ(Text(out), QStringLiteral("old contents\r\n"));
+  EXPECT_EQ(ReadFileText(out), QStringLiteral("old contents\r\n"));
   EXPECT_EQ(remembered_, before);
   EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.csv")});
 }
 
 TEST_F(CsvExportCommandTest, OverwriteOkReplacesTheFile) {
   const QString out = Path(QStringLiteral("old.csv"));
-  ASSERT_TRUE(Write(out, "old contents\r\n"));
+  ASSERT_TRUE(WriteFileBytes(out, "old contents\r\n"));
   remembered_ = Remembered(out);
   prompt_.answers.push_back(PromptAnswer::Ok);
   script_.Then([&](CsvExportDialog& d) { PressSave(d); });
   EXPECT_EQ(RunCsvExport(context_), CsvExportOutcome::Written);
   EXPECT_EQ(prompt_.messages.size(), 1u);
-  EXPECT_EQ(Text(out), QStringLiteral("タイトル,アーティスト名\r\n夜に駆ける,YOASOBI\r\n"
+  EXPECT_EQ(ReadFileText(out), QStringLiteral("タイトル,アーティスト名\r\n夜に駆ける,YOASOBI\r\n"
                                       "Title \"B\",Artist B"));
 }
 
@@ -215,7 +209,7 @@ TEST_F(CsvExportCommandTest, TheHeaderBoxIsTickedAtEveryExport) {
     PressSave(d);
   });
   ASSERT_EQ(RunCsvExport(context_), CsvExportOutcome::Written);
-  EXPECT_TRUE(Text(out).startsWith(QStringLiteral("\"a.mp3\"")));
+  EXPECT_TRUE(ReadFileText(out).startsWith(QStringLiteral("\"a.mp3\"")));
 
   script_.Then([&](CsvExportDialog& d) {
     EXPECT_EQ(d.fileNameEdit()->text(), out);
@@ -243,7 +237,7 @@ TEST_F(CsvExportCommandTest, AnEmptyCacheIsFilledBeforeTheRowsAndAFullOneIsNot) 
   script_.Then(save);
   ASSERT_EQ(RunCsvExport(context_), CsvExportOutcome::Written);
   EXPECT_EQ(fills, 1);
-  EXPECT_EQ(Text(out), QStringLiteral("\"f.mp3\"\t\"filled\"\t\"\"\t\"\"\t\"\"\t\"") +
+  EXPECT_EQ(ReadFileText(out), QStringLiteral("\"f.mp3\"\t\"filled\"\t\"\"\t\"\"\t\"\"\t\"") +
                            testing::NativeText("/f.mp3") + u'"');
 
   script_.Then(save);  // now the cache holds a row: no second pass
@@ -257,7 +251,7 @@ TEST_F(CsvExportCommandTest, AnEmptyCacheIsFilledBeforeTheRowsAndAFullOneIsNot) 
   script_.Then([&](CsvExportDialog& d) { PressSave(d); });
   ASSERT_EQ(RunCsvExport(context_), CsvExportOutcome::Written);
   EXPECT_EQ(fills, 2);
-  EXPECT_EQ(Text(out), QStringLiteral("\"ファイル名\"\t\"タイトル\"\t\"アーティスト名\"\t"
+  EXPECT_EQ(ReadFileText(out), QStringLiteral("\"ファイル名\"\t\"タイトル\"\t\"アーティスト名\"\t"
                                       "\"アルバム名\"\t\"コメント\"\t\"フルパス\"\r\n"));
 }
 

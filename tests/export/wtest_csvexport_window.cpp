@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "app/mainwindow_ui.h"
-#include "app/settings.h"
+#include "core/settings.h"
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "db/filecontrol.h"
@@ -27,6 +27,8 @@
 #include "search/resultlistmodel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
+#include "support/startedwindow.h"
+#include "support/files.h"
 #include "support/tagbuilder.h"
 
 namespace norvik {
@@ -36,58 +38,25 @@ using testing::ClickIndicator;
 using testing::ClickRow;
 using testing::DialogScript;
 using testing::Key;
+using testing::ReadFileText;
 using testing::ScriptedPrompt;
 
-class WindowCsvExport : public ::testing::Test {
+class WindowCsvExport : public testing::StartedWindow {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    QDir root(tmp_.path());
-    ASSERT_TRUE(root.mkpath(QStringLiteral("prog")));
-    ASSERT_TRUE(root.mkpath(QStringLiteral("music/sub")));
-    Track(QStringLiteral("music"), QStringLiteral("a.mp3"), "Hello, \"World\"", "Alpha", "First");
-    Track(QStringLiteral("music/sub"), QStringLiteral("c.mp3"), "hello", "Gamma", "Second");
-    Track(QStringLiteral("music/sub"), QStringLiteral("d.mp3"), "Zebra", "World Band", "Third");
-    SetProgramFolderForTesting(tmp_.filePath(QStringLiteral("prog")));
+    ASSERT_NO_FATAL_FAILURE(WriteThreeTracks("Hello, \"World\""));
     Open();
-  }
-  void TearDown() override {
-    window_.reset();
-    SetProgramFolderForTesting(QString());
   }
 
   // Starts the window as the program does (the settings file is read) and shows it.
   void Open() {
-    prompt_.files.push_back(QStringLiteral("/usr/bin/audacious"));  // the first-start question
-    window_ = std::make_unique<MainWindow>(&prompt_);
-    window_->SetShowSplash(false);
-    window_->SetEndProgramForTesting([] {});
-    window_->Start();
+    ASSERT_NO_FATAL_FAILURE(StartWindow());  // the first-start question answered
     prompt_.messages.clear();
     prompt_.files.clear();
   }
 
-  void Track(const QString& folder, const QString& name, const char* title, const char* artist,
-             const char* album) {
-    testing::Id3v1Fields tag;
-    tag.title = title;
-    tag.artist = artist;
-    tag.album = album;
-    testing::WriteTestFile(tmp_.filePath(folder), name,
-                           QByteArray(512, '\x55') + testing::Id3v1Trailer(tag));
-  }
-
   QString Out() const { return QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("一覧.csv"))); }
-  static QString Text(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<unreadable>");
-    return FromFileText(f.readAll());
-  }
-  QString Music() const { return QDir::toNativeSeparators(tmp_.filePath(QStringLiteral("music"))); }
 
-  QTemporaryDir tmp_;
-  ScriptedPrompt prompt_;
-  std::unique_ptr<MainWindow> window_;
   DialogScript script_;
 };
 
@@ -117,7 +86,7 @@ TEST_F(WindowCsvExport, RightAfterTheStartThenAfterARestart) {
   EXPECT_EQ(window_->Results()->RowCount(), 3);
   EXPECT_TRUE(window_->narrowButton()->isVisible());
 
-  const QStringList lines = Text(Out()).split(QStringLiteral("\r\n"));
+  const QStringList lines = ReadFileText(Out()).split(QStringLiteral("\r\n"));
   ASSERT_EQ(lines.size(), 4);
   EXPECT_EQ(lines[0], QStringLiteral("\"フルパス\",\"ファイル名\",\"タイトル\",\"アーティスト名\","
                                      "\"アルバム名\""));
@@ -141,7 +110,7 @@ TEST_F(WindowCsvExport, RightAfterTheStartThenAfterARestart) {
   expected.ItemChecks = {1, 1, 1, 1, 1, 0};
   EXPECT_EQ(window_->Csv(), expected);
   window_->close();
-  const QString ini = Text(SettingsFilePath());
+  const QString ini = ReadFileText(SettingsFilePath());
   const qsizetype at = ini.indexOf(QStringLiteral("<CSV_fname>"));
   ASSERT_GE(at, 0) << ini.toStdString();
   EXPECT_EQ(ini.mid(at), QStringLiteral("<CSV_fname>") + Out() +
@@ -193,7 +162,7 @@ TEST_F(WindowCsvExport, RightAfterAStartWithAHistoryEveryTrackIsListed) {
   EXPECT_TRUE(prompt_.messages.empty());
   EXPECT_TRUE(window_->keywordBox()->lineEdit()->text().isEmpty());
   EXPECT_EQ(window_->Results()->RowCount(), 3);
-  EXPECT_EQ(Text(Out()).split(QStringLiteral("\r\n")).size(), 4);
+  EXPECT_EQ(ReadFileText(Out()).split(QStringLiteral("\r\n")).size(), 4);
   EXPECT_EQ(window_->KeywordHistory(), (QStringList{QStringLiteral("zebra"), QStringLiteral("world")}));
 }
 
@@ -212,7 +181,7 @@ TEST_F(WindowCsvExport, AfterASearchEveryRowOfTheDatabaseIsWritten) {
   });
   window_->csvExportAction()->trigger();
   ASSERT_TRUE(script_.Done());
-  EXPECT_EQ(Text(Out()).split(QStringLiteral("\r\n")).size(), 3);
+  EXPECT_EQ(ReadFileText(Out()).split(QStringLiteral("\r\n")).size(), 3);
   // The cache was full: no pass, the list and the keyword stay.
   EXPECT_EQ(window_->Results()->RowCount(), 1);
   EXPECT_EQ(window_->keywordBox()->lineEdit()->text(), QStringLiteral("zebra"));

@@ -7,14 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/resource.h>
-
-#include <csignal>
-#endif
-
 #include "common/codepage.h"
 #include "player/m3u8.h"
+#include "support/files.h"
+#include "support/filesizelimit.h"
 
 namespace norvik {
 namespace {
@@ -25,10 +21,8 @@ class M3u8Test : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
   QString Write(const QString& name, const QByteArray& bytes) {
-    const QString path = dir_.filePath(name);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    const QString path = testing::WriteTestFile(dir_.path(), name, bytes);
+    EXPECT_FALSE(path.isEmpty()) << name.toStdString();
     return path;
   }
   QTemporaryDir dir_;
@@ -132,25 +126,17 @@ TEST_F(M3u8Test, WhatCannotBeReadIsReportedNotRead) {
 TEST_F(M3u8Test, AFailedWriteLeavesThePreviousFileWhole) {
   const QString path = dir_.filePath(QStringLiteral("keep.m3u8"));
   ASSERT_TRUE(WriteM3u8File(path, {{QStringLiteral("/m/a.mp3"), QStringLiteral("A")}}).Ok);
-  QFile before(path);
-  ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-  const QByteArray old = before.readAll();
-  before.close();
+  const QByteArray old = testing::ReadWholeFile(path);
   QList<PlaylistFileEntry> many;
   for (int i = 0; i < 2000; ++i) many.append({QStringLiteral("/m/%1.mp3").arg(i), QString()});
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const PlaylistWriteResult written = WriteM3u8File(path, many);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  EXPECT_FALSE(written.Ok);
-  EXPECT_FALSE(written.Error.isEmpty());
-  QFile after(path);
-  ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-  EXPECT_EQ(after.readAll(), old);
+  // The child reports whether the write succeeded and the error it gave.
+  const QByteArray report = testing::RunWithFileSizeLimit(4096, [&]() -> QByteArray {
+    const PlaylistWriteResult r = WriteM3u8File(path, many);
+    return QByteArray(r.Ok ? "written:" : "failed:") + r.Error.toUtf8();
+  });
+  EXPECT_TRUE(report.startsWith("failed:")) << report.constData();
+  EXPECT_GT(report.size(), qsizetype(sizeof "failed:" - 1)) << "the failure says why";
+  EXPECT_EQ(testing::ReadWholeFile(path), old);
 }
 #endif
 

@@ -5,6 +5,7 @@
 // empty, so the playlist is read from the player's own playlist store and checked against
 // its current track over MPRIS.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -202,12 +203,17 @@ TYPED_TEST(RealPlayerTest, TransportCommands) {
     EXPECT_TRUE(this->host_->WaitForStatus(QStringLiteral("Paused")));
     // Resumed only once the track has really stopped moving (the player ignores a resume
     // while its pause is still under way).
+    // Not moving: the same position at every look for 100 ms.
     qint64 pausedAt = -1;
+    QElapsedTimer still;
     EXPECT_TRUE(WaitFor([&] {
-      const qint64 before = this->host_->Position();
-      QTest::qWait(100);
-      pausedAt = this->host_->Position();
-      return before >= 0 && pausedAt == before;
+      const qint64 now = this->host_->Position();
+      if (now < 0 || now != pausedAt || !still.isValid()) {
+        pausedAt = now;
+        still.start();
+        return false;
+      }
+      return still.elapsed() >= 100;
     }));
     ASSERT_EQ(this->Command(PlayerCommand::Pause), PlayerOutcome::Ok);  // PAUSE again resumes
     EXPECT_TRUE(this->host_->WaitForStatus(QStringLiteral("Playing")));

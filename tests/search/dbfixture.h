@@ -15,6 +15,7 @@
 #include "common/codepage.h"
 #include "search/dbtable.h"
 #include "search/searchpass.h"
+#include "support/files.h"
 
 namespace norvik::testing {
 
@@ -44,12 +45,9 @@ inline QByteArray DbLine(const Row& row) {
 }
 
 inline bool WriteDb(const QString& path, const std::vector<QByteArray>& lines) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  for (const QByteArray& line : lines) {
-    if (f.write(line) != line.size()) return false;
-  }
-  return true;
+  QByteArray bytes;
+  for (const QByteArray& line : lines) bytes += line;
+  return WriteFileBytes(path, bytes);
 }
 
 inline bool WriteDbRows(const QString& path, const std::vector<Row>& rows) {

@@ -15,6 +15,8 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include "support/files.h"
+#include "support/playerprocesses.h"
 #include "support/privatefolders.h"
 #include "support/qtwait.h"
 
@@ -36,19 +38,9 @@ QVariant Answer(const QString& method, const QList<QVariant>& args = {}) {
   return reply.arguments().first();
 }
 
+// Writes a file, its folder made first.
 bool WriteFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile f(path);
-  return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
-// Whether the process is gone (or only a zombie left for whoever reaps it).
-bool Gone(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return true;
-  const QByteArray line = stat.readAll();
-  const qsizetype close = line.lastIndexOf(')');
-  return close < 0 || line.mid(close + 2, 1) == "Z";
+  return QDir().mkpath(QFileInfo(path).absolutePath()) && WriteFileBytes(path, bytes);
 }
 
 }  // namespace
@@ -118,28 +110,13 @@ bool AudaciousHost::NameOwned() {
   return bus != nullptr && bus->isServiceRegistered(kService).value();
 }
 
-QList<qint64> AudaciousHost::Pids() const {
-  QFile file(PidFile());
-  QList<qint64> pids;
-  if (!file.open(QIODevice::ReadOnly)) return pids;
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    bool ok = false;
-    const qint64 pid = line.trimmed().toLongLong(&ok);
-    if (ok && pid > 1) pids.append(pid);
-  }
-  return pids;
-}
+QList<qint64> AudaciousHost::Pids() const { return PidsInFile(PidFile()); }
 
 void AudaciousHost::Stop() {
   const QList<qint64> pids = Pids();
   for (qint64 pid : pids)
     if (!Gone(pid)) ::kill(static_cast<pid_t>(pid), SIGTERM);
-  for (qint64 pid : pids) {
-    if (!WaitFor([pid] { return Gone(pid); }, 5000)) {
-      ::kill(static_cast<pid_t>(pid), SIGKILL);
-      WaitFor([pid] { return Gone(pid); }, 5000);
-    }
-  }
+  EndByPid(pids, 5000);
   QFile::remove(PidFile());
   WaitFor([] { return !NameOwned(); }, 5000);
 }

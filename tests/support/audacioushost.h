@@ -71,8 +71,9 @@ class AudaciousHost {
 };
 
 // A test suite that shares one AudaciousHost among its tests: made before the first test,
-// its player stopped after the last.
-class AudaciousSuite : public ::testing::Test {
+// its player stopped after the last. Base: the fixture it builds on (a started window's).
+template <class Base = ::testing::Test>
+class AudaciousSuiteOn : public Base {
  protected:
   static void SetUpTestSuite() { host_ = new AudaciousHost(); }
   static void TearDownTestSuite() {
@@ -81,5 +82,6 @@ class AudaciousSuite : public ::testing::Test {
   }
   static inline AudaciousHost* host_ = nullptr;
 };
+using AudaciousSuite = AudaciousSuiteOn<>;
 
 }  // namespace norvik::testing

@@ -11,9 +11,10 @@ QString CliPath() { return ProgramPath(QStringLiteral("norvik-cli")); }
 namespace {
 
 CliRun Run(const QStringList& args, const QByteArray* input, const QString& workingDir,
-           const QString& program) {
+           const QString& program, const std::function<void(QProcess&)>& prepare = {}) {
   QProcess p;
   if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
+  if (prepare) prepare(p);
   p.start(program, args);
   CliRun run;
   if (input != nullptr) {
@@ -41,6 +42,10 @@ CliRun RunCli(const QStringList& args, const QString& workingDir, const QString&
 CliRun RunCliWithInput(const QStringList& args, const QByteArray& input,
                        const QString& workingDir, const QString& program) {
   return Run(args, &input, workingDir, program);
+}
+
+CliRun RunCliWith(const QStringList& args, const std::function<void(QProcess&)>& prepare) {
+  return Run(args, nullptr, QString(), CliPath(), prepare);
 }
 
 }  // namespace norvik::testing

@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QProcess;
+
 namespace norvik::testing {
 
 struct CliRun {
@@ -21,5 +25,8 @@ CliRun RunCli(const QStringList& args, const QString& workingDir = QString(),
 // The same with input written to its standard input, which is then closed.
 CliRun RunCliWithInput(const QStringList& args, const QByteArray& input,
                        const QString& workingDir = QString(), const QString& program = CliPath());
+// The same with the process set up by prepare before it starts (its environment, a
+// child-process modifier).
+CliRun RunCliWith(const QStringList& args, const std::function<void(QProcess&)>& prepare);
 
 }  // namespace norvik::testing

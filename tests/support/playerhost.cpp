@@ -14,9 +14,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <csignal>
-#include <sys/types.h>
-
+#include "support/playerprocesses.h"
 #include "support/privatefolders.h"
 #include "support/qtwait.h"
 
@@ -25,14 +23,6 @@ namespace {
 
 const QString kObject = QStringLiteral("/org/mpris/MediaPlayer2");
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
-
-bool Gone(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return true;
-  const QByteArray line = stat.readAll();
-  const qsizetype close = line.lastIndexOf(')');
-  return close < 0 || line.mid(close + 2, 1) == "Z";
-}
 
 }  // namespace
 
@@ -95,27 +85,15 @@ bool PlayerHost::Call(const QString& method) const {
 }
 
 void PlayerHost::Stop() {
-  QFile file(PidFile());
-  if (!file.open(QIODevice::ReadOnly)) return;
-  QList<qint64> pids;
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    bool ok = false;
-    const qint64 pid = line.trimmed().toLongLong(&ok);
-    if (ok && pid > 1) pids.append(pid);
-  }
-  file.close();
+  if (!QFile::exists(PidFile())) return;
+  const QList<qint64> pids = PidsInFile(PidFile());
   // A killed Strawberry leaves its single-instance memory behind: Quit first.
   if (NameOwned()) {
     QDBusMessage quit = QDBusMessage::createMethodCall(
         mpris_, kObject, QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
     QDBusConnection::sessionBus().call(quit, QDBus::Block, 10000);
   }
-  for (qint64 pid : pids) {
-    if (!WaitFor([pid] { return Gone(pid); }, 10000)) {
-      ::kill(static_cast<pid_t>(pid), SIGKILL);
-      WaitFor([pid] { return Gone(pid); }, 5000);
-    }
-  }
+  EndByPid(pids, 10000);
   QFile::remove(PidFile());
   WaitFor([this] { return !NameOwned(); }, 5000);
 }

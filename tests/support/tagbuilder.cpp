@@ -1,10 +1,6 @@
 // Builds ID3 tag bytes for tests (see tagbuilder.h).
 #include "support/tagbuilder.h"
 
-#include <gtest/gtest.h>
-
-#include <QFile>
-
 #include <algorithm>
 
 namespace norvik::testing {
@@ -223,26 +219,6 @@ QByteArray Id3v2Builder::Build() const {
   out.append(SyncsafeBytes(tagSize_.value_or(static_cast<std::uint32_t>(area.size()))));
   out.append(area);
   return out;
-}
-
-QString WriteTestFile(const QString& dir, const QString& name, const QByteArray& bytes) {
-  const QString path = dir + u'/' + name;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return QString();
-  file.write(bytes.data(), bytes.size());
-  return path;
-}
-
-void WriteWholeFile(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
-  f.write(bytes);
-}
-
-QByteArray ReadWholeFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
-  return f.readAll();
 }
 
 QByteArray TitledTrack(const QByteArray& title) {

@@ -15,6 +15,8 @@
 #include <ostream>
 #include <vector>
 
+#include "support/files.h"  // where the bytes built here are written (WriteTestFile)
+
 namespace norvik::testing {
 
 // --- Byte helpers ---
@@ -114,13 +116,6 @@ class Id3v2Builder {
   std::vector<Item> items_;  // frames, raw bytes and padding in order
   std::optional<std::uint32_t> tagSize_;
 };
-
-// Writes bytes to dir/name and returns the path.
-QString WriteTestFile(const QString& dir, const QString& name, const QByteArray& bytes);
-// Writes bytes as the whole file at path; the test fails when it cannot.
-void WriteWholeFile(const QString& path, const QByteArray& bytes);
-// The whole file at path, or "<missing>" when it cannot be read.
-QByteArray ReadWholeFile(const QString& path);
 
 // A track with an ID3v2.3 title (TIT2, Latin-1, no terminator) and 64 bytes of audio (0xFF).
 QByteArray TitledTrack(const QByteArray& title);

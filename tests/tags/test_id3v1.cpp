@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/tagbuilder.h"
 #include "tags/id3module.h"
 

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include "support/files.h"
 #include "support/tagbuilder.h"
 #include "tags/id3module.h"
 

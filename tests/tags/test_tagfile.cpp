@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/tagbuilder.h"
 #include "tags/tagfile.h"
 

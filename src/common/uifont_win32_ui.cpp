@@ -1,7 +1,7 @@
 // The family for Japanese text on Windows: its Japanese user-interface families, newest
 // first, then any installed family that has Japanese letters, proportional ones first
 // (a fixed-pitch family such as MS Gothic sets Latin letters at one width).
-#include "common/uifont.h"
+#include "common/uifont_ui.h"
 
 #include <QFont>
 #include <QFontDatabase>

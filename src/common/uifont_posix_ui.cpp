@@ -3,7 +3,7 @@
 // IPAGothic, for one, sets Latin at a fixed width where IPAPGothic or Noto Sans CJK JP do
 // not). Whether a family has Latin letters at all is the font database's answer
 // (HasLatinAndJapanese), asked by the choice.
-#include "common/uifont.h"
+#include "common/uifont_ui.h"
 
 #include <fontconfig/fontconfig.h>
 

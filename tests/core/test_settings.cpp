@@ -16,11 +16,11 @@
 #include <sys/stat.h>
 #endif
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "common/codepage.h"
 #include "common/pathstyle.h"
 #include "common/programfolder.h"
-#include "savedsettingsfixture.h"
+#include "app/savedsettingsfixture.h"
 
 void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -65,10 +65,10 @@ Settings EverythingChanged() {
   s.Height = 8000;
   s.X = -120;
   s.Y = 345;
-  s.WState = 2;
-  s.OpValue = {false, true, false, false};
-  s.CkValue = {0, 1, 0, 2, 1};
-  s.CkValue6 = 0;
+  s.WindowState = 2;
+  s.MatchModeButtons = {false, true, false, false};
+  s.FieldBoxes = {0, 1, 0, 2, 1};
+  s.FoldingBox = 0;
   for (int i = 0; i < 50; ++i) s.KeywordHistory << QStringLiteral("キーワード%1").arg(i);
   s.Csv.FileName = QStringLiteral("/home/u/書き出し.csv");
   s.Csv.Separator = 1;
@@ -91,10 +91,11 @@ TEST_F(SettingsFile, FirstStartKeepsTheDefaults) {
   EXPECT_EQ(data, Settings());
   EXPECT_TRUE(data.PlayerPath.isEmpty());
   EXPECT_TRUE(data.KeywordHistory.isEmpty());
-  EXPECT_EQ(data.OpValue, (std::array<bool, 4>{false, false, false, true}));  // partial match
-  EXPECT_EQ(data.CkValue, (std::array<int, 5>{1, 1, 1, 1, 0}));
+  // Partial match.
+  EXPECT_EQ(data.MatchModeButtons, (std::array<bool, 4>{false, false, false, true}));
+  EXPECT_EQ(data.FieldBoxes, (std::array<int, 5>{1, 1, 1, 1, 0}));
   EXPECT_EQ(data.Recursive, 1);
-  EXPECT_EQ(data.CkValue6, 1);
+  EXPECT_EQ(data.FoldingBox, 1);
   EXPECT_EQ(data.Csv.ItemNames, QStringList{QString()});
   EXPECT_EQ(data.Csv.ItemChecks, QList<int>{0});
 }
@@ -207,9 +208,9 @@ TEST_F(SettingsFile, ConvertedValues) {
       {"<X>-7.5", &Settings::X, -8},
       {"<Y> 42 ", &Settings::Y, 42},
       {"<Height>2147483647", &Settings::Height, 2147483647},
-      {"<WState>2", &Settings::WState, 2},
+      {"<WState>2", &Settings::WindowState, 2},
       {"<Recursive>2", &Settings::Recursive, 2},  // a greyed box
-      {"<CkValue6>0", &Settings::CkValue6, 0},
+      {"<CkValue6>0", &Settings::FoldingBox, 0},
   };
   for (const Case& c : cases) {
     Settings data;
@@ -231,7 +232,7 @@ TEST_F(SettingsFile, OptionButtonsStayExclusive) {
   for (const Case& c : cases) {
     Settings data;
     EXPECT_TRUE(Load(QString::fromUtf8(c.text), data).Complete) << c.text;
-    EXPECT_EQ(data.OpValue, c.expected) << c.text;
+    EXPECT_EQ(data.MatchModeButtons, c.expected) << c.text;
   }
 }
 
@@ -446,10 +447,10 @@ TEST_F(SettingsFile, FileSavedByAnEarlierBuildLoadsTheSame) {
   EXPECT_EQ(read.Height, expected.Height);
   EXPECT_EQ(read.X, expected.X);
   EXPECT_EQ(read.Y, expected.Y);
-  EXPECT_EQ(read.WState, expected.WState);
-  EXPECT_EQ(read.OpValue, expected.OpValue);
-  EXPECT_EQ(read.CkValue, expected.CkValue);
-  EXPECT_EQ(read.CkValue6, expected.CkValue6);
+  EXPECT_EQ(read.WindowState, expected.WindowState);
+  EXPECT_EQ(read.MatchModeButtons, expected.MatchModeButtons);
+  EXPECT_EQ(read.FieldBoxes, expected.FieldBoxes);
+  EXPECT_EQ(read.FoldingBox, expected.FoldingBox);
   EXPECT_EQ(read.KeywordHistory, expected.KeywordHistory);
   EXPECT_EQ(read.Csv.FileName, expected.Csv.FileName);
   EXPECT_EQ(read.Csv.Separator, expected.Csv.Separator);
@@ -535,7 +536,7 @@ TEST_F(SettingsFile, PathIsNamedAfterTheExecutable) {
   SetProgramFolderForTesting(dir_.path());
   EXPECT_EQ(SettingsFilePath(),
             dir_.path() + PathSeparator() + ExecutableBaseName() + QStringLiteral(".ini"));
-  EXPECT_TRUE(SettingsFilePath().endsWith(QStringLiteral("app_test_settings.ini")));
+  EXPECT_TRUE(SettingsFilePath().endsWith(QStringLiteral("core_test_settings.ini")));
   SetProgramFolderForTesting(QString());
 }
 

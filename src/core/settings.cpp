@@ -1,5 +1,5 @@
 // Reading and writing the settings file.
-#include "app/settings.h"
+#include "core/settings.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,9 +100,9 @@ bool ApplyLine(const QString& line, Settings& data) {
   } else if (tag == keys::kY) {
     return ToInt(value, data.Y);
   } else if (tag == keys::kWState) {
-    return ToInt(value, data.WState);
+    return ToInt(value, data.WindowState);
   } else if (tag == keys::kCkValue6) {
-    return ToCheckState(value, data.CkValue6);
+    return ToCheckState(value, data.FoldingBox);
   } else if (tag == keys::kKeyWd) {
     // Every entry is followed by a TAB; the piece after the last TAB is not an entry.
     const QStringList pieces = value.split(u'\t');
@@ -117,10 +117,10 @@ bool ApplyLine(const QString& line, Settings& data) {
     bool on = false;
     if (!ToBool(value, on)) return false;
     // Option buttons of one group: switching one on switches the others off.
-    if (on) data.OpValue.fill(false);
-    data.OpValue[*op - 1] = on;
+    if (on) data.MatchModeButtons.fill(false);
+    data.MatchModeButtons[*op - 1] = on;
   } else if (const auto ck = NumberedIndex(tag, keys::kCkValuePrefix, kFieldBoxCount)) {
-    return ToCheckState(value, data.CkValue[*ck - 1]);
+    return ToCheckState(value, data.FieldBoxes[*ck - 1]);
   } else if (const auto item = NumberedIndex(tag, keys::kCsvItemPrefix, kCsvItemKeys)) {
     SetAt(data.Csv.ItemNames, *item, value);
   } else if (const auto check = NumberedIndex(tag, keys::kCsvCheckPrefix, kCsvItemKeys)) {
@@ -157,12 +157,13 @@ QString FormatSettings(const Settings& data) {
   number(keys::kHeight, data.Height);
   number(keys::kX, data.X);
   number(keys::kY, data.Y);
-  number(keys::kWState, data.WState);
+  number(keys::kWState, data.WindowState);
   for (int i = 0; i < kMatchModeCount; ++i)
-    line(keys::kOpValuePrefix + QString::number(i + 1) + u'>', BoolText(data.OpValue[i]));
+    line(keys::kOpValuePrefix + QString::number(i + 1) + u'>',
+         BoolText(data.MatchModeButtons[i]));
   for (int i = 0; i < kFieldBoxCount; ++i)
-    number(keys::kCkValuePrefix + QString::number(i + 1) + u'>', data.CkValue[i]);
-  number(keys::kCkValue6, data.CkValue6);
+    number(keys::kCkValuePrefix + QString::number(i + 1) + u'>', data.FieldBoxes[i]);
+  number(keys::kCkValue6, data.FoldingBox);
   QString history;
   for (const QString& entry : data.KeywordHistory) history += HistoryEntry(entry) + u'\t';
   line(keys::kKeyWd, history);

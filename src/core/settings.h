@@ -53,13 +53,14 @@ struct Settings {
   int Height = 0;
   int X = 0;
   int Y = 0;
-  int WState = 0;  // 0 normal, 1 minimized, 2 maximized
-  // The 検索条件 buttons: exact, prefix, suffix, partial match. Loading keeps them exclusive the
-  // way option buttons are: a "True" turns the others off.
-  std::array<bool, kMatchModeCount> OpValue{false, false, false, true};
-  std::array<int, kFieldBoxCount> CkValue{1, 1, 1, 1, 0};  // the 選択項目 boxes' states
-  int CkValue6 = 1;                                        // 全半同一視 state
-  QStringList KeywordHistory;                              // most recent first
+  int WindowState = 0;  // <WState>: 0 normal, 1 minimized, 2 maximized
+  // <OpValue1..4>: the 検索条件 buttons (exact, prefix, suffix, partial match). Loading keeps
+  // them exclusive the way option buttons are: a "True" turns the others off.
+  std::array<bool, kMatchModeCount> MatchModeButtons{false, false, false, true};
+  // <CkValue1..5>: the 選択項目 boxes' states (0 off, 1 on, 2 greyed), by DbField.
+  std::array<int, kFieldBoxCount> FieldBoxes{1, 1, 1, 1, 0};
+  int FoldingBox = 1;           // <CkValue6>: the 全半同一視 box's state
+  QStringList KeywordHistory;   // <KeyWd>: most recent first
   CsvSettings Csv;
   friend bool operator==(const Settings&, const Settings&) = default;
 };

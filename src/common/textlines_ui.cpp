@@ -1,5 +1,5 @@
 // Line breaking with the font's metrics.
-#include "common/textlines.h"
+#include "common/textlines_ui.h"
 
 #include <QFontMetrics>
 #include <QTextLayout>
