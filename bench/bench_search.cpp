@@ -35,7 +35,6 @@
 #include <utility>
 #include <vector>
 
-#include "db/cancelflag.h"
 #include "search/dbcacheloader.h"
 #include "search/dbtable.h"
 #include "search/resultlistmodel.h"

@@ -26,7 +26,7 @@
 #include "common/twips_ui.h"
 #include "common/userprompt_ui.h"
 #include "db/buildprogresswindow_ui.h"
-#include "db/cancelflag.h"
+#include "db/buildcancel.h"
 #include "db/filecontrol.h"
 #include "export/csvexport_ui.h"
 #include "player/playlistpane.h"
@@ -420,7 +420,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   if (closing_) return;
   closing_ = true;
   // A build in progress stops at its next event pass; the program ends right after.
-  if (IsBuildRunning()) SetCancelFlag(true);
+  if (IsBuildRunning()) CancelRunningBuild();
   SaveSettings();
   c_.Results->Clear();
   pane_->Model().Clear();

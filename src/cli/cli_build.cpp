@@ -14,14 +14,17 @@
 #include "common/pathstyle.h"
 #include "core/appcore.h"
 #include "db/build.h"
-#include "db/cancelflag.h"
+#include "common/canceltoken.h"
 #include "common/programfolder.h"
 #include "db/filecontrol.h"
 
 namespace norvik::cli {
 namespace {
 
-void OnInterrupt(int) { SetCancelFlag(true); }
+// The build's cancel token: Ctrl+C sets it (a lock-free atomic store, safe in a signal
+// handler), from the command's start on, so a request made before the build began is kept.
+CancelToken g_interrupt;
+void OnInterrupt(int) { g_interrupt.Cancel(); }
 
 // Columns a text takes on a terminal, roughly: East Asian wide characters count two.
 int DisplayWidth(QChar c) { return c.unicode() >= 0x1100 ? 2 : 1; }
@@ -247,7 +250,7 @@ int RunBuild(const CommandLine& line) {
   settings.DatabasePath = DatabaseOf(line);
   settings.View = StderrIsTerminal() ? static_cast<ProgressView*>(&terminal) : &silent;
   settings.Prompt = &prompt;
-  settings.ClearCancelFlag = false;
+  settings.Cancel = &g_interrupt;
   // No one can answer Retry or Cancel here. A folder that cannot be listed stops the build
   // (a database without it would lose its rows), unless --keep-going: then it is left out.
   LeftOut leftOut;

@@ -85,8 +85,11 @@ SearchPassResult AppCore::Search(SearchMode mode, const SearchCriteria& criteria
   context.DatabasePath = DatabasePathToRead();
   context.RebuildPending = rebuildPending_;
   // A build writes the database in its own folder: the pass reads what is there after it.
-  context.BuildDatabase = [this, &context, &makeBuild] {
-    Build(makeBuild ? makeBuild() : BuildSettings());
+  // The build runs with the pass's cancel token, so the pass sees a Cancel of it.
+  context.BuildDatabase = [this, &context, &makeBuild](CancelToken& cancel) {
+    BuildSettings settings = makeBuild ? makeBuild() : BuildSettings();
+    settings.Cancel = &cancel;
+    Build(std::move(settings));
     context.DatabasePath = DatabasePathToRead();
   };
   context.Cache = &cache_;

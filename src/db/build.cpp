@@ -12,14 +12,13 @@
 #include <cstdlib>
 #include <memory>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
+#include "common/canceltoken.h"
+#include "common/parallelrunner.h"
 #include "common/programfolder.h"
-#include "db/cancelflag.h"
+#include "db/buildcancel.h"
 #include "db/dbfile.h"
 #include "db/dbtexts.h"
 #include "db/dbindex.h"
@@ -63,43 +62,33 @@ class NoPrompt final : public UserPrompt {
 // The last build's index, loaded and checked on a thread of its own while the walk runs.
 class IndexLoading {
  public:
-  IndexLoading(const QString& databasePath, const IndexScope& scope)
-      : thread_([this, databasePath, scope] {
-          std::unique_ptr<OldIndex> index = OldIndex::Load(databasePath, scope);
-          const std::lock_guard lock(mutex_);
-          index_ = std::move(index);
-          done_ = true;
-          loaded_.notify_all();
-        }) {}
-  ~IndexLoading() {
-    if (thread_.joinable()) thread_.join();
-  }
-  IndexLoading(const IndexLoading&) = delete;
-  IndexLoading& operator=(const IndexLoading&) = delete;
+  IndexLoading(const QString& databasePath, const IndexScope& scope, const CancelToken& cancel)
+      : thread_(1,
+                [databasePath, scope, &cancel] {
+                  return [databasePath, scope, &cancel](std::size_t, std::unique_ptr<OldIndex>& index) {
+                    index = OldIndex::Load(databasePath, scope, &cancel);
+                  };
+                },
+                Background()) {}
 
-  // The index, once loaded; null when it cannot be used (or CancelFlag stopped the load).
-  // Lets events run meanwhile, at the build's pace, so that the window stays usable while
-  // a large database is checked.
+  // The index, once loaded; null when it cannot be used (or the cancel token stopped the
+  // load). Lets events run meanwhile, at the build's pace, so that the window stays usable
+  // while a large database is checked.
   std::unique_ptr<OldIndex> Take(const std::function<void()>& processEvents) {
-    {
-      std::unique_lock lock(mutex_);
-      while (!loaded_.wait_for(lock, std::chrono::milliseconds(kBuildEventIntervalMs),
-                               [this] { return done_; })) {
-        lock.unlock();
-        if (processEvents) processEvents();
-        lock.lock();
-      }
-    }
-    thread_.join();
-    return std::move(index_);
+    WhileWaiting events;
+    events.Interval = std::chrono::milliseconds(kBuildEventIntervalMs);
+    events.Run = processEvents;
+    std::unique_ptr<OldIndex>* index = thread_.Take(0, &events);
+    return index != nullptr ? std::move(*index) : nullptr;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable loaded_;
-  bool done_ = false;
-  std::unique_ptr<OldIndex> index_;
-  std::thread thread_;  // last: it starts once the others are made
+  static RunnerOptions Background() {
+    RunnerOptions options;
+    options.Workers = 1;
+    return options;
+  }
+  ParallelRunner<std::unique_ptr<OldIndex>> thread_;
 };
 
 // Whether name is one QSaveFile gives the temporary file of database: the database's name,
@@ -212,9 +201,10 @@ std::optional<BuildOutcome> TakeBuildLock(QLockFile& lock, const QString& databa
 // commit and the closing message, each a step of its own.
 class BuildRun {
  public:
-  BuildRun(const BuildSettings& settings, UserPrompt& prompt)
+  BuildRun(const BuildSettings& settings, UserPrompt& prompt, CancelToken& cancel)
       : settings_(settings),
         prompt_(prompt),
+        cancel_(cancel),
         view_(settings.View != nullptr ? *settings.View : noView_),
         ownLister_(settings.Lister == nullptr ? MakePlatformLister() : nullptr),
         walk_{settings.Lister != nullptr ? *settings.Lister : *ownLister_, view_,
@@ -230,7 +220,6 @@ class BuildRun {
   BuildRun& operator=(const BuildRun&) = delete;
 
   BuildOutcome Run() {
-    if (settings_.ClearCancelFlag) SetCancelFlag(false);
     if (const std::optional<BuildOutcome> stopped = Walk()) return *stopped;
     if (!OpenDatabase()) return BuildOutcome::OpenFailed;
     PausePoint("tags");
@@ -253,13 +242,14 @@ class BuildRun {
     // every file's facts are taken, is the one the next update compares against.
     indexing_ = index_.Open(settings_.DatabasePath, scope_);
     std::optional<IndexLoading> loading;
-    if (!settings_.Full) loading.emplace(settings_.DatabasePath, scope_);
+    if (!settings_.Full) loading.emplace(settings_.DatabasePath, scope_, cancel_);
 
     view_.SetCaption(dbtexts::WalkCaption());
     view_.SetProgress(0, 0);
     view_.Show();
 
     walk_.ReadModified = false;  // nothing of the build uses it, and it costs a call per file
+    walk_.Cancel = &cancel_;
     if (settings_.Lister == nullptr) {
       // Folders are listed ahead on as many threads as the tag phase reads on.
       walk_.ListingThreads = workers_;
@@ -274,9 +264,9 @@ class BuildRun {
       return Finish(BuildOutcome::Terminated);
     }
     walk_.Entered = {};
-    if (CancelFlag()) return Finish(BuildOutcome::CancelledInWalk);
+    if (cancel_.Cancelled()) return Finish(BuildOutcome::CancelledInWalk);
     old_ = loading ? loading->Take(settings_.ProcessEvents) : nullptr;
-    if (CancelFlag()) return Finish(BuildOutcome::CancelledInWalk);
+    if (cancel_.Cancelled()) return Finish(BuildOutcome::CancelledInWalk);
     return std::nullopt;
   }
 
@@ -333,7 +323,7 @@ class BuildRun {
       const FolderUnchanged unchanged = [this](const FileStat& folder) {
         return index_.EarlierThanStart(folder);
       };
-      if (!kept_->Decide(files_, workers_, settings_.ProcessEvents, unchanged))
+      if (!kept_->Decide(files_, workers_, settings_.ProcessEvents, unchanged, cancel_))
         return EndTags(BuildOutcome::CancelledInTags);
       for (std::size_t i = 0; i < files_.size(); ++i) {
         if (kept_->Entry(i) == nullptr) toRead_.push_back(files_[i]);
@@ -382,7 +372,7 @@ class BuildRun {
     FileEntry& entry = files_[static_cast<std::size_t>(j)];
     const HeldEntry* keptEntry = kept_ ? kept_->Entry(static_cast<std::size_t>(j)) : nullptr;
     if (entry.Path.isEmpty() && keptEntry == nullptr) return std::nullopt;
-    if (CancelFlag()) return EndTags(BuildOutcome::CancelledInTags);  // unwritten records drop
+    if (cancel_.Cancelled()) return EndTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     if (keptEntry != nullptr) {
       // Read a moment ago when it was decided on: failing now, the old database is no
       // longer readable, and nothing is replaced.
@@ -448,6 +438,7 @@ class BuildRun {
 
   const BuildSettings& settings_;
   UserPrompt& prompt_;
+  CancelToken& cancel_;  // the build's: read after each event pass and before every file
   NullProgressView noView_;
   ProgressView& view_;
   std::unique_ptr<FolderLister> ownLister_;  // when the settings give no lister
@@ -499,7 +490,11 @@ BuildOutcome BuildDatabase(const BuildSettings& settings) {
     return *refused;
   const RunningMark running;
   PausePoint("locked");
-  BuildRun run(settings, prompt);
+  // The build's own token unless its caller gave one; the window's Cancel sets it.
+  CancelToken ownCancel;
+  CancelToken& cancel = settings.Cancel != nullptr ? *settings.Cancel : ownCancel;
+  const RunningBuildToken runningToken(cancel);
+  BuildRun run(settings, prompt, cancel);
   return run.Run();
 }
 

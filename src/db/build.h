@@ -45,8 +45,9 @@
 // While a build runs, pending events are processed once per folder, and in the tag phase
 // for the first file and then at most every EventIntervalMs (the label and the bar are set
 // then too), so the main window handles input meanwhile and Cancel is seen within that
-// time; CancelFlag itself is read before every file. Every command that opens the database (search,
-// narrowing, another build, CSV export) must be refused then: IsBuildRunning() tells, and
+// time; the build's cancel token (BuildSettings::Cancel) itself is read before every file.
+// Every command that opens the database (search, narrowing, another build, CSV export)
+// must be refused then: IsBuildRunning() tells, and
 // BuildActivity::Instance() signals RunningChanged(bool) at the start and end of each build
 // so the window can disable those controls. A build asked for while one runs is refused
 // (BuildOutcome::AlreadyRunning) and changes nothing.
@@ -65,6 +66,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/canceltoken.h"
 #include "common/userprompt.h"
 #include "db/dbtexts.h"
 #include "db/folderlister.h"
@@ -147,13 +149,15 @@ struct BuildSettings {
   // because a file could not be opened or read when its tags were (Unreadable, after the
   // names); null: one box through Prompt (SkippedNamesMessage).
   std::function<void(const std::vector<SkippedName>& skipped)> OnSkippedNames;
-  // Whether the build clears CancelFlag when it starts (the window: a Cancel pressed before
-  // belongs to an earlier operation). norvik-cli sets it false: its Ctrl+C handler is in
-  // place from the command's start, and a request made since must not be lost.
-  bool ClearCancelFlag = true;
+  // The build's cancel request, read as described at the top; null: a token of the build's
+  // own. Either way it is the running build's token while the build runs (buildcancel.h),
+  // so the window's Cancel sets it. norvik-cli gives the one its Ctrl+C handler sets from
+  // the command's start (a request made before the build began is not lost); the search
+  // pass gives its own, to see that the build it started was cancelled.
+  CancelToken* Cancel = nullptr;
 };
 
-// Rebuilds the database as described at the top. Clears CancelFlag first (ClearCancelFlag).
+// Rebuilds the database as described at the top.
 BuildOutcome BuildDatabase(const BuildSettings& settings);
 
 // The menu command "データベース作成": setBusy(true), asks dbtexts::BuildCommandQuestion()

@@ -12,7 +12,7 @@
 #include "common/textlines_ui.h"
 #include "common/twips_ui.h"
 #include "common/uifont_ui.h"
-#include "db/cancelflag.h"
+#include "db/buildcancel.h"
 
 namespace norvik {
 namespace {
@@ -79,7 +79,7 @@ BuildProgressWindow::BuildProgressWindow()
   progressBar_->setValue(0);
   progressBar_->setVisible(false);
   cancelButton_->setGeometry(scale.ToPixels(kCancelButton));
-  connect(cancelButton_, &QPushButton::clicked, this, [] { SetCancelFlag(true); });
+  connect(cancelButton_, &QPushButton::clicked, this, [] { CancelRunningBuild(); });
 
   refreshTimer_.setSingleShot(true);
   refreshTimer_.setInterval(kRefreshMs);
@@ -161,7 +161,7 @@ void BuildProgressWindow::Refresh() {
 }
 
 void BuildProgressWindow::closeEvent(QCloseEvent* event) {
-  SetCancelFlag(true);
+  CancelRunningBuild();
   event->ignore();
 }
 

@@ -10,12 +10,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <thread>
 #include <vector>
 #include <tuple>
 
 #include "common/codepage.h"
-#include "db/cancelflag.h"
+#include "common/parallelrunner.h"
 #include "db/dbfile.h"
 
 namespace norvik {
@@ -156,7 +155,7 @@ QString IndexPathFor(const QString& databasePath) {
   return databasePath + QStringLiteral(".idx");
 }
 
-bool FileChecksum(const QString& path, std::uint32_t& crc) {
+bool FileChecksum(const QString& path, std::uint32_t& crc, const CancelToken* cancel) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
   const qint64 size = file.size();
@@ -173,15 +172,14 @@ bool FileChecksum(const QString& path, std::uint32_t& crc) {
     qint64 Bytes = 0;
     bool Ok = false;
   };
-  std::vector<Part> sums(static_cast<std::size_t>(parts));
-  const auto sum = [&](int k) {
-    Part& part = sums[std::size_t(k)];
+  const auto sum = [&](int k, Part& part) {
+    part = Part();
     QFile own(path);
     if (!own.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !own.seek(k * partBytes)) return;
     const qint64 end = k + 1 == parts ? std::numeric_limits<qint64>::max() : (k + 1) * partBytes;
     QByteArray block(kBlock, Qt::Uninitialized);
     for (qint64 at = k * partBytes; at < end;) {
-      if (CancelFlag()) return;
+      if (cancel != nullptr && cancel->Cancelled()) return;
       const qint64 got = own.read(block.data(), std::min(kBlock, end - at));
       if (got < 0) return;
       if (got == 0) break;
@@ -191,22 +189,26 @@ bool FileChecksum(const QString& path, std::uint32_t& crc) {
     }
     part.Ok = true;
   };
-  std::vector<std::thread> threads;
-  for (int k = 1; k < parts; ++k) threads.emplace_back(sum, k);
-  sum(0);
-  for (std::thread& t : threads) t.join();
-  if (!sums.front().Ok) return false;
-  std::uint32_t all = sums.front().Crc;
-  for (std::size_t k = 1; k < sums.size(); ++k) {
-    if (!sums[k].Ok) return false;
-    all = static_cast<std::uint32_t>(
-        crc32_combine(all, sums[k].Crc, static_cast<z_off_t>(sums[k].Bytes)));
+  RunnerOptions options;
+  options.Workers = parts > 1 ? parts : 0;  // one part: on this thread
+  options.Window = std::size_t(parts);
+  ParallelRunner<Part> runner(
+      std::size_t(parts),
+      [&] { return [&](std::size_t k, Part& part) { sum(int(k), part); }; }, options);
+  std::uint32_t all = 0;
+  for (std::size_t k = 0; k < std::size_t(parts); ++k) {
+    const Part* part = runner.Take(k);
+    if (part == nullptr || !part->Ok) return false;
+    all = k == 0 ? part->Crc
+                 : static_cast<std::uint32_t>(
+                       crc32_combine(all, part->Crc, static_cast<z_off_t>(part->Bytes)));
   }
   crc = all;
   return true;
 }
 
-std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const IndexScope& scope) {
+std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const IndexScope& scope,
+                                         const CancelToken* cancel) {
   const QString indexPath = IndexPathFor(databasePath);
   FileStat indexStat;
   FileStat databaseStat;
@@ -273,7 +275,7 @@ std::unique_ptr<OldIndex> OldIndex::Load(const QString& databasePath, const Inde
   if (offset != std::uint64_t(facts.Size)) return nullptr;
 
   std::uint32_t crc = 0;
-  if (!FileChecksum(databasePath, crc) || crc != facts.Crc) return nullptr;
+  if (!FileChecksum(databasePath, crc, cancel) || crc != facts.Crc) return nullptr;
   // The database may have been replaced while it was read.
   FileStat after;
   if (!ReadPathStat(databasePath, after) || after.Size != databaseStat.Size ||

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/canceltoken.h"
 #include "db/filestat.h"
 
 namespace norvik {
@@ -62,9 +63,9 @@ struct IndexScope {
 // stat's CoarseTimes, or a time in whole seconds).
 bool TimesEarlierThan(const FileStat& stat, std::int64_t stamp, bool stampCoarse);
 
-// The CRC-32 of a whole file, read in large blocks; false when it cannot be read or
-// CancelFlag was set meanwhile.
-bool FileChecksum(const QString& path, std::uint32_t& crc);
+// The CRC-32 of a whole file, read in large blocks; false when it cannot be read or cancel
+// (where given) was set meanwhile.
+bool FileChecksum(const QString& path, std::uint32_t& crc, const CancelToken* cancel = nullptr);
 
 // One line of the old index as it is held in memory: an IndexEntry without its volume
 // (the index's volumes are few: each entry holds the number of its own in the index's
@@ -90,8 +91,9 @@ class OldIndex {
   // The index beside databasePath when its header matches this program (format, line maker
   // and code page rule), scope, and the database as it is on disk (size, modification time
   // and CRC-32, which reads the database once); else nothing, and the build reads every
-  // file. Gives up, with nothing, when CancelFlag is set.
-  static std::unique_ptr<OldIndex> Load(const QString& databasePath, const IndexScope& scope);
+  // file. Gives up, with nothing, when cancel (the build's) is set.
+  static std::unique_ptr<OldIndex> Load(const QString& databasePath, const IndexScope& scope,
+                                        const CancelToken* cancel = nullptr);
 
   // The entries made from the file with this identity (more than one for hard links).
   std::pair<const HeldEntry*, const HeldEntry*> Find(std::uint64_t volume,

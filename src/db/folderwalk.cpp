@@ -4,15 +4,12 @@
 #include "common/appinfo.h"
 #include "common/pathstyle.h"
 #include "common/programfolder.h"
-#include "db/cancelflag.h"
+#include "common/parallelrunner.h"
 #include "db/dbtexts.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
+#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace norvik {
 namespace {
@@ -247,124 +244,104 @@ FolderResult TakeListing(FolderListing& listing, const QString& path,
   return FolderResult::Listed;
 }
 
-// Folders listed ahead of the walk on threads of their own, each with its own lister. The
-// walk asks for the folders it will reach next and takes each listing when it gets there.
+// Folders listed ahead of the walk by the workers of a parallel runner, each with its own
+// lister. The walk asks for the folders it will reach next and takes each listing when it
+// gets there (in the order it reaches them, not the order it asked in).
 class ListingAhead {
  public:
   struct Ticket {
     QString Path;  // with its final separator
-    bool Ready = false;
     FolderListing Listing;
   };
+  static constexpr std::size_t kNotAsked = ParallelRunner<Ticket>::kNoTicket;
 
-  ListingAhead(int threads, const std::function<std::unique_ptr<FolderLister>()>& makeLister,
+  // At most window folders are asked for and not taken at a time. The listers are made
+  // here, on the walk's thread, one for each worker.
+  ListingAhead(int threads, std::size_t window,
+               const std::function<std::unique_ptr<FolderLister>()>& makeLister,
                const QStringList& extensions, SubFolderState subFolders, bool readModified)
-      : extensions_(extensions), subFolders_(subFolders), readModified_(readModified) {
-    threads_.reserve(static_cast<std::size_t>(threads));
-    for (int t = 0; t < threads; ++t) {
-      threads_.emplace_back([this, lister = makeLister()]() mutable { Work(*lister); });
-    }
-  }
-  // Stops the threads after the folder each is listing, and waits for them.
-  ~ListingAhead() {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-      queue_.clear();
-    }
-    work_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
-  ListingAhead(const ListingAhead&) = delete;
-  ListingAhead& operator=(const ListingAhead&) = delete;
+      : listers_(MakeListers(threads, makeLister)),
+        runner_(
+            [this, extensions, subFolders, readModified]() -> ParallelRunner<Ticket>::Work {
+              FolderLister* lister = listers_[nextLister_.fetch_add(1)].get();
+              return [lister, extensions, subFolders, readModified](std::size_t, Ticket& ticket) {
+                ticket.Listing = ListFolder(*lister, ticket.Path, extensions, subFolders, readModified);
+              };
+            },
+            Options(threads, window)) {}
 
-  std::shared_ptr<Ticket> Ask(const QString& path) {
-    auto ticket = std::make_shared<Ticket>();
-    ticket->Path = path;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      queue_.push_back(ticket);
-    }
-    work_.notify_one();
-    return ticket;
+  // The folder's ticket; kNotAsked while the window is full.
+  std::size_t Ask(const QString& path) {
+    return runner_.Submit([&path](Ticket& ticket) { ticket.Path = path; });
   }
-
-  // The ticket's listing, once a thread has made it.
-  FolderListing Take(Ticket& ticket) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&ticket] { return ticket.Ready; });
-    return std::move(ticket.Listing);
+  // The ticket's listing, once a worker has made it.
+  FolderListing Take(std::size_t ticket) {
+    Ticket* made = runner_.Take(ticket);
+    return made != nullptr ? std::move(made->Listing) : FolderListing();
   }
 
  private:
-  void Work(FolderLister& lister) {
-    for (;;) {
-      std::shared_ptr<Ticket> ticket;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_) return;
-        ticket = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      FolderListing listing = ListFolder(lister, ticket->Path, extensions_, subFolders_, readModified_);
-      {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ticket->Listing = std::move(listing);
-        ticket->Ready = true;
-      }
-      done_.notify_all();
-    }
+  static std::vector<std::unique_ptr<FolderLister>> MakeListers(
+      int threads, const std::function<std::unique_ptr<FolderLister>()>& makeLister) {
+    std::vector<std::unique_ptr<FolderLister>> listers;
+    for (int t = 0; t < threads; ++t) listers.push_back(makeLister());
+    return listers;
   }
-
-  const QStringList extensions_;
-  const SubFolderState subFolders_;
-  const bool readModified_;
-  std::mutex mutex_;
-  std::condition_variable work_;  // a folder was asked for, or stop
-  std::condition_variable done_;  // a listing is ready
-  std::deque<std::shared_ptr<Ticket>> queue_;
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
+  static RunnerOptions Options(int threads, std::size_t window) {
+    RunnerOptions options;
+    options.Workers = threads;
+    options.Window = window;
+    return options;
+  }
+  const std::vector<std::unique_ptr<FolderLister>> listers_;
+  std::atomic<std::size_t> nextLister_{0};
+  ParallelRunner<Ticket> runner_;  // last: stops after the folder each worker lists, and waits
 };
 
 // How many of the next folders the walk has listed ahead, per listing thread.
 constexpr std::size_t kFoldersAheadPerThread = 4;
+// How many folders may be asked for and not yet taken, per folder the walk lists ahead:
+// folders asked for early can be passed (the sub-folders of the folder taken come first).
+constexpr std::size_t kAskedPerFolderAhead = 4;
 
 }  // namespace
 
 qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
                    const QStringList& extensions, SubFolderState subFolders, WalkContext& context) {
   if (context.Terminated) return 0;
-  std::unique_ptr<ListingAhead> ahead;
-  if (context.ListingThreads > 1 && context.MakeLister && subFolders != SubFolderState::Clear) {
-    ahead = std::make_unique<ListingAhead>(context.ListingThreads, context.MakeLister, extensions,
-                                           subFolders, context.ReadModified);
-  }
   const std::size_t foldersAhead =
       static_cast<std::size_t>(std::max(context.ListingThreads, 1)) * kFoldersAheadPerThread;
+  std::unique_ptr<ListingAhead> ahead;
+  if (context.ListingThreads > 1 && context.MakeLister && subFolders != SubFolderState::Clear) {
+    ahead = std::make_unique<ListingAhead>(context.ListingThreads, foldersAhead * kAskedPerFolderAhead,
+                                           context.MakeLister, extensions, subFolders,
+                                           context.ReadModified);
+  }
+  const auto cancelled = [&context] { return context.Cancel != nullptr && context.Cancel->Cancelled(); };
 
   // The folders still to walk, the next one on top: a folder's sub-folders go on in
   // reverse, so the first one found is walked first, and all below it before the second.
   // With threads listing ahead, the top ones have been asked for already.
   struct Pending {
     QString Path;  // with its final separator
-    std::shared_ptr<ListingAhead::Ticket> Ticket;
+    std::size_t Ticket = ListingAhead::kNotAsked;
   };
   if (BreaksTheLine(folder)) {
     // Every path below it would be stored as another path.
     context.Skipped.push_back(SkippedName{ShownOnOneLine(FolderPath(folder)), UnusableReason::LineBreakOrTab});
     return 0;
   }
-  std::vector<Pending> pending{Pending{FolderPath(folder), nullptr}};
+  std::vector<Pending> pending{Pending{FolderPath(folder)}};
   std::vector<QString> found;
   bool first = true;
   while (!pending.empty()) {
-    if (ahead && !CancelFlag()) {
-      // The folders the walk reaches next are asked for, the nearest first.
+    if (ahead && !cancelled()) {
+      // The folders the walk reaches next are asked for, the nearest first (as far as the
+      // window has room: one not asked for is listed when the walk reaches it).
       const std::size_t stop = pending.size() > foldersAhead ? pending.size() - foldersAhead : 0;
       for (std::size_t i = pending.size(); i > stop; --i) {
-        if (!pending[i - 1].Ticket) pending[i - 1].Ticket = ahead->Ask(pending[i - 1].Path);
+        Pending& next = pending[i - 1];
+        if (next.Ticket == ListingAhead::kNotAsked) next.Ticket = ahead->Ask(next.Path);
       }
     }
     Pending current = std::move(pending.back());
@@ -376,9 +353,9 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
     if (context.ProcessEvents) context.ProcessEvents();
     found.clear();
     FolderResult result = FolderResult::Stopped;
-    if (!CancelFlag()) {
+    if (!cancelled()) {
       FolderListing listing =
-          current.Ticket ? ahead->Take(*current.Ticket)
+          current.Ticket != ListingAhead::kNotAsked ? ahead->Take(current.Ticket)
                          : ListFolder(context.Lister, current.Path, extensions, subFolders,
                                       context.ReadModified);
       result = TakeListing(listing, current.Path, files, context, found);
@@ -388,7 +365,7 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
     first = false;
     if (result == FolderResult::Listed && subFolders != SubFolderState::Clear) {
       for (auto it = found.rbegin(); it != found.rend(); ++it)
-        pending.push_back(Pending{FolderPath(*it), nullptr});
+        pending.push_back(Pending{FolderPath(*it)});
     }
   }
   return static_cast<qint64>(files.size());

@@ -8,9 +8,9 @@
 // sub-folders, depth first, in the same order. NTFS lists a folder in that order itself;
 // other file systems (FAT, ext4's hash order) are put in it, so an album comes out the same
 // everywhere. Each folder is named in the progress view and followed by one event pass,
-// after which the cancel request is read. A folder reached a second time through links or
-// junctions is not entered again. A file or folder whose name holds a line break or a TAB
-// is left out and reported (Skipped): a database line cannot hold it.
+// after which the cancel request (WalkContext::Cancel) is read. A folder reached a second
+// time through links or junctions is not entered again. A file or folder whose name holds
+// a line break or a TAB is left out and reported (Skipped): a database line cannot hold it.
 #pragma once
 
 #include <QString>
@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/canceltoken.h"
 #include "common/userprompt.h"
 #include "db/folderlister.h"
 #include "db/progressview.h"
@@ -84,11 +85,14 @@ struct WalkContext {
   // uses nothing of it.
   bool ReadModified = true;
   // With 2 or more and MakeLister set, folders are listed ahead of the walk on that many
-  // threads, each with a lister of its own, while the walk keeps its order, its labels and
-  // event passes, its questions (asked when the walk reaches the folder) and its results.
-  // Otherwise Lister lists every folder when the walk reaches it.
+  // threads (a parallel runner's), each with a lister of its own, while the walk keeps its
+  // order, its labels and event passes, its questions (asked when the walk reaches the
+  // folder) and its results; a folder the runner's window has no room for is listed when
+  // the walk reaches it. Otherwise Lister lists every folder when the walk reaches it.
   int ListingThreads = 0;
   std::function<std::unique_ptr<FolderLister>()> MakeLister = {};
+  // The operation's cancel request (the build's), read after each event pass; null: none.
+  const CancelToken* Cancel = nullptr;
   // Filled by the walk: the .mp3 files, and the folders it would have entered, that it
   // had to leave out because of their names, in walk order.
   std::vector<SkippedName> Skipped = {};

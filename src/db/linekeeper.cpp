@@ -2,14 +2,11 @@
 #include "db/linekeeper.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <memory>
 
+#include "common/parallelrunner.h"
 #include "db/build.h"
-#include "db/cancelflag.h"
 #include "db/dbfile.h"
 #include "db/recordassembly.h"
 #include "db/recordpipeline.h"
@@ -77,47 +74,43 @@ QByteArray LineKeeper::Line(const FileEntry& entry, FolderHandle& folder, Worker
 
 bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
                        const std::function<void()>& processEvents,
-                       const FolderUnchanged& unchanged) {
+                       const FolderUnchanged& unchanged, const CancelToken& cancel) {
   kept_.assign(files.size(), 0);
-  std::atomic<std::size_t> next{0};
-  std::mutex mutex;
-  std::condition_variable finished;
-  int running = std::max(1, workers);
-  std::vector<std::thread> threads;
-  threads.reserve(std::size_t(running));
-  for (int t = 0, n = running; t < n; ++t) {
-    threads.emplace_back([&] {
-      StatFolder folder;
-      TagFile database;
-      bool databaseTried = false;
-      for (;;) {
-        if (CancelFlag()) break;
-        const std::size_t begin = next.fetch_add(kChunk);
-        if (begin >= files.size()) break;
-        const std::size_t end = std::min(files.size(), begin + kChunk);
-        for (std::size_t i = begin; i < end; ++i) {
-          if (files[i].Path.isEmpty()) continue;
-          const HeldEntry* e = Match(old_, files[i], unchanged, folder, database, databaseTried);
-          if (e == nullptr) continue;
-          kept_[i] = std::uint32_t(e - old_.Data()) + 1;
-        }
-      }
-      const std::lock_guard lock(mutex);
-      --running;
-      finished.notify_all();
-    });
+  // Each worker takes a chunk at a time, with its own folder handle and reader of the old
+  // database; the chunks are all handed out at once (nothing is held back for a taker).
+  const std::size_t chunks = (files.size() + kChunk - 1) / kChunk;
+  struct Reader {
+    StatFolder Folder;
+    TagFile Database;
+    bool DatabaseTried = false;
+  };
+  RunnerOptions options;
+  options.Workers = std::max(1, workers);
+  options.Window = std::max<std::size_t>(1, chunks);
+  options.Cancel = &cancel;
+  ParallelRunner<bool> runner(
+      chunks,
+      [&] {
+        return [&, reader = std::make_shared<Reader>()](std::size_t chunk, bool&) {
+          const std::size_t end = std::min(files.size(), (chunk + 1) * kChunk);
+          for (std::size_t i = chunk * kChunk; i < end; ++i) {
+            if (files[i].Path.isEmpty()) continue;
+            const HeldEntry* e = Match(old_, files[i], unchanged, reader->Folder,
+                                       reader->Database, reader->DatabaseTried);
+            if (e == nullptr) continue;
+            kept_[i] = std::uint32_t(e - old_.Data()) + 1;
+          }
+        };
+      },
+      options);
+  // Events run at the build's pace while the workers decide.
+  WhileWaiting events;
+  events.Interval = std::chrono::milliseconds(kBuildEventIntervalMs);
+  events.Run = processEvents;
+  for (std::size_t c = 0; c < chunks; ++c) {
+    if (runner.Take(c, &events) == nullptr) break;
   }
-  {
-    std::unique_lock lock(mutex);
-    while (!finished.wait_for(lock, std::chrono::milliseconds(kBuildEventIntervalMs),
-                              [&] { return running == 0; })) {
-      lock.unlock();
-      if (processEvents) processEvents();
-      lock.lock();
-    }
-  }
-  for (std::thread& t : threads) t.join();
-  return !CancelFlag();
+  return !cancel.Cancelled();
 }
 
 std::size_t KeptLines::Take(std::size_t index, std::size_t most, QByteArray& out,

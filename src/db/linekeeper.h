@@ -21,6 +21,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/canceltoken.h"
 #include "db/dbindex.h"
 #include "db/filestat.h"
 #include "db/trackrecord.h"
@@ -57,9 +58,10 @@ class KeptLines {
   // and reader of the old database, letting events run at the build's pace meanwhile. A
   // file is asked as it stands now (ReadCurrentFileStat: what its listing told is taken
   // where unchanged says its folder has not changed since before the build). False when
-  // CancelFlag stopped it.
+  // the build's cancel token stopped it.
   bool Decide(const std::vector<FileEntry>& files, int workers,
-              const std::function<void()>& processEvents, const FolderUnchanged& unchanged);
+              const std::function<void()>& processEvents, const FolderUnchanged& unchanged,
+              const CancelToken& cancel);
   // The old index entry whose line files[index] keeps; null when its tags are to be read.
   const HeldEntry* Entry(std::size_t index) const {
     return kept_[index] == 0 ? nullptr : old_.Data() + (kept_[index] - 1);

@@ -2,31 +2,29 @@
 //
 // MakeTrackRecord depends on nothing but its file, so worker threads make the records of
 // the list, and their database lines, while the caller takes the lines strictly in list
-// order. The list goes out in batches of kBatch entries: a worker takes the next batch,
-// makes its lines and hands the whole batch over at once. A side that has to wait sleeps,
-// and is woken once per batch by the side that ends its wait: the writer by the worker that
-// finished the batch it waits for, a worker by the writer once it has taken the batch whose
-// place in the window the worker's batch needs. The window holds whole batches, at least
-// four per worker, so that a writer held up for a moment (by a busy machine) finds the
-// workers still busy rather than each waiting to be woken.
+// order. The list goes out in batches of kBatch entries, as the items of a ParallelRunner
+// (common/parallelrunner.h): a worker takes the next batch, makes its lines and hands the
+// whole batch over at once, so either side is woken at most once per batch. The window
+// holds whole batches, at least four per worker, so that a writer held up for a moment (by
+// a busy machine) finds the workers still busy rather than each waiting to be woken.
 //
 // Each worker has one file open at a time, and the folder of its last file until the
-// pipeline ends, in a descriptor table of its own (descriptortable.h): the workers live only
-// as long as the pipeline, which must therefore end before the build closes its lock and its
-// temporary file. Whatever runs on a worker (the making of a line) uses no descriptor but
-// the ones it opens itself: one open before the workers started is closed in their tables,
-// one opened later is not in them. Memory is shared as ever (bytes read or mapped before).
+// pipeline ends, in a descriptor table of its own (descriptortable.h): the runner's workers
+// live only as long as the pipeline, which must therefore end before the build closes its
+// lock and its temporary file. Whatever runs on a worker (the making of a line) uses no
+// descriptor but the ones it opens itself: one open before the workers started is closed in
+// their tables, one opened later is not in them. Memory is shared as ever (bytes read or
+// mapped before).
 #pragma once
 
 #include <QByteArray>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
+
+#include "common/parallelrunner.h"
 
 #include "db/linekeeper.h"
 #include "db/trackrecord.h"
@@ -72,42 +70,28 @@ class RecordPipeline {
   static constexpr std::size_t kBatch = 128;
 
  private:
-  // One place of the window, for one batch at a time.
-  struct Place {
-    std::atomic<bool> Ready{false};  // the batch's lines are made; cleared once taken
-    std::atomic<int> Waiting{0};     // workers waiting for the batch before theirs to go
-    std::condition_variable Taken;   // where they sleep
+  // The lines of one batch, made in the runner's place for it: the buffers of a place stay
+  // from batch to batch.
+  struct Batch {
+    std::vector<QByteArray> Lines;
+    std::vector<LineFacts> Facts;  // beside Lines, with a keeper
   };
 
-  void Work();
-  void WaitForBatch(std::size_t batch, Place& place);
+  // The work of one worker thread, with its handles.
+  ParallelRunner<Batch>::Work MakeWork();
   // The line of files_[index] on the calling thread, with that thread's handles.
   QByteArray MakeLine(std::size_t index, FolderHandle& folder, LineKeeper::Worker& keep,
                       LineFacts& facts) const;
 
-  static constexpr std::size_t kNoBatch = ~std::size_t(0);
-
   std::vector<FileEntry>& files_;
   const LineKeeper* keeper_;
-  std::size_t places_ = 0;    // batches in the window
-  std::size_t capacity_ = 0;  // lines in the window: files[i] goes to lines_[i % capacity_]
-  std::unique_ptr<QByteArray[]> lines_;
-  std::unique_ptr<LineFacts[]> facts_;           // beside lines_, with a keeper
-  std::unique_ptr<Place[]> window_;              // batch b goes to window_[b % places_]
-  std::atomic<std::size_t> nextBatch_{0};        // the next batch a worker takes
-  std::atomic<std::size_t> taken_{0};            // every index below it has been taken
-  std::atomic<std::size_t> writerWaits_{kNoBatch};  // the batch the writer sleeps for
-  std::atomic<bool> stop_{false};
-  std::size_t next_ = 0;  // the writer's: the next index to take (alone: to empty)
-  // Sleeping and waking, for both sides (std::atomic's wait loses wake-ups with some
-  // runtimes, MinGW-w64's among them). A side announces that it sleeps before it tests
-  // for the last time, and the other wakes it when it sees the announcement after its
-  // own change, so no wake-up is lost and none is made for a side that does not sleep.
-  std::mutex mutex_;
-  std::condition_variable ready_;  // the writer sleeps here
-  std::vector<std::thread> threads_;
+  std::size_t places_ = 0;  // batches in the window
+  std::size_t next_ = 0;    // the writer's: the next index to take (alone: to empty)
+  Batch* taken_ = nullptr;  // the batch of the line taken last
+  std::atomic<bool> stop_{false};  // the pipeline ends: workers leave their batches
   FolderHandle callerFolder_;  // for lines made inside TakeInto, on the caller's thread
   LineKeeper::Worker callerKeep_;
+  std::unique_ptr<ParallelRunner<Batch>> runner_;  // last: its workers use the rest
 };
 
 }  // namespace norvik

@@ -1,16 +1,15 @@
 // The background load of DbCache.
 #include "search/dbcacheloader.h"
 
-#include "search/workerthread.h"
+#include "common/canceltoken.h"
+#include "common/parallelrunner.h"
 
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QThread>
 
-#include <atomic>
 #include <utility>
 
 namespace norvik {
@@ -30,22 +29,21 @@ struct DbCacheLoader::Job {
   DbFileStamp Stamp;  // taken before the file or the bytes were read
   QByteArray Bytes;   // empty: the file is read
   bool FromBytes = false;
-  std::atomic<bool> Cancel{false};
-  std::unique_ptr<WorkerThread> Thread;
+  CancelToken Cancel;
 
   QMutex Mutex;
   bool Done = false;
   std::shared_ptr<DbTable> Table;
+  // The load, one item on one thread of its own; null once joined. Last: it uses the rest.
+  std::unique_ptr<ParallelRunner<bool>> Thread;
 
   bool IsDone() {
     const QMutexLocker lock(&Mutex);
     return Done;
   }
-  void Join() {
-    if (Thread) Thread->wait();
-  }
+  void Join() { Thread.reset(); }  // waits for the thread
   void Stop() {
-    Cancel = true;
+    Cancel.Cancel();
     Join();
   }
 };
@@ -58,7 +56,7 @@ void DbCacheLoader::Start(std::shared_ptr<Job> job) {
   Discard();
   job_ = std::move(job);
   Job* j = job_.get();
-  j->Thread = WorkerThread::Start([this, j] {
+  const auto load = [this, j] {
     DbLoadOptions options;
     options.Cancel = &j->Cancel;
     std::shared_ptr<DbTable> table = j->FromBytes ? LoadDbTableFromBytes(j->Bytes, options)
@@ -72,7 +70,11 @@ void DbCacheLoader::Start(std::shared_ptr<Job> job) {
     // Delivered on the loader's thread; a loader destroyed meanwhile has waited for this
     // thread first, and Qt drops events posted to a deleted object.
     QMetaObject::invokeMethod(this, [this] { emit Loaded(); }, Qt::QueuedConnection);
-  });
+  };
+  RunnerOptions background;
+  background.Workers = 1;
+  j->Thread = std::make_unique<ParallelRunner<bool>>(
+      1, [load] { return [load](std::size_t, bool&) { load(); }; }, background);
 }
 
 void DbCacheLoader::LoadFile(const QString& path) {

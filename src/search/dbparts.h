@@ -2,15 +2,17 @@
 // in parts over several threads.
 #pragma once
 
-#include <QThread>
+#include <QtGlobal>
 
-#include <algorithm>
 #include <vector>
+
+#include "common/parallelrunner.h"
 
 namespace norvik {
 
 // The threads a load or a search takes unless told: one per core, at most eight.
-inline int DefaultPartThreads() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
+inline constexpr int kMaxPartThreads = 8;
+inline int DefaultPartThreads() { return WorkerCount(WorkerRule{.AtMost = kMaxPartThreads}); }
 
 // Where the parts of an input of size bytes begin, one every partBytes; the last entry is
 // size (one part for an input of at most partBytes).

@@ -17,9 +17,9 @@
 #endif
 
 #include "common/codepage.h"
+#include "common/parallelrunner.h"
 #include "search/dbparts.h"
 #include "search/textfold.h"
-#include "search/workerthread.h"
 
 namespace norvik {
 namespace {
@@ -81,7 +81,7 @@ std::vector<qint64> PartBounds(qint64 size, int threads, qint64 partBytes) {
 // begin (or at 0). False when cancelled, or (with *shrank set) when the input ends before
 // size, the size it had when the load began.
 bool ReadPart(DbLineReader& reader, qint64 begin, qint64 end, qint64 size, DbTable& table,
-              const std::atomic<bool>* cancel, std::atomic<bool>* shrank) {
+              const CancelToken* cancel, std::atomic<bool>* shrank) {
   QByteArrayView line;
   int untilPoll = kCancelPollLines;
   bool ended = true;
@@ -95,7 +95,7 @@ bool ReadPart(DbLineReader& reader, qint64 begin, qint64 end, qint64 size, DbTab
     }
     AppendDbLine(table, line);
     if (--untilPoll == 0) {
-      if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) return false;
+      if (cancel != nullptr && cancel->Cancelled()) return false;
       untilPoll = kCancelPollLines;
     }
   }
@@ -104,41 +104,42 @@ bool ReadPart(DbLineReader& reader, qint64 begin, qint64 end, qint64 size, DbTab
     shrank->store(true);
     return false;
   }
-  return cancel == nullptr || !cancel->load(std::memory_order_relaxed);
+  return cancel == nullptr || !cancel->Cancelled();
 }
 
 // Reads the parts over the threads and joins their tables in order. read(part, table)
 // fills one part's table and returns false when cancelled.
 template <typename ReadOne>
 std::shared_ptr<DbTable> ReadParts(const std::vector<qint64>& bounds, int threads,
-                                   const ReadOne& read) {
+                                   const CancelToken* cancel, const ReadOne& read) {
   const std::size_t parts = bounds.size() - 1;
-  std::vector<DbTable> tables(parts);
-  std::vector<char> ok(parts, 0);
-  const auto runPart = [&](std::size_t i) {
-    const auto bytes = static_cast<std::size_t>(bounds[i + 1] - bounds[i]);
-    // About 100 bytes per line is a low guess for real collections; offsets grow if not.
-    tables[i].Reserve(bytes / 100, bytes);
-    ok[i] = read(i, tables[i]) ? 1 : 0;
-    tables[i].Squeeze();
+  struct Part {
+    DbTable Table;
+    bool Ok = false;
   };
-  if (parts == 1 || threads <= 1) {
-    for (std::size_t i = 0; i < parts; ++i) runPart(i);
-  } else {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::unique_ptr<WorkerThread>> workers;
-    const auto n = std::min<std::size_t>(parts, static_cast<std::size_t>(threads));
-    for (std::size_t w = 0; w < n; ++w) {
-      workers.push_back(WorkerThread::Start([&] {
-        for (std::size_t i = next++; i < parts; i = next++) runPart(i);
-      }));
-    }
-    for (const auto& t : workers) t->wait();
-  }
-  if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return nullptr;
+  RunnerOptions options;
+  // One thread: every part on this one, in turn.
+  options.Workers = parts == 1 || threads <= 1 ? 0 : WorkerCount(WorkerRule{.Asked = threads, .Items = parts});
+  options.Window = parts;  // the parts are joined at the end: each is read at once
+  options.Cancel = cancel;
+  ParallelRunner<Part> runner(
+      parts,
+      [&] {
+        return [&](std::size_t i, Part& part) {
+          const auto bytes = static_cast<std::size_t>(bounds[i + 1] - bounds[i]);
+          // About 100 bytes per line is a low guess for real collections; offsets grow if not.
+          part.Table.Reserve(bytes / 100, bytes);
+          part.Ok = read(i, part.Table);
+          part.Table.Squeeze();
+        };
+      },
+      options);
   auto table = std::make_shared<DbTable>();
-  for (DbTable& part : tables) {
-    if (!table->AppendTable(std::move(part))) break;
+  bool whole = true;
+  for (std::size_t i = 0; i < parts; ++i) {
+    Part* part = runner.Take(i);
+    if (part == nullptr || !part->Ok) return nullptr;
+    if (whole && !table->AppendTable(std::move(part->Table))) whole = false;
   }
   return table;
 }
@@ -150,7 +151,7 @@ std::shared_ptr<DbTable> LoadParts(qint64 size, const DbLoadOptions& options,
                                    std::atomic<bool>& shrank, const WithReader& withReader) {
   const int threads = options.Threads > 0 ? options.Threads : DefaultPartThreads();
   const std::vector<qint64> bounds = PartBounds(size, threads, options.PartBytes);
-  return ReadParts(bounds, threads, [&](std::size_t i, DbTable& table) {
+  return ReadParts(bounds, threads, options.Cancel, [&](std::size_t i, DbTable& table) {
     // Each part after the first starts one byte early, to see whether a line starts at
     // its first byte.
     const qint64 from = bounds[i] > 0 ? bounds[i] - 1 : 0;

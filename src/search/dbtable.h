@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/canceltoken.h"
 #include "db/dbfile.h"
 
 namespace norvik {
@@ -217,7 +218,7 @@ struct DbLoadOptions {
   // (at most eight). Inputs under a few megabytes are read on the calling thread.
   int Threads = 0;
   // Polled while loading; when it turns true the load stops and gives no table.
-  const std::atomic<bool>* Cancel = nullptr;
+  const CancelToken* Cancel = nullptr;
   // The size of the parts the input is cut into; 0: chosen by the input's size and Threads.
   qint64 PartBytes = 0;
   // Called on the reading thread after every block read from a file (tests change the

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "db/cancelflag.h"
+#include "common/canceltoken.h"
 
 namespace norvik {
 namespace {
@@ -26,18 +26,20 @@ void Narrow(const RowMatcher& matcher, ResultListModel& results) {
 
 SearchPassResult SearchDatabase(SearchMode mode, const SearchCriteria& criteria,
                                 SearchContext& context) {
-  SetCancelFlag(false);
+  // The pass's own cancel request: the build it starts runs with it, so the window's Cancel
+  // sets it there.
+  CancelToken cancel;
   const RowMatcher matcher(criteria);
   SearchPassResult result;
 
   if (!QFileInfo::exists(context.DatabasePath) || context.RebuildPending) {
     if (context.BuildDatabase) {
-      context.BuildDatabase();
+      context.BuildDatabase(cancel);
       result.Rebuilt = true;
     }
     if (context.Cache != nullptr) context.Cache->Discard();
   }
-  if (CancelFlag()) {
+  if (cancel.Cancelled()) {
     result.Status = SearchPassStatus::BuildCancelled;
     result.UnselectRows = true;
     return result;

@@ -16,6 +16,7 @@
 
 #include <functional>
 
+#include "common/canceltoken.h"
 #include "search/dbcacheloader.h"
 #include "search/dbtable.h"
 #include "search/resultlistmodel.h"
@@ -32,8 +33,10 @@ struct SearchContext {
   QString DatabasePath;
   // When on (or when the database file is missing) the pass runs BuildDatabase first.
   bool RebuildPending = false;
-  // Runs the database build; may be empty (nothing is built then, as for norvik-cli).
-  std::function<void()> BuildDatabase;
+  // Runs the database build with the pass's cancel token (BuildSettings::Cancel); may be
+  // empty (nothing is built then, as for norvik-cli). A build whose token was set
+  // meanwhile ends the pass (BuildCancelled).
+  std::function<void(CancelToken& cancel)> BuildDatabase;
   DbCache* Cache = nullptr;
   // Where the window's background load of the database waits; may be null. A new search
   // that finds DbCache empty takes its table (waiting for it) before reading the file.
@@ -65,7 +68,8 @@ struct SearchPassResult {
   bool Rebuilt = false;
 };
 
-// Runs one pass. Clears CancelFlag at its start. A new search appends in database order,
+// Runs one pass, with a cancel token of its own (a Cancel before it belongs to no pass). A
+// new search appends in database order,
 // from DbCache when it holds rows, else from the table the loader has ready for the file as
 // it is now, else from the file (filling DbCache, malformed lines skipped); a narrow keeps
 // the order of the rows shown. Never empties the result list.

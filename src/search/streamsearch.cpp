@@ -3,9 +3,6 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QWaitCondition>
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +11,7 @@
 
 #include "db/dbfile.h"
 #include "search/dbparts.h"
-#include "search/workerthread.h"
+#include "common/parallelrunner.h"
 
 namespace norvik {
 namespace {
@@ -255,122 +252,59 @@ StreamSearchResult StreamSearchFile(const QString& path, const SearchCriteria& c
   const std::vector<qint64> bounds = FixedPartBounds(size, partBytes);
   const std::size_t parts = bounds.size() - 1;
   // A thread costs more to start than a part takes to search: a small file takes fewer.
-  const int threads =
-      options.Threads > 0 ? std::min<int>(static_cast<int>(parts), options.Threads)
-                          : std::min<int>(static_cast<int>((parts + 2) / 3), DefaultPartThreads());
+  const int threads = WorkerCount(WorkerRule{.Asked = options.Threads,
+                                             .AtMost = kMaxPartThreads,
+                                             .Items = parts,
+                                             .ItemsPerWorker = 3});
 
-  // One part, read through the thread's own handle: its lines into out.
-  const auto searchPart = [&](QFile& own, std::size_t i, LineSearch& search, QByteArray& buffer,
-                              QByteArray& out) {
-    const qint64 from = LineStartAtOrAfter(own, bounds[i], size);
-    const qint64 to = i + 1 == parts ? size : LineStartAtOrAfter(own, bounds[i + 1], size);
-    return SearchPart(own, from, to, to >= size, search, buffer, out, options.AfterBlock,
-                      options.LongLines);
-  };
-  const auto unchanged = [&] {
-    return file.size() >= size && file.fileTime(QFileDevice::FileModificationTime) == modified;
-  };
-
-  if (threads <= 1) {
-    // One part after the other on this thread.
-    LineSearch search(criteria, prefilter);
-    QByteArray buffer;
-    QByteArray out;
-    for (std::size_t i = 0; i < parts; ++i) {
-      out.resize(0);  // the memory stays for the next part
-      const PartRead read = searchPart(file, i, search, buffer, out);
-      if (!read.Ok) return StreamSearchResult::NotRead;
-      if (!out.isEmpty()) output(out);
-      if (read.Changed) return StreamSearchResult::Changed;
-    }
-    return unchanged() ? StreamSearchResult::Done : StreamSearchResult::Changed;
-  }
-
-  struct Slot {
+  // One part's output and how reading it went. The output buffer stays with its place of
+  // the window, for later parts: memory once taken is used again instead of allocated anew
+  // by every thread (which the allocator would keep, part after part).
+  struct Part {
     QByteArray Out;
-    bool Done = false;
     PartRead Read;
   };
-  std::vector<Slot> results(parts);
-  QMutex mutex;
-  QWaitCondition changed;
-  std::size_t printed = 0;
-  std::size_t next = 0;
-  bool stop = false;
-  // Output buffers written out, for later parts: memory once taken is used again instead of
-  // allocated anew by every thread (which the allocator would keep, part after part).
-  std::vector<QByteArray> spare;
+  RunnerOptions run;
+  run.Workers = threads > 1 ? threads : 0;  // one: every part on this thread, in turn
   // Parts more than this far ahead of the output wait: however many rows match and however
   // slowly they are taken, the parts' output held at once stays within a few megabytes.
-  const std::size_t window = static_cast<std::size_t>(threads) + 2;
-
-  const auto work = [&] {
-    QFile own(path);
-    const bool opened = own.open(QIODevice::ReadOnly);
-    LineSearch search(criteria, prefilter);
-    QByteArray buffer;
-    QByteArray out;
-    for (;;) {
-      std::size_t i = 0;
-      {
-        const QMutexLocker lock(&mutex);
-        while (!(stop || next >= parts || next < printed + window)) changed.wait(&mutex);
-        if (stop || next >= parts) return;
-        i = next++;
-        if (!spare.empty()) {
-          out = std::move(spare.back());
-          spare.pop_back();
-        }
-      }
-      out.resize(0);
-      PartRead read;
-      read.Ok = false;
-      if (opened) read = searchPart(own, i, search, buffer, out);
-      {
-        const QMutexLocker lock(&mutex);
-        results[i].Out = std::move(out);
-        results[i].Read = read;
-        results[i].Done = true;
-      }
-      changed.wakeAll();
-    }
+  run.Window = std::size_t(threads) + 3;
+  // Each thread reads through its own handle, with its own line test and buffer.
+  struct Reader {
+    QFile Own;
+    bool Opened = false;
+    std::unique_ptr<LineSearch> Search;
+    QByteArray Buffer;
   };
-
-  std::vector<std::unique_ptr<WorkerThread>> workers;
-  for (int t = 0; t < threads; ++t) workers.push_back(WorkerThread::Start(work));
-  StreamSearchResult result = StreamSearchResult::Done;
+  const auto makeWork = [&]() -> ParallelRunner<Part>::Work {
+    auto reader = std::make_shared<Reader>();
+    reader->Own.setFileName(path);
+    reader->Opened = reader->Own.open(QIODevice::ReadOnly);
+    reader->Search = std::make_unique<LineSearch>(criteria, prefilter);
+    return [&, reader](std::size_t i, Part& part) {
+      part.Out.resize(0);  // the memory stays for the next part
+      part.Read = PartRead();
+      if (!reader->Opened) {
+        part.Read.Ok = false;
+        return;
+      }
+      QFile& own = reader->Own;
+      const qint64 from = LineStartAtOrAfter(own, bounds[i], size);
+      const qint64 to = i + 1 == parts ? size : LineStartAtOrAfter(own, bounds[i + 1], size);
+      part.Read = SearchPart(own, from, to, to >= size, *reader->Search, reader->Buffer, part.Out,
+                             options.AfterBlock, options.LongLines);
+    };
+  };
+  ParallelRunner<Part> runner(parts, makeWork, run);
   for (std::size_t i = 0; i < parts; ++i) {
-    QByteArray out;
-    PartRead read;
-    {
-      const QMutexLocker lock(&mutex);
-      while (!results[i].Done) changed.wait(&mutex);
-      out = std::move(results[i].Out);
-      read = results[i].Read;
-    }
-    if (!read.Ok) {
-      result = StreamSearchResult::NotRead;
-    } else {
-      if (!out.isEmpty()) output(out);
-      if (read.Changed) result = StreamSearchResult::Changed;
-    }
-    {
-      const QMutexLocker lock(&mutex);
-      spare.push_back(std::move(out));
-      printed = i + 1;
-      if (result != StreamSearchResult::Done) stop = true;
-    }
-    changed.wakeAll();
-    if (result != StreamSearchResult::Done) break;
+    const Part* part = runner.Take(i);
+    if (part == nullptr || !part->Read.Ok) return StreamSearchResult::NotRead;
+    if (!part->Out.isEmpty()) output(part->Out);
+    if (part->Read.Changed) return StreamSearchResult::Changed;
   }
-  {
-    const QMutexLocker lock(&mutex);
-    stop = true;
-  }
-  changed.wakeAll();
-  for (const auto& t : workers) t->wait();
-  if (result == StreamSearchResult::Done && !unchanged()) result = StreamSearchResult::Changed;
-  return result;
+  const bool unchanged =
+      file.size() >= size && file.fileTime(QFileDevice::FileModificationTime) == modified;
+  return unchanged ? StreamSearchResult::Done : StreamSearchResult::Changed;
 }
 
 }  // namespace norvik

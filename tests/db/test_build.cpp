@@ -27,7 +27,7 @@
 #include "common/pathstyle.h"
 #include "common/programfolder.h"
 #include "db/build.h"
-#include "db/cancelflag.h"
+#include "db/buildcancel.h"
 #include "db/dbfile.h"
 #include "db/eventpacer.h"
 #include "db/recordpipeline.h"
@@ -137,7 +137,8 @@ class Build : public ::testing::Test {
     ASSERT_TRUE(music_.isValid() && program_.isValid());
     root_ = QDir::toNativeSeparators(music_.path());
     db_ = QDir::toNativeSeparators(program_.filePath(QStringLiteral("mp3db.txt")));
-    SetCancelFlag(true);  // every build clears it first
+    // A Cancel while no build runs belongs to no build: every build has its own token.
+    CancelRunningBuild();
   }
 
   // count tracks spread over the root and two levels of sub-folders.
@@ -173,8 +174,6 @@ class Build : public ::testing::Test {
 
   // The paths the walk gives, in walk order.
   QStringList WalkOrder() {
-    const bool cancel = CancelFlag();
-    SetCancelFlag(false);
     auto lister = MakePlatformLister();
     NullProgressView view;
     WalkContext context{*lister, view, nullptr, nullptr};
@@ -182,7 +181,6 @@ class Build : public ::testing::Test {
     GetFileList(root_, files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
     QStringList paths;
     for (const FileEntry& e : files) paths << e.Path;
-    SetCancelFlag(cancel);
     return paths;
   }
 
@@ -248,7 +246,6 @@ TEST_F(Build, TwentyFiveFilesGiveBatchesOfTenTenAndFiveInWalkOrder) {
   }
   EXPECT_EQ(discards_, 1);
   EXPECT_FALSE(log_.visible);
-  EXPECT_FALSE(CancelFlag());
 }
 
 TEST_F(Build, EachBatchWrittenIsHandedOnWithItsExactBytes) {
@@ -381,9 +378,11 @@ TEST_F(Build, PacedPassesShowTheFirstFileAndCancelIsReadBeforeEveryFile) {
   const QByteArray before = "old\t\t\t\t/old.mp3\r\n";
   WriteWholeFile(db_, before);
   int written = 0;
+  CancelToken interrupt;
+  paced.Cancel = &interrupt;
   paced.OnBytesWritten = [&](QByteArrayView bytes) {
     written += int(bytes.count("\r\n"));
-    SetCancelFlag(true);
+    interrupt.Cancel();
   };
   EXPECT_EQ(BuildDatabase(paced), BuildOutcome::CancelledInTags);
   EXPECT_EQ(written, 10);
@@ -420,7 +419,7 @@ TEST_F(Build, CancelDuringTheWalkLeavesTheDatabaseAsItWas) {
   const QByteArray before = QByteArray("old\tdata\t\t\t/x.mp3\r\n\xE3\x81\x82 tail");
   WriteWholeFile(db_, before);
   onPass_ = [&] {
-    if (passes_ == 2) SetCancelFlag(true);  // at the second folder
+    if (passes_ == 2) CancelRunningBuild();  // at the second folder, as the window's Cancel
   };
   EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::CancelledInWalk);
   EXPECT_EQ(ReadWholeFile(db_), before);
@@ -442,7 +441,7 @@ TEST_F(Build, CancelInTheTagPhaseKeepsTheOldDatabaseThenABuildRunsNormally) {
     BuildSettings s = Settings();
     s.OnBytesWritten = [&](QByteArrayView bytes) { written += int(bytes.count("\r\n")); };
     onPass_ = [&] {
-      if (Announced() == 23) SetCancelFlag(true);
+      if (Announced() == 23) CancelRunningBuild();
     };
     EXPECT_EQ(BuildDatabase(s), BuildOutcome::CancelledInTags);
     EXPECT_EQ(written, 20);
@@ -453,9 +452,10 @@ TEST_F(Build, CancelInTheTagPhaseKeepsTheOldDatabaseThenABuildRunsNormally) {
   }
   EXPECT_EQ(discards_, 2);
 
-  // The next build clears the flag it finds set and runs to its end.
+  // The next build has a token of its own and runs to its end; a Cancel after the build
+  // reaches none.
   onPass_ = nullptr;
-  EXPECT_TRUE(CancelFlag());
+  CancelRunningBuild();
   EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
   EXPECT_EQ(Lines(db_).size(), 25);
   EXPECT_EQ(discards_, 3);
@@ -913,19 +913,32 @@ TEST_F(Build, LeftoverTemporaryFilesAreRemovedOnceTheLockIsHeld) {
 #endif
 }
 
-TEST_F(Build, WithoutClearingTheFlagACancelRequestMadeBeforeTheBuildCancelsIt) {
-  // norvik-cli's Ctrl+C handler may set the flag before the build starts; that request
-  // stands. The fixture leaves the flag set, as a Cancel pressed earlier would.
+TEST_F(Build, ATokenSetBeforeTheBuildCancelsItAndTheWindowsCancelSetsTheGivenToken) {
+  // norvik-cli's Ctrl+C handler may set its token before the build starts; that request
+  // stands.
   MakeTree(5);
   const QByteArray before = "before\r\n";
   WriteWholeFile(db_, before);
   BuildSettings s = Settings();
-  s.ClearCancelFlag = false;
+  CancelToken early;
+  early.Cancel();
+  s.Cancel = &early;
   EXPECT_EQ(BuildDatabase(s), BuildOutcome::CancelledInWalk);
   EXPECT_EQ(ReadWholeFile(db_), before);
   EXPECT_EQ(Announced(), 0);
-  EXPECT_TRUE(CancelFlag());
-  // The window's way: an earlier request is cleared, and the build runs.
+  // A given token is the running build's: the window's Cancel sets it (the search pass
+  // sees so that the build it started was cancelled), and no other.
+  CancelToken given;
+  s.Cancel = &given;
+  onPass_ = [&] {
+    if (passes_ == 2) CancelRunningBuild();
+  };
+  EXPECT_EQ(BuildDatabase(s), BuildOutcome::CancelledInWalk);
+  EXPECT_TRUE(given.Cancelled());
+  EXPECT_TRUE(early.Cancelled());
+  EXPECT_EQ(ReadWholeFile(db_), before);
+  // Without a token the build has its own, which nothing set before it began.
+  onPass_ = nullptr;
   EXPECT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
   EXPECT_EQ(Lines(db_).size(), 5);
 }

@@ -29,7 +29,7 @@
 
 #include "common/pathstyle.h"
 #include "common/programfolder.h"
-#include "db/cancelflag.h"
+#include "common/canceltoken.h"
 #include "db/folderlister.h"
 #include "db/folderwalk.h"
 #include "support/files.h"
@@ -106,7 +106,6 @@ class WalkTree : public ::testing::TestWithParam<int> {
     ASSERT_TRUE(QFile::link(dir_.path(), d.filePath(QStringLiteral("sub2/loop"))));
     ASSERT_TRUE(QFile::link(QStringLiteral("../a.mp3"), d.filePath(QStringLiteral("sub2/flink.mp3"))));
 #endif
-    SetCancelFlag(false);
   }
 
   QString P(const QString& relative) const { return root_ + kSep + Native(relative); }
@@ -404,6 +403,43 @@ TEST(FolderWalk, EachFolderIsTakenInNtfsNameOrder) {
   }
 }
 
+TEST(FolderWalk, FoldersAskedForBeyondTheListingWindowAreListedWhenReachedInTheSameOrder) {
+  // A comb: five levels of 40 folders, the first of each holding the next level. Each
+  // level leaves the folders asked for ahead of its first one waiting, more than the window
+  // of two listing threads holds; those the window refuses are listed when the walk
+  // reaches them. Every folder holds one track.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QString level = dir.path();
+  for (int depth = 0; depth < 5; ++depth) {
+    for (int i = 0; i < 40; ++i) {
+      const QString folder = level + QStringLiteral("/f%1").arg(i, 2, 10, QLatin1Char('0'));
+      ASSERT_TRUE(QDir().mkpath(folder));
+      WriteWholeFile(folder + QStringLiteral("/t.mp3"), "x");
+    }
+    level += QStringLiteral("/f00");
+  }
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  QStringList orders[2];
+  for (const int threads : {0, 2}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> files;
+    EXPECT_EQ(GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")},
+                          SubFolderState::Ticked, context),
+              200);
+    for (const FileEntry& e : files) orders[threads == 0 ? 0 : 1] << e.Path;
+  }
+  ASSERT_EQ(orders[0].size(), 200);
+  // Depth first: the first folder's whole comb before the second folder of the top level.
+  const QString& sep = kSep;
+  EXPECT_EQ(orders[0][4], Native(dir.path()) + sep + QStringLiteral("f00") + sep + QStringLiteral("f00") +
+                              sep + QStringLiteral("f00") + sep + QStringLiteral("f00") + sep +
+                              QStringLiteral("f00") + sep + QStringLiteral("t.mp3"));
+  EXPECT_EQ(orders[1], orders[0]);
+}
+
 // Names made of bytes: POSIX only (Windows names are UTF-16).
 #ifndef Q_OS_WIN
 TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
@@ -680,10 +716,12 @@ TEST_P(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
   // below are missing; each remaining sub-folder still costs one label and one pass.
   auto lister = MakePlatformLister();
   int passes = 0;
+  CancelToken cancel;
   WalkContext context{*lister, view_, [&] {
-                        if (++passes == 2) SetCancelFlag(true);
+                        if (++passes == 2) cancel.Cancel();
                       },
                       nullptr};
+  context.Cancel = &cancel;
   ListAhead(context, GetParam());
   std::vector<FileEntry> files;
   // The start folder's own call did not stop early: it gives the list's size.
@@ -696,7 +734,6 @@ TEST_P(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
     if (QFileInfo(root_ + kSep + name).isDir() && !name.startsWith(u'.')) ++rootSubFolders;
   EXPECT_EQ(passes, 1 + rootSubFolders);
   EXPECT_EQ(view_.labels.size(), 1 + rootSubFolders);
-  SetCancelFlag(false);
 }
 
 // A lister that fails on purpose: as root the permission bits stop nothing.

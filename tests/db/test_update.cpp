@@ -26,7 +26,7 @@
 #include "common/codepage.h"
 #include "common/programfolder.h"
 #include "db/build.h"
-#include "db/cancelflag.h"
+#include "db/buildcancel.h"
 #include "db/dbindex.h"
 #include "db/filestat.h"
 #include "support/files.h"
@@ -705,11 +705,11 @@ TEST_F(Update, CancelKeepsTheOldDatabaseAndTheOldIndex) {
     int passes = 0;
     int lines = 0;
     s.ProcessEvents = [&] {
-      if (inWalk && ++passes == 2) SetCancelFlag(true);
+      if (inWalk && ++passes == 2) CancelRunningBuild();
     };
     s.OnBytesWritten = [&](QByteArrayView bytes) {
       lines += int(bytes.count("\r\n"));
-      if (!inWalk) SetCancelFlag(true);
+      if (!inWalk) CancelRunningBuild();
     };
     EXPECT_EQ(BuildDatabase(s),
               inWalk ? BuildOutcome::CancelledInWalk : BuildOutcome::CancelledInTags);

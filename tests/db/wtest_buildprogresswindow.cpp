@@ -14,7 +14,7 @@
 
 #include "db/build.h"
 #include "db/buildprogresswindow_ui.h"
-#include "db/cancelflag.h"
+#include "db/buildcancel.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
 
@@ -132,23 +132,33 @@ TEST(BuildProgressWindow, ALongPathKeepsToThreeLinesClearOfTheBar) {
   f.Hide();
 }
 
-TEST(BuildProgressWindow, CancelSetsTheFlagAndNothingElse) {
+TEST(BuildProgressWindow, CancelSetsTheRunningBuildsTokenAndNothingElse) {
   BuildProgressWindow& f = TheWindow();
   f.SetCaption(QStringLiteral("ID3タグ情報を取得中"));
   f.Show();
-  SetCancelFlag(false);
-  QTest::mouseClick(f.cancelButton(), Qt::LeftButton);
-  EXPECT_TRUE(CancelFlag());
+  {
+    CancelToken build;  // the running build's, as BuildDatabase makes it
+    const RunningBuildToken running(build);
+    QTest::mouseClick(f.cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(build.Cancelled());
+  }
   EXPECT_TRUE(f.isVisible());
   EXPECT_EQ(f.windowTitle(), QStringLiteral("ID3タグ情報を取得中"));
   // Closing the window asks for Cancel too; only its user hides it.
-  SetCancelFlag(false);
-  f.close();
-  EXPECT_TRUE(CancelFlag());
+  {
+    CancelToken build;
+    const RunningBuildToken running(build);
+    f.close();
+    EXPECT_TRUE(build.Cancelled());
+  }
   EXPECT_TRUE(f.isVisible());
+  // A click once the build has ended reaches no token of an earlier build.
+  CancelToken ended;
+  { const RunningBuildToken running(ended); }
+  QTest::mouseClick(f.cancelButton(), Qt::LeftButton);
+  EXPECT_FALSE(ended.Cancelled());
   f.Hide();
   EXPECT_FALSE(f.isVisible());
-  SetCancelFlag(false);
 }
 
 TEST(BuildProgressWindow, ReusedWithItsLastTexts) {

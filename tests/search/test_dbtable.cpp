@@ -158,7 +158,8 @@ TEST_F(DbTableLoadTest, LargeFileIsReadInPartsInFileOrder) {
 
 TEST_F(DbTableLoadTest, CancelledLoadGivesNoTableAndAMissingFileNone) {
   Write(MixedDatabase());
-  std::atomic<bool> cancel{true};
+  CancelToken cancel;
+  cancel.Cancel();
   DbLoadOptions options;
   options.Cancel = &cancel;
   options.PartBytes = 5;

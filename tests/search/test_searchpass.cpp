@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "db/cancelflag.h"
+#include "db/buildcancel.h"
 #include "dbfixture.h"
 #include "search/searchpass.h"
 
@@ -29,8 +29,9 @@ class SearchPassTest : public ::testing::Test {
     context_.DatabasePath = dir_.filePath(QStringLiteral("mp3db.txt"));
     context_.Cache = &cache_;
     context_.Results = &results_;
-    context_.BuildDatabase = [this] {
+    context_.BuildDatabase = [this](CancelToken& cancel) {
       ++builds_;
+      if (cancel.Cancelled()) ++cancelledBuilds_;
       ASSERT_TRUE(WriteDbRows(context_.DatabasePath, buildRows_));
     };
   }
@@ -60,6 +61,7 @@ class SearchPassTest : public ::testing::Test {
   SearchCriteria criteria_;
   std::vector<Row> buildRows_ = {Row{"built", "", "", "", "/b/built.mp3"}};
   int builds_ = 0;
+  int cancelledBuilds_ = 0;  // builds started with their token set
 };
 
 const std::vector<Row> kRows = testing::WithNativePaths({
@@ -117,9 +119,11 @@ TEST_F(SearchPassTest, RebuildPendingRebuildsFirst) {
 TEST_F(SearchPassTest, CancelledBuildSearchesNothing) {
   ASSERT_TRUE(WriteDbRows(context_.DatabasePath, kRows));
   context_.RebuildPending = true;
-  context_.BuildDatabase = [this] {
+  context_.BuildDatabase = [this](CancelToken& cancel) {
     ++builds_;
-    SetCancelFlag(true);
+    // As the build does with the pass's token while the window's Cancel is pressed.
+    const RunningBuildToken running(cancel);
+    CancelRunningBuild();
   };
   SearchPassResult r = Run(SearchMode::NewSearch, "");
   EXPECT_EQ(r.Status, SearchPassStatus::BuildCancelled);
@@ -135,12 +139,20 @@ TEST_F(SearchPassTest, CancelledBuildSearchesNothing) {
   EXPECT_EQ(builds_, 2);
 }
 
-TEST_F(SearchPassTest, PassClearsAStaleCancelRequest) {
+TEST_F(SearchPassTest, ACancelBeforeThePassStopsNeitherItNorItsBuild) {
   ASSERT_TRUE(WriteDbRows(context_.DatabasePath, kRows));
-  SetCancelFlag(true);
+  CancelRunningBuild();  // no build runs: it belongs to none
   EXPECT_EQ(Run(SearchMode::NewSearch, "green").Status, SearchPassStatus::Done);
   EXPECT_EQ(Titles(), Q({"Green"}));
-  EXPECT_FALSE(CancelFlag());
+  // The build a pass starts gets the pass's own token, which nothing has set.
+  results_.Clear();
+  context_.RebuildPending = true;
+  buildRows_ = {Row{"Green", "", "", "", "/b/green.mp3"}};
+  CancelRunningBuild();
+  EXPECT_EQ(Run(SearchMode::NewSearch, "green").Status, SearchPassStatus::Done);
+  EXPECT_EQ(builds_, 1);
+  EXPECT_EQ(cancelledBuilds_, 0);
+  EXPECT_EQ(Titles(), Q({"Green"}));
 }
 
 TEST_F(SearchPassTest, UnopenableDatabaseEndsThePassWithoutUnselecting) {
