@@ -89,8 +89,11 @@ norvik_windows_ctest() (
   local dir="$1"; shift
   local prefix
   prefix="$(mktemp -d "${TMPDIR:-/tmp}/norvik-wine.XXXXXX")"
-  trap 'norvik_wine_end; rm -rf "$prefix"' EXIT
+  # The folder is written into the trap now: by the time it runs, this function's locals are
+  # gone, and with them (under set -u) the removal after a failed run.
+  trap "norvik_wine_end; rm -rf $(printf '%q' "$prefix")" EXIT
   norvik_wine_init "$prefix/prefix"
+  norvik_wine_session "$prefix/session.log"
   norvik_windows_env "$dir"
   # A wine process that hangs is ended by CTest's per-test time-out; this one bounds the run.
   timeout --kill-after=30 3600 ctest --test-dir "$ROOT/$dir" "$@"

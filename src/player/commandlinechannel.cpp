@@ -36,14 +36,15 @@ class CommandLineChannel final : public PlayerChannel {
   bool HasKaraoke() override { return false; }
   bool StartsPlayerItself() override { return true; }
 
-  // Its MPRIS name owned, or (Linux) its program's process found.
+  // Its MPRIS name owned, or its player's process found where that tells (CanTell).
   bool IsRunning() override {
-    return !OwnedName().isEmpty() || (CanTell() && ProgramIsRunning(program_));
+    return !OwnedName().isEmpty() ||
+           (CanTell() && ProgramIsRunning(PlayerProgram(profile_, program_)));
   }
 
   bool Launch(const std::u16string& playerPath) override {
     program_ = FromUtf16(playerPath);
-    return StartDetached({});
+    return StartPlayerAlone();
   }
 
   SendResult Command(PlayerCommand command) override {
@@ -65,17 +66,17 @@ class CommandLineChannel final : public PlayerChannel {
     QStringList paths;
     paths.reserve(static_cast<qsizetype>(given.size()));
     for (const std::u16string& p : given) paths.append(AbsolutePath(FromUtf16(p)));
-    if (!Runnable()) return SendResult::NotRunning;
+    if (!Runnable(Commands())) return SendResult::NotRunning;
 
     const bool running = IsRunning();
     if (paths.isEmpty() && append) {
       // ADD with nothing only starts the player when it is not running.
       if (running) return SendResult::Ok;
-      return StartDetached({}) && (!CanTell() || WaitUntilRunning()) ? SendResult::Ok
-                                                                     : SendResult::NotRunning;
+      return StartPlayerAlone() && (!CanTell() || WaitUntilRunning()) ? SendResult::Ok
+                                                                       : SendResult::NotRunning;
     }
     const QString playlist = profile_.playlists ? HandOverPlaylistPath() : QString();
-    HandOverPlan plan = PlanHandOver(profile_, program_, paths, append, playlist);
+    HandOverPlan plan = PlanHandOver(profile_, Commands(), paths, append, playlist);
     if (plan.viaPlaylistFile) {
       QList<PlaylistFileEntry> entries;
       entries.reserve(paths.size());
@@ -83,7 +84,7 @@ class CommandLineChannel final : public PlayerChannel {
       QDir().mkpath(QFileInfo(playlist).absolutePath());
       // A playlist file that cannot be written: the files go on command lines after all.
       if (!WriteM3u8File(playlist, entries).Ok)
-        plan = PlanHandOver(profile_, program_, paths, append, QString());
+        plan = PlanHandOver(profile_, Commands(), paths, append, QString());
     }
     if (plan.commands.isEmpty()) return SendResult::NotRunning;
     // A player that is not running is started by the first command line. With more than
@@ -91,7 +92,7 @@ class CommandLineChannel final : public PlayerChannel {
     // reach it before the first one.
     bool up = running;
     if (!up && CanTell() && plan.commands.size() > 1) {
-      if (!StartDetached({}) || !WaitUntilRunning()) return SendResult::NotRunning;
+      if (!StartPlayerAlone() || !WaitUntilRunning()) return SendResult::NotRunning;
       up = true;
     }
     for (const QStringList& arguments : plan.commands) {
@@ -104,15 +105,24 @@ class CommandLineChannel final : public PlayerChannel {
   }
 
  private:
-  bool CanTell() const { return profile_.mpris != nullptr && MprisSupported(); }
+  // Whether the channel can tell the player running: by its MPRIS name on a session bus, or
+  // (Windows) by its process, for a row of the table (a program in no row may be anything,
+  // also one that ends at once).
+  bool CanTell() const {
+    if (profile_.mpris != nullptr && MprisSupported()) return true;
+    return profile_.displayName != nullptr && ProcessAloneTellsRunning();
+  }
 
   QString OwnedName() const {
     return CanTell() ? MprisOwnedName(QString::fromLatin1(profile_.mpris)) : QString();
   }
 
-  bool Runnable() const {
-    const QFileInfo file(program_);
-    return !program_.isEmpty() && file.isFile() && file.isExecutable();
+  // The program the row's command lines run (the player, or its command program).
+  QString Commands() const { return CommandProgram(profile_, program_); }
+
+  static bool Runnable(const QString& program) {
+    const QFileInfo file(program);
+    return !program.isEmpty() && file.isFile() && file.isExecutable();
   }
 
   // One command line. With the player running (and the channel able to tell), it hands its
@@ -120,13 +130,13 @@ class CommandLineChannel final : public PlayerChannel {
   // next one comes after it. Otherwise it is the player itself: started and, where the
   // channel can tell, waited for until the player is up.
   SendResult Start(const QStringList& arguments, bool playerRunning) {
-    if (!Runnable()) return SendResult::NotRunning;
+    if (!Runnable(Commands())) return SendResult::NotRunning;
     if (!playerRunning) {
-      if (!StartDetached(arguments)) return SendResult::NotRunning;
+      if (!StartDetached(Commands(), arguments)) return SendResult::NotRunning;
       return !CanTell() || WaitUntilRunning() ? SendResult::Ok : SendResult::NotRunning;
     }
     QProcess process;
-    Prepare(process, arguments);
+    Prepare(process, Commands(), arguments);
     process.start();
     if (!process.waitForStarted(static_cast<int>(kPlayerSendTimeout.count())))
       return SendResult::NotRunning;
@@ -143,20 +153,23 @@ class CommandLineChannel final : public PlayerChannel {
 
   // The player outlives this process and gets none of its standard channels, so that its
   // messages never land in the output of a script that started it through norvik-cli.
-  void Prepare(QProcess& process, const QStringList& arguments) const {
-    process.setProgram(QFileInfo(program_).absoluteFilePath());
+  static void Prepare(QProcess& process, const QString& program, const QStringList& arguments) {
+    process.setProgram(QFileInfo(program).absoluteFilePath());
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
   }
 
-  bool StartDetached(const QStringList& arguments) {
-    if (!Runnable()) return false;
+  static bool StartDetached(const QString& program, const QStringList& arguments) {
+    if (!Runnable(program)) return false;
     QProcess process;
-    Prepare(process, arguments);
+    Prepare(process, program, arguments);
     return process.startDetached();
   }
+
+  // The player itself, with nothing to do: it comes up as it would from its menu entry.
+  bool StartPlayerAlone() { return StartDetached(PlayerProgram(profile_, program_), {}); }
 
   bool WaitUntilRunning() {
     const auto deadline = Now() + kPlayerStartTimeout;

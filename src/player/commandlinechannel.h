@@ -5,9 +5,9 @@
 // takes playlist files, else in batches within the limit, in order. Transport goes to the
 // row's MPRIS name when it is on the session bus (Linux), else through the row's command
 // line, else it is not available. "Running" is the MPRIS name having an owner, or the
-// program's own process found (playerprocess.h: a player whose MPRIS plug-in is off); where
-// the row has no MPRIS name (and on Windows) the channel cannot tell, and every command is
-// started without waiting for it.
+// program's own process found (playerprocess.h: a player whose MPRIS plug-in is off; on
+// Windows every row's player); for a program in no row, and on Linux without a session bus,
+// the channel cannot tell, and every command is started without waiting for it.
 //
 // No shell is involved: the program and its arguments go to the system as a list, and every
 // file goes as its absolute path, so that no file name is ever read as one of the player's

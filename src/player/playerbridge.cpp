@@ -11,6 +11,7 @@
 
 #include "common/userprompt.h"
 #include "player/commandlinechannel.h"
+#include "player/fallbackchannel.h"
 #include "player/playerprofiles.h"
 #include "player/playertexts.h"
 
@@ -107,6 +108,22 @@ PlayerFailure StartAndWait(PlayerChannel& channel, const QString& playerPath,
   return PlayerFailure::NotStarted;
 }
 
+// Waits until the player reports at least expected entries (a channel that cannot tell: not
+// at all), letting events run between looks. A player that adds in the background may still be
+// adding when its call returned: a hand-over ends once its files are there, so that the next
+// one's Clear cannot come before them and leave them behind. The wait goes on while the count
+// grows and ends after kPlayerSendTimeout without growth (files the player would not take).
+void WaitForPlaylistLength(PlayerChannel& channel, qsizetype expected, const PlayerHooks& hooks) {
+  int seen = channel.PlaylistLength();
+  auto deadline = hooks.Now() + kPlayerSendTimeout;
+  while (seen >= 0 && seen < expected && hooks.Now() < deadline) {
+    hooks.Wait(kPlayerPollInterval);
+    const int now = channel.PlaylistLength();
+    if (now > seen) deadline = hooks.Now() + kPlayerSendTimeout;
+    seen = now;
+  }
+}
+
 }  // namespace
 
 PlayerHooks DefaultPlayerHooks() {
@@ -146,6 +163,13 @@ PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString&
   }
   report.Failure = StartAndWait(channel, playerPath, hooks);
   if (report.Failure != PlayerFailure::None) return Failed(report, hooks, prompt);
+  // The count the player reports once it holds the files: the list alone for NEW, the
+  // files after what it held for ADD.
+  qsizetype expected = paths.size();
+  if (append) {
+    const int before = channel.PlaylistLength();
+    expected = before >= 0 ? before + paths.size() : -1;
+  }
   if (!append) {
     const SendResult cleared = channel.Clear();
     if (cleared != SendResult::Ok) {
@@ -169,6 +193,7 @@ PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString&
     }
     report.HandedOver = last;
   }
+  if (expected > 0) WaitForPlaylistLength(channel, expected, hooks);
   return PlayerOutcome::Ok;
 }
 
@@ -222,9 +247,15 @@ PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
 std::unique_ptr<PlayerChannel> MakePlayerChannelFor(const QString& playerPath,
                                                     const PlayerHooks& givenHooks) {
   const ChosenPlayer player = PlayerFor(playerPath);
-  if (player.profile->channel == PlayerChannelKind::PlatformChannel) return MakePlayerChannel();
   const PlayerHooks hooks = Completed(givenHooks);
-  return MakeCommandLineChannel(player, playerPath, ChannelWaiting{hooks.Wait, hooks.Now});
+  const ChannelWaiting waiting{hooks.Wait, hooks.Now};
+  if (player.profile->channel != PlayerChannelKind::PlatformChannel)
+    return MakeCommandLineChannel(player, playerPath, waiting);
+  // The platform's own player: its channel, and its own command lines where the channel
+  // cannot reach it (an empty path names no program to run).
+  if (playerPath.isEmpty()) return MakePlayerChannel();
+  return MakeFallbackChannel(MakePlayerChannel(),
+                             MakeCommandLineChannel(player, playerPath, waiting), playerPath);
 }
 
 }  // namespace norvik

@@ -77,7 +77,9 @@ struct PlayerReport {
 // Hands paths (full paths, in this order) to the player: append keeps its playlist and adds
 // at its end; otherwise its playlist is emptied first (also when paths is empty). A failure
 // stops the hand-over and goes to hooks.Failed. A player that is there but silent is never
-// started a second time: every wait on it ends after kPlayerSendTimeout.
+// started a second time: every wait on it ends after kPlayerSendTimeout. A player that adds
+// in the background (PlayerChannel::PlaylistLength) is waited for until it reports the files,
+// so that a hand-over right after this one never finds them still arriving.
 PlayerOutcome SendToPlayer(const QStringList& paths, bool append, const QString& playerPath,
                            PlayerChannel& channel, UserPrompt& prompt,
                            const PlayerHooks& hooks = DefaultPlayerHooks());
@@ -95,8 +97,10 @@ PlayerOutcome StartKaraoke(const QString& playerPath, PlayerChannel& channel,
                            UserPrompt& prompt, const PlayerHooks& hooks = DefaultPlayerHooks());
 
 // The channel for the player PlayerPath names (playerprofiles.h): the platform's own channel
-// for Winamp on Windows and Audacious on Linux (and for an empty path), the command-line
-// channel for every other program, which waits through hooks.
+// for Winamp on Windows and Audacious on Linux (for an empty path alone; for a path with the
+// player's own command lines behind it where the channel cannot reach the player,
+// fallbackchannel.h), the command-line channel for every other program, which waits through
+// hooks.
 std::unique_ptr<PlayerChannel> MakePlayerChannelFor(const QString& playerPath,
                                                     const PlayerHooks& hooks = DefaultPlayerHooks());
 

@@ -78,6 +78,11 @@ class PlayerChannel {
   // Switches the lyrics plug-in's karaoke mode on. PLAY is the caller's next step.
   virtual KaraokeResult StartKaraoke() = 0;
 
+  // The number of entries in the player's playlist as the player reports it now; -1 where
+  // the channel cannot tell. A player that adds files in the background (Audacious) reports
+  // the ones it has added so far: the caller waits on this until a hand-over has arrived.
+  virtual int PlaylistLength() { return -1; }
+
   // Whether the player has a karaoke mode at all (the message channels' players do).
   virtual bool HasKaraoke() { return true; }
 

@@ -7,7 +7,9 @@
 //   transport    Reverse, Play, Pause (toggles), Stop, Advance
 //   clear        Clear
 //   append       AddList with the files' encoded file URLs, one call for the whole block
-//                (the player drops plain paths; one AddUrl per file is far slower)
+//                (the player drops plain paths; one AddUrl per file is far slower); the
+//                player adds them in the background, in order
+//   length       Length: the entries added so far (the caller waits on it, playerbridge.h)
 //   karaoke      PluginEnable("lyricwiki-qt", true), then PluginIsEnabled: the lyrics
 //                plug-in, which loads only with the player's Qt interface
 #include <QDBusMessage>
@@ -101,6 +103,15 @@ class AudaciousChannel final : public PlayerChannel {
     for (const std::u16string& path : paths)
       urls.append(QUrl::fromLocalFile(FromUtf16(path)).toString(QUrl::FullyEncoded));
     return Send(QStringLiteral("AddList"), {QVariant(urls)});
+  }
+
+  int PlaylistLength() override {
+    if (!SessionBus().isConnected()) return -1;
+    const QDBusMessage length = Call(QStringLiteral("Length"));
+    if (length.type() != QDBusMessage::ReplyMessage || length.arguments().isEmpty()) return -1;
+    bool ok = false;
+    const int n = length.arguments().first().toInt(&ok);
+    return ok ? n : -1;
   }
 
   bool IsKaraokeReachable() override { return IsRunning(); }

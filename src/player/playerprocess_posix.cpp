@@ -21,4 +21,6 @@ bool ProgramIsRunning(const QString& program) {
   return false;
 }
 
+bool ProcessAloneTellsRunning() { return false; }
+
 }  // namespace norvik

@@ -47,6 +47,9 @@ struct PlayerProfile {
   // displayName.
   const char* captionName;
   const char* menuTitle;
+  // The program the command lines run, in the player's folder, where it is not the player
+  // itself (Rhythmbox takes its commands through rhythmbox-client); nullptr: the player.
+  const char* commandProgram;
 };
 
 // Every row of the table, for this platform and the other, and their count.
@@ -70,6 +73,14 @@ ChosenPlayer PlayerFor(const QString& playerPath);
 QStringList CommandWords(const char* command, bool* available = nullptr);
 // The row's command line of a transport command (nullptr when there is none).
 const char* TransportCommand(const PlayerProfile& profile, PlayerCommand command);
+
+// The program a row's command lines run for the player at playerPath: the player itself, or
+// the row's commandProgram in the player's folder (".exe" added where the player has it).
+QString CommandProgram(const PlayerProfile& profile, const QString& playerPath);
+// The player's own program for playerPath, whose process tells it running: the path itself,
+// or where the path names the row's commandProgram, the row's first program beside it
+// ("rhythmbox-client" names "rhythmbox").
+QString PlayerProgram(const PlayerProfile& profile, const QString& playerPath);
 
 // Whether a file the locator returned can be a player: on Linux not a file that exists but
 // cannot be run (the dialog shows every file); on Windows its filter offers programs only.

@@ -104,6 +104,26 @@ TEST_F(AudaciousTest, AThousandFilesKeepTheirOrderAcrossBlocks) {
   EXPECT_EQ(QUrl(AudaciousHost::SongFilename(1000)).toLocalFile(), t[5]);
 }
 
+// Two NEWs back to back: the first one's files, which the player may still be adding when
+// the second arrives, are never left in the second one's list. Each hand-over returns once the
+// player reports the files it was given, so the second's Clear comes after the first's adds.
+// The single ADD after it is the marker: the player adds in order, so once it is there,
+// everything handed over before it has arrived.
+TEST_F(AudaciousTest, TwoQuickNewsLeaveOnlyTheSecondList) {
+  QStringList names;
+  for (int i = 0; i < 600; ++i) names.append(QStringLiteral("first %1.mp3").arg(i));
+  const QStringList first = Tracks(names, 0.1);
+  const QStringList second = Tracks({QStringLiteral("second a.mp3"), QStringLiteral("second b.mp3")});
+  const QStringList marker = Tracks({QStringLiteral("marker.mp3")});
+  ASSERT_EQ(Send(first, false, host_->PlayerPath()), PlayerOutcome::Ok);
+  ASSERT_EQ(Send(second, false, host_->PlayerPath()), PlayerOutcome::Ok);
+  EXPECT_EQ(AudaciousHost::Length(), 2);  // returned once the player holds the new list
+  ASSERT_EQ(Send(marker, true, host_->PlayerPath()), PlayerOutcome::Ok);
+  ASSERT_TRUE(AudaciousHost::WaitForLength(3));
+  EXPECT_EQ(AudaciousHost::Paths(), second + marker);
+  EXPECT_TRUE(prompt_.messages.empty());
+}
+
 TEST_F(AudaciousTest, TransportCommandsPlayPauseStopNextPrevious) {
   const QStringList t = Tracks({QStringLiteral("one.mp3"), QStringLiteral("two.mp3"),
                                 QStringLiteral("three.mp3")}, 20.0);

@@ -51,9 +51,7 @@ struct Clementine {
                           QStringLiteral("filename"));
   }
   static QString Name() { return QStringLiteral("Clementine"); }
-  // Clementine 1.4.0rc1 drops a Pause now and then while the machine is busy (the tests of
-  // all three builds at once): its PAUSE is not checked, the other commands are.
-  static constexpr bool kPauseChecked = false;
+  static constexpr bool kPauseChecked = true;
   static QString WideName() { return QStringLiteral("Ｃｌｅｍｅｎｔｉｎｅ"); }
 };
 

@@ -75,6 +75,53 @@ TEST_F(PlayerBridgeTest, NewClearsThenAppendsInBlocksAddOnlyAppends) {
   EXPECT_TRUE(prompt_.messages.empty());
 }
 
+// A player that adds in the background: the hand-over ends once the player reports the
+// files it was given (NEW: the list alone; ADD: after what it held), so that the next one's
+// Clear cannot come before them. A player that does not take them all is waited on while its
+// count grows, then for kPlayerSendTimeout more, and the hand-over still counts as done.
+TEST_F(PlayerBridgeTest, AHandOverEndsOnceThePlayerReportsItsFiles) {
+  struct Case {
+    const char* what;
+    bool append;
+    int held;       // before the hand-over (ADD)
+    int takes;      // of the 600 files given, the player takes this many
+    int perLook;    // and shows this many more at each look
+    int expectedLength;
+    bool timedOut;  // the wait ended by the time-out
+  };
+  const Case cases[] = {
+      {"NEW: all arrive", false, 0, 600, 50, 600, false},
+      {"ADD: after what it held", true, 7, 600, 50, 607, false},
+      {"NEW: one file refused", false, 0, 599, 50, 599, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakePlayerChannel channel;
+    int shown = c.held;
+    bool cleared = false;
+    channel.length = [&] {
+      if (channel.log.contains(QStringLiteral("clear")) && !cleared) {
+        cleared = true;
+        shown = 0;
+      }
+      const int arrived = (c.append ? c.held : 0) + std::min<int>(c.takes, int(channel.AllAppended().size()));
+      shown = std::min(arrived, shown + c.perLook);
+      return shown;
+    };
+    elapsed_ = milliseconds{0};
+    EXPECT_EQ(SendToPlayer(Paths(600), c.append, kPlayer, channel, prompt_, hooks_), PlayerOutcome::Ok);
+    EXPECT_EQ(channel.length(), c.expectedLength);
+    EXPECT_EQ(shown, c.expectedLength);  // the hand-over did not end before its files showed
+    if (c.timedOut) {
+      EXPECT_GE(elapsed_, kPlayerSendTimeout);
+      EXPECT_LT(elapsed_, kPlayerSendTimeout + milliseconds{2000});
+    } else {
+      EXPECT_LT(elapsed_, kPlayerSendTimeout);
+    }
+  }
+  EXPECT_TRUE(prompt_.messages.empty());
+}
+
 TEST_F(PlayerBridgeTest, NothingToSend) {
   // NEW with nothing empties the player's playlist; ADD with nothing sends nothing.
   EXPECT_EQ(SendToPlayer({}, false, kPlayer, channel_, prompt_, hooks_), PlayerOutcome::Ok);

@@ -63,7 +63,9 @@ TEST(PlayerProfilesTest, ThePathsFileNamePicksTheRow) {
       {"C:\\Program Files\\Winamp\\winamp.exe", "Winamp", false},
       {"C:\\Program Files\\foobar2000\\FOOBAR2000.EXE", "foobar2000", true},
       {"D:\\Tools\\VideoLAN\\vlc.exe", "VLC", true},
-      {"C:\\Program Files\\AIMP\\AIMP.exe", nullptr, true},
+      {"C:\\Program Files\\AIMP\\AIMP.exe", "AIMP", true},
+      {"C:\\Program Files\\MPC-HC\\mpc-hc64.exe", "MPC-HC", true},
+      {"C:\\Tools\\mpv.exe", nullptr, true},
       {"C:\\Program Files\\strawberry\\strawberry.exe", nullptr, true},  // a Linux row
   };
 #else
@@ -74,6 +76,7 @@ TEST(PlayerProfilesTest, ThePathsFileNamePicksTheRow) {
       {"/opt/clementine/clementine", "Clementine", true},
       {"/usr/bin/qmmp", "Qmmp", true},
       {"/usr/bin/cvlc", "VLC", true},
+      {"/usr/bin/rhythmbox-client", "Rhythmbox", true},
       {"/usr/local/bin/mpv", nullptr, true},
       {"/usr/bin/foobar2000", nullptr, true},  // a Windows row
   };
@@ -92,6 +95,115 @@ TEST(PlayerProfilesTest, ThePathsFileNamePicksTheRow) {
         EXPECT_EQ(TransportCommand(*player.profile, cmd), nullptr);
     }
   }
+}
+
+// Every row's command lines as its player's documentation gives them (the row's source): the
+// program they run, NEW and ADD of two files, the five transport commands ("-": not
+// available), the MPRIS name and whether a long list goes as a playlist file. Checked against
+// what the channel builds from the table (PlanHandOver, TransportCommand, CommandProgram), so
+// that an edit of the table that changes a player's command line is seen here.
+TEST(PlayerProfilesTest, EveryRowsCommandLines) {
+  struct RowCase {
+    const char* executables;  // the row
+    const char* picked;       // the player's file name the user chose
+    const char* runs;         // the program the command lines run, in the same folder
+    const char* replace;      // NEW's words before the files
+    const char* append;       // ADD's words before the files
+    const char* transport[5];  // PLAY, PAUSE, STOP, PREV, NEXT
+    const char* mpris;
+    bool playlists;
+  };
+  const RowCase cases[] = {
+      {"winamp", "winamp.exe", "winamp.exe", "", "/ADD", {"-", "-", "-", "-", "-"}, nullptr, true},
+      {"foobar2000", "foobar2000.exe", "foobar2000.exe", "", "/add",
+       {"/play", "/pause", "/stop", "/prev", "/next"}, nullptr, true},
+      {"vlc", "vlc.exe", "vlc.exe", "--one-instance", "--one-instance --playlist-enqueue",
+       {"-", "-", "-", "-", "-"}, nullptr, true},
+      {"aimp", "AIMP.exe", "AIMP.exe", "/ADD_PLAY", "/ADD",
+       {"/PLAY", "/PAUSE", "/STOP", "/PREV", "/NEXT"}, nullptr, true},
+      {"musicbee", "MusicBee.exe", "MusicBee.exe", "/Play", "/QueueLast",
+       {"/Play", "/PlayPause", "/Stop", "/Previous", "/Next"}, nullptr, true},
+      {"mpc-hc|mpc-hc64", "mpc-hc64.exe", "mpc-hc64.exe", "", "/add",
+       {"-", "-", "-", "-", "-"}, nullptr, false},
+      {"audacious", "audacious", "audacious", "", "-e", {"-p", "-u", "-s", "-r", "-f"},
+       "org.mpris.MediaPlayer2.audacious", true},
+      {"strawberry", "strawberry", "strawberry", "-l", "-a", {"-p", "-u", "-s", "-r", "-f"},
+       "org.mpris.MediaPlayer2.strawberry", true},
+      {"clementine", "clementine", "clementine", "-l", "-a", {"-p", "-u", "-s", "-r", "-f"},
+       "org.mpris.MediaPlayer2.clementine", true},
+      {"qmmp", "qmmp", "qmmp", "", "-e", {"-p", "-u", "-s", "--previous", "--next"},
+       "org.mpris.MediaPlayer2.qmmp", true},
+      {"vlc|cvlc", "cvlc", "cvlc", "--one-instance --dbus",
+       "--one-instance --playlist-enqueue --dbus",
+       {"-", "-", "-", "-", "-"}, "org.mpris.MediaPlayer2.vlc*", true},
+      {"rhythmbox|rhythmbox-client", "rhythmbox", "rhythmbox-client", "--clear-queue --enqueue",
+       "--enqueue", {"--play", "--play-pause", "--stop", "--previous", "--next"},
+       "org.mpris.MediaPlayer2.rhythmbox", false},
+      {"rhythmbox|rhythmbox-client", "rhythmbox-client", "rhythmbox-client",
+       "--clear-queue --enqueue", "--enqueue",
+       {"--play", "--play-pause", "--stop", "--previous", "--next"},
+       "org.mpris.MediaPlayer2.rhythmbox", false},
+  };
+  int count = 0;
+  const PlayerProfile* rows = PlayerProfileTable(&count);
+  const auto words = [](const char* text) {
+    return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  };
+  const QStringList files{QStringLiteral("/m/a b.mp3"), QStringLiteral("/m/日本語.mp3")};
+  std::set<std::string> covered;
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.picked);
+    const PlayerProfile* row = nullptr;
+    for (int i = 0; i < count; ++i) {
+      if (std::string(rows[i].executables) == c.executables) row = &rows[i];
+    }
+    ASSERT_NE(row, nullptr);
+    covered.insert(c.executables);
+    const QString folder = QStringLiteral("/opt/the player/");
+    const QString picked = folder + QString::fromUtf8(c.picked);
+    const QString runs = CommandProgram(*row, picked);
+    EXPECT_EQ(QDir::fromNativeSeparators(runs), folder + QString::fromUtf8(c.runs));
+    EXPECT_EQ(PlanHandOver(*row, runs, files, false, QString()).commands,
+              QList<QStringList>{words(c.replace) + files});
+    EXPECT_EQ(PlanHandOver(*row, runs, files, true, QString()).commands,
+              QList<QStringList>{words(c.append) + files});
+    const PlayerCommand order[] = {PlayerCommand::Play, PlayerCommand::Pause, PlayerCommand::Stop,
+                                   PlayerCommand::Previous, PlayerCommand::Next};
+    for (int k = 0; k < 5; ++k) {
+      bool available = false;
+      const QStringList got = CommandWords(TransportCommand(*row, order[k]), &available);
+      if (std::string(c.transport[k]) == "-") {
+        EXPECT_FALSE(available) << k;
+      } else {
+        EXPECT_TRUE(available) << k;
+        EXPECT_EQ(got, words(c.transport[k])) << k;
+      }
+    }
+    EXPECT_EQ(row->mpris == nullptr ? std::string() : std::string(row->mpris),
+              c.mpris == nullptr ? std::string() : std::string(c.mpris));
+    EXPECT_EQ(row->playlists, c.playlists);
+  }
+  for (int i = 0; i < count; ++i) EXPECT_EQ(covered.count(rows[i].executables), 1u) << rows[i].executables;
+}
+
+// The player's own program is what tells it running: Rhythmbox's, also where the user chose
+// rhythmbox-client; every other player's path is its own.
+TEST(PlayerProfilesTest, ThePlayersOwnProgram) {
+  int count = 0;
+  const PlayerProfile* rows = PlayerProfileTable(&count);
+  for (int i = 0; i < count; ++i) {
+    const PlayerProfile& row = rows[i];
+    SCOPED_TRACE(row.executables);
+    const QString first = QString::fromLatin1(row.executables).section(QLatin1Char('|'), 0, 0);
+    const QString path = QStringLiteral("/opt/p/") + first;
+    EXPECT_EQ(PlayerProgram(row, path), path);
+    if (row.commandProgram != nullptr) {
+      const QString client = QStringLiteral("/opt/p/") + QString::fromLatin1(row.commandProgram);
+      EXPECT_EQ(QDir::fromNativeSeparators(PlayerProgram(row, client)), path);
+    }
+  }
+  EXPECT_EQ(CommandProgram(*PlayerFor(QStringLiteral("/usr/bin/strawberry")).profile, QString()),
+            QString());
 }
 
 // The platform's own player keeps the texts it always had; another player gets the same
@@ -138,7 +250,8 @@ TEST(PlayerProfilesTest, TextsThatNameThePlayer) {
 TEST(PlayerProfilesTest, TheCommandLinesOfAHandOver) {
   const PlayerProfile withPlaylists = {"p", "P", PlayerPlatform::Both, PlayerChannelKind::CommandLine,
                                        "-l", "-a", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr, true, false, "a test row", nullptr, nullptr};
+                                       nullptr, true, false, "a test row", nullptr, nullptr,
+                                       nullptr};
   PlayerProfile withoutPlaylists = withPlaylists;
   withoutPlaylists.playlists = false;
   const QString program = QStringLiteral("/p");

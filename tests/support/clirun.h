@@ -12,9 +12,9 @@ class QProcess;
 namespace norvik::testing {
 
 struct CliRun {
-  int exitCode = -1;  // -1 when it crashed or did not finish in time
+  int exitCode = -1;  // -1 when it did not start, crashed or did not finish in time
   QByteArray out;
-  QByteArray err;
+  QByteArray err;  // with -1, ending with a line of the test's saying which of them and why
 };
 
 // The norvik-cli of this build tree.

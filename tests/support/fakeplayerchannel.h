@@ -25,6 +25,8 @@ class FakePlayerChannel final : public PlayerChannel {
   SendResult appendResult = SendResult::Ok;
   int appendFailsAtCall = -1;  // the Append call (from 0) that gets appendResult; -1: every one
   KaraokeResult karaokeResult = KaraokeResult::Ok;
+  // The playlist's length as the player reports it (PlaylistLength); empty: it cannot tell.
+  std::function<int()> length;
 
   // What was asked, in order: "launch <path>", "clear", "append <n>", "command <n>", "karaoke".
   QStringList log;
@@ -78,6 +80,7 @@ class FakePlayerChannel final : public PlayerChannel {
     if (appendFailsAtCall < 0 || appendFailsAtCall == call) return appendResult;
     return SendResult::Ok;
   }
+  int PlaylistLength() override { return length ? length() : -1; }
   bool IsKaraokeReachable() override {
     ++karaokePolls;
     return karaokePolls > karaokeUpAfterPolls;

@@ -1,5 +1,5 @@
-// A real command-line player for the tests (Strawberry, Qmmp): private HOME, XDG folders and
-// TMPDIR (Strawberry keeps one instance per user through a socket in the temporary folder,
+// A real command-line player for the tests (Strawberry, Clementine, VLC): private HOME, XDG
+// folders and TMPDIR (Strawberry keeps one instance per user through a socket in the temporary folder,
 // so without its own a test's commands would reach another test's player), offscreen Qt, on
 // the private session bus and without network that tests/support/isolated_run.sh gives the
 // test executable. The player is started through a wrapper named like the player (its file
@@ -12,16 +12,33 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class QProcess;
+
 namespace norvik::testing {
 
 class PlayerHost {
  public:
+  // Who the player runs as: this process's user, or (for a player that refuses root: VLC)
+  // the unprivileged user nobody, through setpriv, with its private folders given to that
+  // user and a session bus of the host's own that both users may use (the session bus of
+  // isolated_run.sh admits its own user only). Nobody needs root; without it the host has a
+  // Problem().
+  enum class User { ThisOne, Nobody };
+  // Where the player's /tmp is: the machine's, or (for a player that keeps its one instance
+  // in /tmp whatever TMPDIR says: Qmmp's /tmp/qmmp.sock.UID) the host's own tmp folder bound
+  // on /tmp in a mount namespace of the player's, with the host's folder outside /tmp (in the
+  // working folder) so that the player still sees the test's files, and a session bus of
+  // the host's own whose socket is there too. It needs root too.
+  enum class Tmp { Machine, OwnMount };
   // program: the player's executable on PATH ("strawberry"); mpris: its bus name; store: its
   // playlist store, an SQLite file under the host's folder ("data/strawberry/strawberry/
   // strawberry.db"), and the column of playlist_items that holds an item's URL. Sets this
   // process's HOME, XDG folders and TMPDIR (the player and norvik-cli inherit them).
+  // mpris ending in '*' is a name prefix (VLC's ".instanceNNN"). With User::Nobody the host
+  // also points DBUS_SESSION_BUS_ADDRESS at its own bus: make it before anything in the
+  // process uses the session bus.
   PlayerHost(const QString& program, const QString& mpris, const QString& store,
-             const QString& urlColumn);
+             const QString& urlColumn, User user = User::ThisOne, Tmp tmp = Tmp::Machine);
   ~PlayerHost();
   PlayerHost(const PlayerHost&) = delete;
   PlayerHost& operator=(const PlayerHost&) = delete;
@@ -35,6 +52,11 @@ class PlayerHost {
   QString Folder() const { return dir_.path(); }
 
   bool NameOwned() const;
+  // The player's bus name that has an owner now (for a prefix the first owned name that
+  // starts with it); empty when none.
+  QString OwnedName() const;
+  // Starts the player through the wrapper with arguments, without waiting for it.
+  bool StartDetached(const QStringList& arguments) const;
   bool WaitUntilUp(int ms = 20000) const;
   // MPRIS Quit, then every process the wrapper started ended by its id; waits for them.
   void Stop();
@@ -63,7 +85,10 @@ class PlayerHost {
  private:
   QString PidFile() const;
   QStringList Stored(qsizetype expected) const;
+  bool GiveToNobody(const QString& root);
+  bool StartOwnBus(const QString& root);
   QTemporaryDir dir_;
+  QProcess* bus_ = nullptr;  // the host's own session bus (User::Nobody, Tmp::OwnMount)
   QString problem_;
   QString real_;
   QString mpris_;
