@@ -12,10 +12,11 @@
 // all figures of their group, printed with its minimum and maximum; a ratio is taken round
 // by round. The machine may be shared: the spread says how much its load moved a figure.
 // Anchors:
-//  - the bare loop: opens each file, reads what the build reads, in the same reads (8 KB
-//    blocks over the ID3v2 frames, stepping over the bodies of frames such as a picture but
-//    reading the block where the next frame header lies, and the last 128 bytes) and closes
-//    it; on one thread, and on every core as threads of this process;
+//  - the bare loop: opens each file, reads what the build reads, in the same reads (the
+//    first 8 KB, then blocks of up to 8 KB over the ID3v2 frames that end at the tag's end,
+//    stepping over the bodies of frames such as a picture but reading the block where the
+//    next frame header lies, and the last 128 bytes) and closes it; on one thread, and on
+//    every core as threads of this process;
 //  - the multi-process bare loop, the limit of the machine: the same reads by as many
 //    processes as the build has workers, each over a share of whole folders (written before
 //    the timing), each with its own descriptor table, started and waiting before the clock
@@ -129,10 +130,11 @@ bool IsReadFrame(const unsigned char* id) {
 
 // What the build reads of one file, in the reads it makes (its tag reader's 8 KB window):
 // the first 8 KB (the ID3v2 header and the frames it holds); then, frame by frame up to
-// the padding or the tag's end, a new 8 KB block wherever a frame header, or the body of a
+// the padding or the tag's end, a new block wherever a frame header, or the body of a
 // frame the build reads, lies outside the last block (so after a frame it steps over, such
-// as a picture, the block where the next frame header lies); bodies larger than a block in
-// one read of their own; and the last 128 bytes. Returns the bytes read.
+// as a picture, the block where the next frame header lies), of 8 KB or what is left of
+// the tag if that is less; bodies larger than a block in one read of their own; and the
+// last 128 bytes. Returns the bytes read.
 qint64 ReadLikeTheBuild(const QByteArray& path, std::vector<char>& buffer) {
   const int fd = OpenForReading(path.constData());
   if (fd < 0) return 0;
@@ -141,8 +143,10 @@ qint64 ReadLikeTheBuild(const QByteArray& path, std::vector<char>& buffer) {
   char* const block = buffer.data();
   const auto* b = reinterpret_cast<const unsigned char*>(block);
   std::int64_t blockStart = 0, blockEnd = 0;  // the file's bytes the block holds
-  const auto fill = [&](std::int64_t at) {
-    const ReadSize got = ReadAt(fd, block, kBlock, at);
+  std::int64_t tagEnd = -1;                    // where blocks stop once it is known
+  const auto fill = [&](std::int64_t at, std::int64_t count) {
+    const std::int64_t length = tagEnd > at ? std::clamp(tagEnd - at, count, kBlock) : kBlock;
+    const ReadSize got = ReadAt(fd, block, static_cast<std::size_t>(length), at);
     blockStart = at;
     blockEnd = at + std::max<std::int64_t>(got, 0);
     if (got > 0) bytes += got;
@@ -151,11 +155,11 @@ qint64 ReadLikeTheBuild(const QByteArray& path, std::vector<char>& buffer) {
   // Makes [at, at + count) readable in the block; false at the end of the file.
   const auto need = [&](std::int64_t at, std::int64_t count) {
     if (at >= blockStart && at + count <= blockEnd) return true;
-    return fill(at) && at + count <= blockEnd;
+    return fill(at, count) && at + count <= blockEnd;
   };
-  if (fill(0) && blockEnd >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
+  if (fill(0, kBlock) && blockEnd >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
     const bool v24 = b[3] == 4;
-    const std::int64_t tagEnd = 10 + Syncsafe(b + 6);
+    tagEnd = 10 + Syncsafe(b + 6);
     for (std::int64_t at = 10; at + 10 <= tagEnd;) {
       if (!need(at, 10)) break;
       const unsigned char* frame = b + (at - blockStart);

@@ -204,18 +204,15 @@ void NeedApplication() {
   if (!Application()) Application() = std::make_unique<QCoreApplication>(g_argc, g_argv);
 }
 
+// (The program folder is found from the system, without Qt's application object.)
 QString DatabaseOf(const CommandLine& line) {
   const QString given = line.Value("--db");
-  if (!given.isEmpty()) return given;
-  NeedApplication();  // the program folder is the executable's
-  return DatabasePath();
+  return given.isEmpty() ? DatabasePath() : given;
 }
 
 QString DatabaseToReadOf(const CommandLine& line) {
   const QString given = line.Value("--db");
-  if (!given.isEmpty()) return given;
-  NeedApplication();
-  return DatabasePathToRead();
+  return given.isEmpty() ? DatabasePathToRead() : given;
 }
 
 }  // namespace norvik::cli

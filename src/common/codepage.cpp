@@ -40,6 +40,14 @@ bool IsValidUtf8(QByteArrayView bytes) {
       ++i;
       continue;
     }
+    // Kana and the common ideographs: a lead byte E1..EC or EE..EF takes any two
+    // continuation bytes (no overlong form, no surrogate is possible there).
+    const unsigned char c = p[i];
+    if (((c >= 0xE1 && c <= 0xEC) || c >= 0xEE) && c <= 0xEF && n - i > 2 &&
+        (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      i += 3;
+      continue;
+    }
     char32_t cp = 0;
     const int len = DecodeUtf8Sequence(p, n, i, cp);
     if (len == 0) return false;

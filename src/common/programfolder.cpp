@@ -1,7 +1,6 @@
 // The program-folder rule.
 #include "common/programfolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -30,16 +29,25 @@ bool FolderIsWritable(const QString& folder) {
   return true;
 }
 
+// The executable's folder, native separators; empty when the system does not tell.
+QString ExecutableFolder() {
+  const QString path = ExecutablePath();
+  return path.isEmpty() ? QString() : QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+}
+
 FileFolders ComputeFileFolders() {
   FolderFacts facts;
-  facts.ExecutableFolder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+  facts.ExecutableFolder = ExecutableFolder();
   facts.InstalledBuild = kInstalledBuild;
   // The probe is not even tried in an installed build (root could write into /usr/bin).
   facts.ExecutableFolderWritable = !facts.InstalledBuild && !facts.ExecutableFolder.isEmpty() &&
                                    FolderIsWritable(facts.ExecutableFolder);
-  facts.LocalData = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-  facts.SettingsData = PerUserSettingsLocation();
-  facts.OlderData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  // The per-user folders only where the rule takes them.
+  if (facts.InstalledBuild || !facts.ExecutableFolderWritable) {
+    facts.LocalData = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    facts.SettingsData = PerUserSettingsLocation();
+    facts.OlderData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  }
   FileFolders folders = ChooseFileFolders(facts);
   if (folders.Database != facts.ExecutableFolder) {
     QDir().mkpath(folders.Database);
@@ -105,12 +113,10 @@ bool RemoveOlderCopies(const QString& folder, const QStringList& names) {
 
 QString ProgramFilesFolder() {
   if (kInstalledBuild) return QDir::toNativeSeparators(QStringLiteral(NORVIK_INSTALLED_DATA_DIR));
-  return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+  return ExecutableFolder();
 }
 
-QString ExecutableBaseName() {
-  return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-}
+QString ExecutableBaseName() { return QFileInfo(ExecutablePath()).completeBaseName(); }
 
 void SetProgramFolderForTesting(const QString& folder) {
   TestingFolders() = FileFolders{folder, folder, QString()};

@@ -61,6 +61,13 @@ QString ProgramFilesFolder();
 // The executable's file name without its extension ("norvik").
 QString ExecutableBaseName();
 
+// The running executable's full path, with "/" between its names, as the system tells it
+// (Linux: /proc/self/exe; Windows: GetModuleFileNameW; one per platform:
+// programfolder_posix.cpp, programfolder_win32.cpp), so that finding the program's folders
+// needs no application object (a command-line search starts without one). Empty when the
+// system does not tell.
+QString ExecutablePath();
+
 // Tests point both files' folders at one folder (no older folder); an empty path restores
 // the rule.
 void SetProgramFolderForTesting(const QString& folder);

@@ -25,6 +25,10 @@ constexpr qsizetype kReadBlock = qsizetype(1) << 20;
 // each becomes a space. (A TAB escaped by a backslash could not be told from a field that
 // ends in a backslash before the next field.)
 QString StoredField(const QString& text) {
+  // Most fields hold none of the three: one look at each character, then the text itself.
+  if (std::none_of(text.cbegin(), text.cend(),
+                   [](QChar c) { return c == u'\t' || c == u'\r' || c == u'\n'; }))
+    return text;
   QString copy = ReplaceLineBreaks(text);
   if (copy.contains(u'\t')) copy.replace(u'\t', u' ');
   return copy;

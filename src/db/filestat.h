@@ -2,7 +2,8 @@
 // source per platform.
 //
 // POSIX: statx on the worker threads, relative to a descriptor of the file's folder that
-// each thread keeps (following a link to the file it names, as the tag reader does); where
+// each thread keeps (following a link to the file it names, as the tag reader does), or,
+// for a file whose tags are read, statx of the descriptor the tag reader opened; where
 // the listing had to stat the entry anyway (a file system that gives no entry types, such
 // as a FUSE share), that stat is taken instead of asking again.
 // Windows: the folder listing gives all of it (GetFileInformationByHandleEx with
@@ -18,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "tags/tagfile.h"
 
 namespace norvik {
 
@@ -52,6 +55,8 @@ class StatFolder {
 
  private:
   friend bool ReadFileStat(const QString&, const FileStat&, StatFolder&, FileStat&);
+  friend bool FileStatOfOpened(const QString&, const FileStat&, const OpenedFileFacts&,
+                               StatFolder&, FileStat&);
   friend bool ReadCurrentFileStat(const QString&, const FileStat&, const FolderUnchanged&,
                                   StatFolder&, FileStat&);
   std::unique_ptr<Held> held_;
@@ -62,6 +67,13 @@ class StatFolder {
 // where the listing had to stat the entry), taken when it is known.
 // False, with out unknown, when the file cannot be asked or is no regular file.
 bool ReadFileStat(const QString& path, const FileStat& listed, StatFolder& folder, FileStat& out);
+
+// The same from what the tag reader's open told of the file (TagFile::Facts: the opened
+// file's own facts, asked before its tags were read), so that its name is not looked up a
+// second time; where the listing gave the facts, they are taken, and where the open told
+// nothing (it failed; Windows), ReadFileStat answers.
+bool FileStatOfOpened(const QString& path, const FileStat& listed, const OpenedFileFacts& opened,
+                      StatFolder& folder, FileStat& out);
 
 // The same as the file stands now, once the walk is over: what the update decides on, so
 // that a file deleted or replaced since its folder was listed is not taken for the one

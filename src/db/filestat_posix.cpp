@@ -63,6 +63,24 @@ struct StatFolder::Held {
 StatFolder::StatFolder() : held_(std::make_unique<Held>()) {}
 StatFolder::~StatFolder() = default;
 
+namespace {
+
+// Holds folderName open, unless it is the folder held already.
+void Enter(StatFolder::Held& held, QByteArrayView folderName) {
+  if (QByteArrayView(held.Folder) == folderName) return;
+  if (held.Native != -1) ::close(held.Native);
+  held.Folder = folderName.toByteArray();
+  int fd = -1;
+  do {
+    fd = ::open(held.Folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  held.Native = fd;
+  held.Coarse = fd != -1 && FolderHasCoarseTimes(fd);
+  held.Unchanged = -1;
+}
+
+}  // namespace
+
 bool ReadFileStat(const QString& path, const FileStat& listed, StatFolder& folder, FileStat& out) {
   out = listed;
   if (listed.Known()) return true;
@@ -78,18 +96,7 @@ bool ReadCurrentFileStat(const QString& path, const FileStat& listed,
   // As the tag reader opens files: relative to the folder held, else by the full path.
   const qsizetype slash = name.lastIndexOf('/');
   if (slash > 0 && slash + 1 < name.size()) {
-    const QByteArrayView folderName(name.constData(), slash);
-    if (QByteArrayView(held.Folder) != folderName) {
-      if (held.Native != -1) ::close(held.Native);
-      held.Folder = folderName.toByteArray();
-      int fd = -1;
-      do {
-        fd = ::open(held.Folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      } while (fd < 0 && errno == EINTR);
-      held.Native = fd;
-      held.Coarse = fd != -1 && FolderHasCoarseTimes(fd);
-      held.Unchanged = -1;
-    }
+    Enter(held, QByteArrayView(name.constData(), slash));
     if (listed.Known() && held.Native != -1) {
       // The listing had to stat the file (a file system without entry types, a link): the
       // folder's own times tell whether that still holds, one call for all its files.
@@ -114,6 +121,24 @@ bool ReadCurrentFileStat(const QString& path, const FileStat& listed,
   }
   if (StatRetrying(AT_FDCWD, name.constData(), sx) != 0) return false;
   return FromStatx(sx, HasCoarseTimes(path), out);
+}
+
+bool FileStatOfOpened(const QString& path, const FileStat& listed, const OpenedFileFacts& opened,
+                      StatFolder& folder, FileStat& out) {
+  if (listed.Known() || !opened.Known) return ReadFileStat(path, listed, folder, out);
+  out = FileStat();
+  out.Volume = opened.Device;
+  out.Node = opened.Node;
+  out.Size = opened.Size;
+  out.Modified = opened.Modified;
+  out.Changed = opened.Changed;
+  // Whether the file system keeps coarse times, asked once per folder.
+  StatFolder::Held& held = *folder.held_;
+  const QByteArray name = QFile::encodeName(path);
+  const qsizetype slash = name.lastIndexOf('/');
+  if (slash > 0) Enter(held, QByteArrayView(name.constData(), slash));
+  out.CoarseTimes = slash > 0 && held.Native != -1 ? held.Coarse : HasCoarseTimes(path);
+  return true;
 }
 
 bool ReadPathStat(const QString& path, FileStat& out) {

@@ -70,6 +70,11 @@ bool ReadFolderTimes(const QString& folder, FileStat& out) {
 
 }  // namespace
 
+bool FileStatOfOpened(const QString& path, const FileStat& listed, const OpenedFileFacts&,
+                      StatFolder& folder, FileStat& out) {
+  return ReadFileStat(path, listed, folder, out);  // the listing told it all
+}
+
 bool ReadCurrentFileStat(const QString& path, const FileStat& listed,
                          const FolderUnchanged& unchanged, StatFolder& folder, FileStat& out) {
   out = FileStat();

@@ -8,6 +8,7 @@
 #include "common/parallelrunner.h"
 #include "db/build.h"
 #include "db/dbfile.h"
+#include "db/recordassembly.h"
 #include "db/recordpipeline.h"
 
 namespace norvik {
@@ -56,12 +57,17 @@ const HeldEntry* Match(const OldIndex& old, const FileEntry& entry,
 QByteArray LineKeeper::Line(const FileEntry& entry, FolderHandle& folder, Worker& worker,
                             LineFacts& facts) const {
   facts = LineFacts();
-  // Asked before the tags are read: a change while they are read then shows at the next
-  // update as a time that differs.
-  const bool known = ReadFileStat(entry.Path, entry.Stat, worker.Folder, facts.Stat);
-  facts.PathBytes = DbPathFieldBytes(entry.Path).size();
   bool complete = false;
-  QByteArray line = RecordPipeline::LineOf(entry, &folder, &complete);
+  // The facts are the opened file's, asked before its tags are read: a change while they
+  // are read then shows at the next update as a time that differs.
+  OpenedFileFacts opened;
+  QByteArray line = MakeDbLine(entry, &folder, &complete, &opened);
+  // The path field ends the line, after its last TAB unless the path holds one (escaped).
+  const qsizetype lastTab = line.lastIndexOf('\t');
+  facts.PathBytes = lastTab >= 0 && line.endsWith("\r\n") && !entry.Path.contains(u'\t')
+                        ? line.size() - 2 - (lastTab + 1)
+                        : DbPathFieldBytes(entry.Path).size();
+  const bool known = FileStatOfOpened(entry.Path, entry.Stat, opened, worker.Folder, facts.Stat);
   facts.Reusable = known && complete;
   return line;
 }

@@ -2,6 +2,7 @@
 // ID3v1 trailer and the ID3v2 tag are read through that one TagFile.
 #include "db/recordassembly.h"
 
+#include "db/dbfile.h"
 #include "tags/id3module.h"
 #include "tags/tagfile.h"
 
@@ -73,7 +74,8 @@ void TakeId3v2(TrackRecord& record, const Id3v2Tag& tag) {
 
 }  // namespace
 
-TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder, bool* complete) {
+TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder, bool* complete,
+                            OpenedFileFacts* opened) {
   bool ignored = true;
   bool& whole = complete != nullptr ? *complete : ignored;
   whole = true;
@@ -87,6 +89,7 @@ TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder, bool* 
     whole = false;
     return unreadable;
   }
+  if (opened != nullptr) *opened = file.Facts();
   const TagResult<std::uint8_t> kinds = DetectTags(file);
   if (!kinds.Ok()) {
     whole = false;
@@ -109,6 +112,15 @@ TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder, bool* 
     else if (v2.Error == TagError::ReadFailed) whole = false;
   }
   return record;
+}
+
+QByteArray MakeDbLine(const FileEntry& entry, FolderHandle* folder, bool* complete,
+                      OpenedFileFacts* opened) {
+  if (entry.Path.isEmpty()) return QByteArray();
+  TrackRecord record = MakeTrackRecord(entry, folder, complete, opened);
+  if (record.Unreadable) return QByteArray();
+  record.Path = entry.Path;
+  return DbLineBytes(record);
 }
 
 }  // namespace norvik

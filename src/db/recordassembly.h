@@ -13,8 +13,14 @@ namespace norvik {
 // set. A thread that reads many files passes its folder handle (see TagFile::Open).
 // complete, when given, tells whether the record is all the file's tags give: false when
 // the file could not be opened or the system refused a read, which another try may not
-// repeat (the update reads such a file again).
+// repeat (the update reads such a file again). opened, when given, gets what the system
+// told of the file as it was opened (TagFile::Facts; unknown when it could not be).
 TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder = nullptr,
-                            bool* complete = nullptr);
+                            bool* complete = nullptr, OpenedFileFacts* opened = nullptr);
+
+// The database line of entry's record, the path set; empty for an entry without a path and
+// for a file that cannot be read (left out; the build reports it). The rest as above.
+QByteArray MakeDbLine(const FileEntry& entry, FolderHandle* folder = nullptr,
+                      bool* complete = nullptr, OpenedFileFacts* opened = nullptr);
 
 }  // namespace norvik

@@ -10,11 +10,7 @@
 namespace norvik {
 
 QByteArray RecordPipeline::LineOf(const FileEntry& entry, FolderHandle* folder, bool* complete) {
-  if (entry.Path.isEmpty()) return QByteArray();
-  TrackRecord record = MakeTrackRecord(entry, folder, complete);
-  if (record.Unreadable) return QByteArray();  // left out; the build reports it
-  record.Path = entry.Path;
-  return DbLineBytes(record);
+  return MakeDbLine(entry, folder, complete);
 }
 
 int RecordPipeline::DefaultWorkers() {

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 
@@ -35,6 +36,16 @@ struct LineScan {
   bool ascii = true;
 };
 
+#ifdef NORVIK_DBTABLE_SSE2
+// The set bits of each byte value: without the processor's own count (not in the x86-64
+// baseline) std::popcount is a library call.
+constexpr auto kBitsSet = [] {
+  std::array<unsigned char, 256> bits{};
+  for (int b = 0; b < 256; ++b) bits[std::size_t(b)] = static_cast<unsigned char>(std::popcount(unsigned(b)));
+  return bits;
+}();
+#endif
+
 // The TABs of a line and whether it holds any byte above 0x7F, in one sweep.
 LineScan ScanLine(const char* p, qsizetype n) {
   LineScan scan;
@@ -44,7 +55,8 @@ LineScan ScanLine(const char* p, qsizetype n) {
   unsigned high = 0;
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    scan.tabs += std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab))));
+    const auto tabs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, tab)));
+    scan.tabs += kBitsSet[tabs & 0xFF] + kBitsSet[tabs >> 8];
     high |= static_cast<unsigned>(_mm_movemask_epi8(v));
   }
   if (high != 0) scan.ascii = false;

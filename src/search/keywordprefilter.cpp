@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <tuple>
 
@@ -141,37 +142,21 @@ struct CharForms {
   std::vector<std::string> Whole;
 };
 
-// Every character that folding changes, or that a sound mark behind it turns into another:
-// (what it stands for, the character, the mark or 0), sorted by the first. Made once for
-// the Basic Multilingual Plane and once, when a keyword needs it, for the planes beyond
-// (folding keeps their characters there).
-struct FoldSource {
-  char32_t Target;
-  char32_t From;
-  char32_t Mark;
-  bool operator<(const FoldSource& o) const { return Target < o.Target; }
-};
-
-std::vector<FoldSource> FoldSourcesIn(char32_t first, char32_t last) {
-  std::vector<FoldSource> list;
-  for (char32_t cp = first; cp <= last; ++cp) {
-    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-    const char32_t folded = FoldCodePoint(cp);
-    if (folded != cp) list.push_back({folded, cp, 0});
-    for (const char32_t mark : {char32_t(0xFF9E), char32_t(0xFF9F)}) {
-      const char32_t composed = WithSoundMark(folded, mark);
-      if (composed != 0) list.push_back({composed, cp, mark});
-    }
-  }
-  std::stable_sort(list.begin(), list.end());
+// Every fold source, sorted by what it stands for: made once for the Basic Multilingual
+// Plane and once, when a keyword needs it, for the planes beyond (folding keeps their
+// characters there).
+std::vector<FoldSource> SortedFoldSources(char32_t first, char32_t last) {
+  std::vector<FoldSource> list = FoldSourcesIn(first, last);
+  std::stable_sort(list.begin(), list.end(),
+                   [](const FoldSource& a, const FoldSource& b) { return a.Target < b.Target; });
   return list;
 }
 
 // The list that holds target's sources.
 const std::vector<FoldSource>& SourcesOf(char32_t target) {
-  static const std::vector<FoldSource> plane = FoldSourcesIn(0, 0xFFFF);
+  static const std::vector<FoldSource> plane = SortedFoldSources(0, 0xFFFF);
   if (target < 0x10000) return plane;
-  static const std::vector<FoldSource> beyond = FoldSourcesIn(0x10000, 0x10FFFF);
+  static const std::vector<FoldSource> beyond = SortedFoldSources(0x10000, 0x10FFFF);
   return beyond;
 }
 
@@ -181,7 +166,9 @@ std::vector<CharForms> OtherForms(const std::vector<char32_t>& targets) {
   for (std::size_t t = 0; t < targets.size(); ++t) {
     const char32_t target = targets[t];
     const std::vector<FoldSource>& list = SourcesOf(target);
-    const auto range = std::equal_range(list.begin(), list.end(), FoldSource{target, 0, 0});
+    const auto range =
+        std::equal_range(list.begin(), list.end(), FoldSource{target, 0, 0},
+                         [](const FoldSource& a, const FoldSource& b) { return a.Target < b.Target; });
     CharForms& f = forms[t];
     for (auto it = range.first; it != range.second; ++it) {
       if (IsLowerAscii(target) && it->From == target - 0x20) continue;  // the capital: a case mask
@@ -398,55 +385,59 @@ void KeywordPrefilter::MakeGroups() {
     group->Lasts.push_back(probe.Bytes[b]);
     group->LastMasks.push_back(probe.CaseMask[b]);
   }
+  patterns_.clear();
+  const auto pattern = [&](char c) {
+    std::array<char, 16> repeated;
+    repeated.fill(c);
+    patterns_.push_back(repeated);
+  };
+  for (ProbeGroup& g : groups_) {
+    g.Patterns = patterns_.size();
+    pattern(g.First);
+    pattern(g.FirstMask);
+    for (std::size_t j = 0; j < g.Lasts.size(); ++j) {
+      pattern(g.Lasts[j]);
+      pattern(g.LastMasks[j]);
+    }
+  }
 }
 
 const char* KeywordPrefilter::Find(const char* p, const char* end) const {
 #ifdef NORVIK_STREAM_SSE2
-  // Sixteen start positions at a time: a candidate has two of a probe's bytes in place (a
-  // letter in either case); only candidates are compared in full. Probes that share the
-  // first of the two are tested together, the second only when the first occurs in the
-  // block at all.
-  struct Group {
-    qsizetype firstAt;
-    __m128i first;
-    __m128i firstMask;
-    qsizetype lastAt;
-    int count;
-    bool often;  // the first byte is in most blocks: tested without a branch
-    __m128i last[kMaxProbes];
-    __m128i lastMask[kMaxProbes];
+  // Thirty-two start positions at a time, in two blocks of sixteen (the groups' loop and
+  // its loads once for both): a candidate has two of a probe's bytes in place (a letter in
+  // either case); only candidates are compared in full. Probes that share the first of the
+  // two are tested together, the second only when the first occurs in the blocks at all.
+  const auto pattern = [this](std::size_t k) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(patterns_[k].data()));
   };
-  Group groups[kMaxProbes];
-  const int groupCount = static_cast<int>(groups_.size());
-  for (int i = 0; i < groupCount; ++i) {
-    const ProbeGroup& source = groups_[static_cast<std::size_t>(i)];
-    Group& g = groups[i];
-    g.firstAt = source.FirstAt;
-    g.first = _mm_set1_epi8(source.First);
-    g.firstMask = _mm_set1_epi8(source.FirstMask);
-    g.lastAt = source.LastAt;
-    g.count = static_cast<int>(source.Lasts.size());
-    g.often = source.Often;
-    for (int j = 0; j < g.count; ++j) {
-      g.last[j] = _mm_set1_epi8(source.Lasts[static_cast<std::size_t>(j)]);
-      g.lastMask[j] = _mm_set1_epi8(source.LastMasks[static_cast<std::size_t>(j)]);
-    }
-  }
-  while (end - p >= 16 + longest_ - 1) {
-    unsigned mask = 0;
-    for (int i = 0; i < groupCount; ++i) {
-      const Group& g = groups[i];
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.firstAt));
-      const __m128i firstHit = _mm_cmpeq_epi8(_mm_or_si128(a, g.firstMask), g.first);
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  while (end - p >= 32 + longest_ - 1) {
+    std::uint32_t mask = 0;
+    for (const ProbeGroup& g : groups_) {
+      const __m128i first = pattern(g.Patterns);
+      const __m128i firstMask = pattern(g.Patterns + 1);
+      const __m128i hit0 = _mm_cmpeq_epi8(_mm_or_si128(load(p + g.FirstAt), firstMask), first);
+      const __m128i hit1 =
+          _mm_cmpeq_epi8(_mm_or_si128(load(p + 16 + g.FirstAt), firstMask), first);
       // A branch taken half the time costs more than the test it saves.
-      if (!g.often && _mm_movemask_epi8(firstHit) == 0) continue;
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + g.lastAt));
-      __m128i lastHit = _mm_setzero_si128();
-      for (int j = 0; j < g.count; ++j) {
-        lastHit = _mm_or_si128(lastHit,
-                               _mm_cmpeq_epi8(_mm_or_si128(b, g.lastMask[j]), g.last[j]));
+      if (!g.Often && _mm_movemask_epi8(_mm_or_si128(hit0, hit1)) == 0) continue;
+      const __m128i b0 = load(p + g.LastAt);
+      const __m128i b1 = load(p + 16 + g.LastAt);
+      __m128i last0 = _mm_setzero_si128();
+      __m128i last1 = _mm_setzero_si128();
+      const std::size_t count = g.Lasts.size();
+      for (std::size_t j = 0; j < count; ++j) {
+        const std::size_t k = g.Patterns + 2 + 2 * j;
+        const __m128i lastByte = pattern(k);
+        const __m128i lastMask = pattern(k + 1);
+        last0 = _mm_or_si128(last0, _mm_cmpeq_epi8(_mm_or_si128(b0, lastMask), lastByte));
+        last1 = _mm_or_si128(last1, _mm_cmpeq_epi8(_mm_or_si128(b1, lastMask), lastByte));
       }
-      mask |= static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(firstHit, lastHit)));
+      mask |= static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(hit0, last0))) |
+              (static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_and_si128(hit1, last1))) << 16);
     }
     while (mask != 0) {
       const char* at = p + std::countr_zero(mask);
@@ -455,7 +446,7 @@ const char* KeywordPrefilter::Find(const char* p, const char* end) const {
       }
       mask &= mask - 1;
     }
-    p += 16;
+    p += 32;
   }
 #endif
   for (; p < end; ++p) {

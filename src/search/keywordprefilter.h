@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <array>
 #include <vector>
 
 #include "search/searchmatch.h"
@@ -51,11 +52,15 @@ class KeywordPrefilter {
     bool Often;  // the first byte is a common one
     std::vector<char> Lasts;
     std::vector<char> LastMasks;
+    std::size_t Patterns = 0;  // where its bytes begin in patterns_
   };
   void MakeGroups();
 
   std::vector<Probe> probes_;
   std::vector<ProbeGroup> groups_;
+  // Per group, its first byte and mask, then each second byte and its mask, every one
+  // repeated sixteen times: what Find compares sixteen places with at once, made once.
+  std::vector<std::array<char, 16>> patterns_;
   qsizetype longest_ = 0;  // the longest probe's bytes
   // Per character of the folded keyword, the ways to write it (as probes).
   std::vector<std::vector<Probe>> forms_;

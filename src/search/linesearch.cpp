@@ -11,18 +11,30 @@ namespace norvik {
 namespace {
 
 // Whether a text that holds the folded keyword as it is holds it after folding too: every
-// character of it is left as it is by folding, and its last one is no katakana letter that
-// a sound mark behind it would turn into another (カ of カﾞ); nothing else folds together
-// with its neighbours.
-bool FoundAsItIsWhenFolded(const QByteArray& folded) {
+// character of it is left as it is by folding, so it does where no half-width sound mark
+// follows it that its last character, a katakana letter, would take (カ of カﾞ); nothing
+// else folds together with its neighbours. markAfter: whether that last character is such
+// a letter.
+bool FoundAsItIsWhenFolded(const QByteArray& folded, bool& markAfter) {
   std::vector<char32_t> chars;
+  markAfter = false;
   if (folded.isEmpty() ||
       !DecodeUtf8(std::string_view(folded.constData(), static_cast<std::size_t>(folded.size())), chars))
     return false;
   for (const char32_t c : chars) {
     if (FoldCodePoint(c) != c) return false;
   }
-  return WithSoundMark(chars.back(), 0xFF9E) == 0 && WithSoundMark(chars.back(), 0xFF9F) == 0;
+  markAfter = WithSoundMark(chars.back(), 0xFF9E) != 0 || WithSoundMark(chars.back(), 0xFF9F) != 0;
+  return true;
+}
+
+// Whether field holds needle somewhere not followed by a half-width sound mark.
+bool HoldsWithoutMarkAfter(QByteArrayView field, QByteArrayView needle) {
+  for (qsizetype at = field.indexOf(needle); at >= 0; at = field.indexOf(needle, at + 1)) {
+    const QByteArrayView after = field.sliced(at + needle.size());
+    if (!after.startsWith("\xEF\xBE\x9E") && !after.startsWith("\xEF\xBE\x9F")) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -36,7 +48,7 @@ LineSearch::LineSearch(const SearchCriteria& criteria,
       prefilter_(std::move(prefilter)),
       // For the partial mode, where any occurrence is a match.
       literalFirst_(criteria.CompareFolded && criteria.Match == MatchMode::Partial &&
-                    FoundAsItIsWhenFolded(matcher_.Needle())),
+                    FoundAsItIsWhenFolded(matcher_.Needle(), markAfter_)),
       fields_(criteria.Fields),
       // Without a match mode only empty fields match, and only an empty keyword.
       nothing_((!criteria.Keyword.isEmpty() &&
@@ -50,10 +62,14 @@ bool LineSearch::Matches(QByteArrayView rawLine) {
   if (literalFirst_) {
     // A field that holds the folded keyword as it is holds it after folding too: the
     // keyword's characters are all left as they are by folding, and none of them can be
-    // taken into a composition (only half-width letters and sound marks are).
+    // taken into a composition (only half-width letters and sound marks are) but a last
+    // katakana letter with a half-width mark behind it. Fields where it stands only so are
+    // folded below.
     for (int k = 0; k < kDbFieldCount; ++k) {
       if (!fields_[k]) continue;
-      if (matcher_.FieldMatches(views_[k])) return true;  // the partial mode's test
+      if (markAfter_ ? HoldsWithoutMarkAfter(views_[k], matcher_.Needle())
+                     : matcher_.FieldMatches(views_[k]))  // the partial mode's test
+        return true;
     }
   }
   for (int k = 0; k < kDbFieldCount; ++k) {

@@ -32,6 +32,7 @@ class LineSearch {
  private:
   RowMatcher matcher_;
   std::shared_ptr<const KeywordPrefilter> prefilter_;
+  bool markAfter_ = false;  // (set before literalFirst_, by the same test)
   bool literalFirst_;
   std::array<bool, kDbFieldCount> fields_;
   bool nothing_;

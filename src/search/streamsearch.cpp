@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <limits>
 
 #include "db/dbfile.h"
@@ -16,7 +17,7 @@ namespace norvik {
 namespace {
 
 constexpr qint64 kDefaultPartBytes = qint64(1) << 20;
-constexpr qint64 kReadBlock = qint64(256) << 10;
+constexpr qint64 kReadBlock = qint64(64) << 10;
 
 }  // namespace
 
@@ -122,10 +123,22 @@ PartRead SearchPart(QFile& file, qint64 begin, qint64 end, bool last, LineSearch
     result.Ok = false;
     return result;
   }
+  // The bytes not yet searched are buffer[head, size). Before a read they are moved to the
+  // front; nothing is taken off the front of the array itself, which would make its next
+  // growth a new allocation whose pages every read faults in anew.
   buffer.resize(0);
+  buffer.reserve(kReadBlock + kReadBlock / 4);
+  qsizetype head = 0;
+  const auto live = [&] { return buffer.size() - head; };
   qint64 pos = from;
   // Appends up to want bytes to the buffer: how many came, -1 on a read error.
   const auto readBlock = [&](qint64 want) {
+    if (head > 0) {
+      const qsizetype rest = live();
+      std::memmove(buffer.data(), buffer.constData() + head, static_cast<std::size_t>(rest));
+      buffer.resize(rest);
+      head = 0;
+    }
     const qsizetype old = buffer.size();
     buffer.resize(old + want);
     const qint64 got = file.read(buffer.data() + old, want);
@@ -135,6 +148,9 @@ PartRead SearchPart(QFile& file, qint64 begin, qint64 end, bool last, LineSearch
       if (afterBlock) afterBlock();
     }
     return got;
+  };
+  const auto holdsMark = [&] {
+    return QByteArrayView(buffer.constData() + head, live()).startsWith("\xEF\xBB\xBF");
   };
   bool checkStart = begin > 0;
   bool checkMark = begin == 0;
@@ -151,67 +167,71 @@ PartRead SearchPart(QFile& file, qint64 begin, qint64 end, bool last, LineSearch
     }
     if (checkStart) {
       checkStart = false;
-      const char before = buffer[0];
-      buffer.remove(0, 1);
+      const char before = buffer[head];
+      ++head;
       if (before != '\r' && before != '\n') {
         result.Changed = true;  // begin is inside a line now
         return result;
       }
     }
     if (checkMark) {
-      if (buffer.size() < 3 && pos < end) continue;
-      if (buffer.startsWith("\xEF\xBB\xBF")) buffer.remove(0, 3);
+      if (live() < 3 && pos < end) continue;
+      if (holdsMark()) head += 3;
       checkMark = false;
     }
+    const char* data = buffer.constData();
     if (skipping) {
-      const char* hit = FindLineBreak(buffer.constData(), buffer.constData() + buffer.size());
-      if (hit == buffer.constData() + buffer.size()) {
+      const char* hit = FindLineBreak(data + head, data + buffer.size());
+      if (hit == data + buffer.size()) {
         buffer.resize(0);
+        head = 0;
         continue;
       }
-      buffer.remove(0, hit - buffer.constData() + 1);
+      head = hit - data + 1;
       skipping = false;
     }
     // Complete lines up to the last line break; the rest waits for the next block.
     qsizetype lastBreak = buffer.size() - 1;
-    while (lastBreak >= 0 && buffer[lastBreak] != '\r' && buffer[lastBreak] != '\n') --lastBreak;
-    if (lastBreak < 0) {
-      if (buffer.size() > kMaxDbLineBytes) {
+    while (lastBreak >= head && data[lastBreak] != '\r' && data[lastBreak] != '\n') --lastBreak;
+    if (lastBreak < head) {
+      if (live() > kMaxDbLineBytes) {
         buffer.resize(0);
+        head = 0;
         skipping = true;
         if (longLines != nullptr) longLines->fetch_add(1);
       }
       continue;
     }
-    SearchLines(buffer.constData(), lastBreak + 1, search, out, longLines);
-    buffer.remove(0, lastBreak + 1);
+    SearchLines(data + head, lastBreak + 1 - head, search, out, longLines);
+    head = lastBreak + 1;
   }
-  if (checkMark && buffer.startsWith("\xEF\xBB\xBF")) buffer.remove(0, 3);
-  if (skipping || buffer.isEmpty()) return result;
+  if (checkMark && holdsMark()) head += 3;
+  if (skipping || live() == 0) return result;
   if (!last) {
     result.Changed = true;  // end was a line start
     return result;
   }
   // The line the file's size cut: on to its end, or to the end of the file.
   for (;;) {
-    const qsizetype old = buffer.size();
+    const qsizetype searched = live();  // no line break in these
     const qint64 got = readBlock(kReadBlock);
     if (got < 0) {
       result.Ok = false;
       return result;
     }
     if (got == 0) break;  // the last line of the file, without a line end
-    const char* hit = FindLineBreak(buffer.constData() + old, buffer.constData() + buffer.size());
-    if (hit != buffer.constData() + buffer.size()) {
-      buffer.truncate(hit - buffer.constData());
+    const char* data = buffer.constData();
+    const char* hit = FindLineBreak(data + head + searched, data + buffer.size());
+    if (hit != data + buffer.size()) {
+      buffer.truncate(hit - data);
       break;
     }
-    if (buffer.size() > kMaxDbLineBytes) {
+    if (live() > kMaxDbLineBytes) {
       if (longLines != nullptr) longLines->fetch_add(1);
       return result;
     }
   }
-  SearchLines(buffer.constData(), buffer.size(), search, out, longLines);
+  SearchLines(buffer.constData() + head, live(), search, out, longLines);
   return result;
 }
 

@@ -104,6 +104,36 @@ char32_t WithSoundMark(char32_t letter, char32_t mark) {
   return 0;
 }
 
+std::vector<FoldSource> FoldSourcesIn(char32_t first, char32_t last) {
+  std::vector<FoldSource> list;
+  const auto marks = [&](char32_t from, char32_t folded) {
+    for (const char32_t mark : {kHalfVoiced, kHalfSemiVoiced}) {
+      if (const char32_t composed = WithSoundMark(folded, mark); composed != 0)
+        list.push_back({composed, from, mark});
+    }
+  };
+  for (char32_t cp = first; cp <= last; ++cp) {
+    // Runs that folding leaves as they are and that hold no katakana letter are stepped
+    // over whole: the surrogates, the ideographs and CJK punctuation, the Hangul syllables
+    // and the private use area (Unicode keeps the case folding of an assigned character
+    // stable, and these have none).
+    char32_t runEnd = 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) runEnd = 0xDFFF;
+    else if (cp >= 0x3001 && cp <= 0x303F) runEnd = 0x303F;
+    else if (cp >= 0x3100 && cp <= 0x9FFF) runEnd = 0x9FFF;
+    else if (cp >= 0xAC00 && cp <= 0xD7A3) runEnd = 0xD7A3;
+    else if (cp >= 0xE000 && cp <= 0xF8FF) runEnd = 0xF8FF;
+    if (runEnd != 0) {
+      cp = runEnd;
+      continue;
+    }
+    const char32_t folded = FoldCodePoint(cp);
+    if (folded != cp) list.push_back({folded, cp, 0});
+    if (IsKatakanaLetter(folded)) marks(cp, folded);
+  }
+  return list;
+}
+
 void AppendUtf8(char32_t cp, std::string& out) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));

@@ -40,6 +40,18 @@ char32_t FoldCodePoint(char32_t cp);
 // voiced (U+FF9E) or semi-voiced (U+FF9F) mark; 0 when the two stay apart.
 char32_t WithSoundMark(char32_t letter, char32_t mark);
 
+// A way of writing a character that folding turns into Target: the character From alone,
+// or From followed by the half-width sound mark Mark where Mark is not 0 (ｶ and ﾞ for ガ).
+struct FoldSource {
+  char32_t Target;
+  char32_t From;
+  char32_t Mark;
+};
+
+// Every fold source whose From lies in [first, last] and differs from its Target or has a
+// mark, in the order of From (the inverse of folding, for the search's prefilter).
+std::vector<FoldSource> FoldSourcesIn(char32_t first, char32_t last);
+
 // Appends the UTF-8 bytes of one code point.
 void AppendUtf8(char32_t cp, std::string& out);
 

@@ -170,6 +170,12 @@ TagResult<Id3v2Tag> Id3v2Reader::Read() {
   tag_.TagSize = static_cast<std::int32_t>(Syncsafe(h + 6, 4));
   tagEnd_ = kHeaderSize + tag_.TagSize;
   limit_ = std::min(tagEnd_, file_.Size());
+  // The frames end at the tag's end: new windows read no further (the audio is not wanted).
+  struct ReadAhead {
+    TagFile& file;
+    ~ReadAhead() { file.SetReadAheadEnd(-1); }
+  } readAhead{file_};
+  file_.SetReadAheadEnd(tagEnd_);
   const int major = tag_.MajorVersion;
   unsynchronisedReads_ = tag_.Unsynchronised && major != 4;
 

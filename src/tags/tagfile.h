@@ -1,6 +1,9 @@
 // One open audio file for the tag readers: reads at an offset through a small window, so
 // that detecting the tags, reading the ID3v1 trailer and walking the ID3v2 frames of one
-// file take one open and a few large reads.
+// file take one open and a few reads. A new window is read kWindowSize bytes ahead, or,
+// where a reader has said where the bytes it wants end (the ID3v2 tag's end), no further
+// than there: after a picture it steps over, the next frame header costs the few bytes
+// left in the tag, not a whole window of the audio behind it.
 //
 // Bytes past the end of the file read as zero bytes.
 #pragma once
@@ -30,6 +33,19 @@ class FolderHandle {
   std::intptr_t native_ = -1;  // its descriptor; -1 when it could not be opened
 };
 
+// What the system told of a file as it was opened, for a caller that keeps it (the
+// update's index): POSIX asks it of the open descriptor (statx), so it is the opened file's
+// own, asked before any of its tags are read; on Windows the folder listing tells it and
+// Known stays false. Times count nanoseconds since 1970-01-01 UTC.
+struct OpenedFileFacts {
+  bool Known = false;
+  std::uint64_t Device = 0;
+  std::uint64_t Node = 0;
+  std::int64_t Size = 0;
+  std::int64_t Modified = 0;
+  std::int64_t Changed = 0;
+};
+
 class TagFile {
  public:
   TagFile() = default;
@@ -47,6 +63,8 @@ class TagFile {
 
   // The file's length in bytes when it was opened.
   std::int64_t Size() const { return size_; }
+  // What the system told of the file when it was opened (see OpenedFileFacts).
+  const OpenedFileFacts& Facts() const { return facts_; }
 
   // Copies count bytes at offset into dst; bytes past the end are zero. False when the file
   // system refuses the read (dst is then unspecified).
@@ -63,20 +81,28 @@ class TagFile {
   static constexpr std::int64_t kWindowSize = 8192;
   static constexpr std::int64_t kTailSize = 128;
 
+  // New windows read ahead no further than end (but always the bytes asked for); -1: a
+  // whole window. The ID3v2 reader sets its tag's end while it walks the frames.
+  void SetReadAheadEnd(std::int64_t end) { readAheadEnd_ = end; }
+
  private:
   // The raw read of the platform; fills dst from offset, zero bytes past the end.
   bool ReadRaw(std::int64_t offset, char* dst, std::int64_t count);
   // Closes native_ (which is open) on the platform.
   void CloseNative();
-  bool Fill(std::int64_t offset);
+  // Reads a new window at offset that holds at least need bytes (need <= kWindowSize).
+  bool Fill(std::int64_t offset, std::int64_t need);
 
   // The descriptor (POSIX) or HANDLE (Windows); -1 is "none" on both.
   std::intptr_t native_ = -1;
   std::int64_t size_ = 0;
+  OpenedFileFacts facts_;
 
   // The window: the last block read, and the file's last kTailSize bytes, which the ID3v1
   // trailer and the tag detection both want.
   std::int64_t windowStart_ = -1;
+  std::int64_t windowEnd_ = -1;  // the window holds [windowStart_, windowEnd_)
+  std::int64_t readAheadEnd_ = -1;
   char window_[kWindowSize];
   char tail_[kTailSize] = {};
   bool tailLoaded_ = false;

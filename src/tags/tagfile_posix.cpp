@@ -1,4 +1,4 @@
-// TagFile on POSIX systems: open, fstat and pread on one descriptor.
+// TagFile on POSIX systems: open, statx and pread on one descriptor.
 #include <QFile>
 
 #include <cerrno>
@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "tags/tagfile.h"
@@ -28,6 +29,10 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+std::int64_t Nanoseconds(const struct statx_timestamp& t) {
+  return std::int64_t(t.tv_sec) * 1000000000 + std::int64_t(t.tv_nsec);
+}
 
 }  // namespace
 
@@ -58,13 +63,26 @@ bool TagFile::Open(const QString& path, FolderHandle* folder) {
   }
   if (fd < 0) fd = OpenRetrying(AT_FDCWD, name.constData(), kFileFlags);
   if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // One question of the descriptor: whether it is a regular file, its size, and the facts
+  // the update keeps (no second look-up of the name for them).
+  struct statx sx {};
+  int rc = 0;
+  do {
+    rc = ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT,
+                 STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &sx);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 || !S_ISREG(sx.stx_mode)) {
     ::close(fd);
     return false;
   }
   native_ = fd;
-  size_ = static_cast<std::int64_t>(st.st_size);
+  size_ = static_cast<std::int64_t>(sx.stx_size);
+  facts_.Known = true;
+  facts_.Device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+  facts_.Node = sx.stx_ino;
+  facts_.Size = size_;
+  facts_.Modified = Nanoseconds(sx.stx_mtime);
+  facts_.Changed = Nanoseconds(sx.stx_ctime);
   return true;
 }
 

@@ -106,6 +106,23 @@ TEST(CodePage, Utf8Validation) {
       {"\x82\xA0", false},             // CP932
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes.toHex().constData();
+  // Every three bytes with a lead byte of a three-byte sequence (which take a short way),
+  // alone and cut short, as the decoder reads them.
+  int wrong = 0;
+  for (int lead = 0xE0; lead <= 0xEF; ++lead) {
+    for (int second = 0; second < 256; ++second) {
+      for (int third = 0; third < 256; ++third) {
+        const unsigned char b[3] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(second),
+                                    static_cast<unsigned char>(third)};
+        char32_t cp = 0;
+        const bool valid = DecodeUtf8Sequence(b, 3, 0, cp) == 3;
+        if (IsValidUtf8(QByteArrayView(reinterpret_cast<const char*>(b), 3)) != valid) ++wrong;
+      }
+      const unsigned char cut[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(second)};
+      if (IsValidUtf8(QByteArrayView(reinterpret_cast<const char*>(cut), 2))) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
   EXPECT_EQ(FileTextToUtf8("ok"), QByteArray("ok"));
   if (kWindows) {
     // In CP932 file text is converted, not passed through.

@@ -97,6 +97,19 @@ TEST(ProgramFolderRule, PerUserFoldersOfThisPlatform) {
 #endif
 }
 
+// The executable's path comes from the system, without the application object, and names
+// the same file Qt's application object names (both resolve every link), so the program
+// folder, the settings file's name and the manual's folder are what they were.
+TEST(ProgramFolderRule, ExecutablePathIsTheApplicationsFile) {
+  const QString path = ExecutablePath();
+  ASSERT_FALSE(path.isEmpty());
+  EXPECT_TRUE(QFileInfo(path).isAbsolute()) << qPrintable(path);
+  EXPECT_FALSE(path.contains(QLatin1Char('\\'))) << "names joined by /: " << qPrintable(path);
+  const QFileInfo qt(QCoreApplication::applicationFilePath());
+  EXPECT_EQ(QFileInfo(path).canonicalFilePath(), qt.canonicalFilePath());
+  EXPECT_EQ(ExecutableBaseName(), qt.completeBaseName());
+}
+
 class OlderCopies : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "db/filestat.h"
 #include "db/recordassembly.h"
 #include "support/files.h"
 #include "support/tagbuilder.h"
@@ -72,6 +73,41 @@ TEST_F(RecordAssemblyTest, FilesThatCannotBeReadStillGetARecord) {
     EXPECT_TRUE(r.Track.isEmpty());
     EXPECT_TRUE(r.Path.isEmpty());  // the build sets it
   }
+}
+
+// What the open told of the file is what asking the file by its name tells (the update's
+// index keeps it), through a link too; a file that does not open tells nothing, and its
+// facts come from its name as before.
+TEST_F(RecordAssemblyTest, TheOpenTellsTheFactsTheNameTells) {
+  const QString path = testing::WriteTestFile(dir_.path(), u"facts.mp3"_s, V1("t") + Audio());
+  QStringList paths{path};
+  const QString link = dir_.path() + u"/link.mp3"_s;
+  if (QFile::link(path, link)) paths << link;  // not where links need rights (Windows)
+  for (const QString& p : paths) {
+    OpenedFileFacts opened;
+    bool complete = false;
+    const QByteArray line = MakeDbLine(FileEntry{p, {}}, nullptr, &complete, &opened);
+    EXPECT_FALSE(line.isEmpty());
+    EXPECT_TRUE(complete);
+    StatFolder byName, byOpen;
+    FileStat expected, got;
+    ASSERT_EQ(ReadFileStat(p, FileStat(), byName, expected),
+              FileStatOfOpened(p, FileStat(), opened, byOpen, got));
+    EXPECT_EQ(got.Volume, expected.Volume) << qPrintable(p);
+    EXPECT_EQ(got.Node, expected.Node) << qPrintable(p);
+    EXPECT_EQ(got.Size, expected.Size) << qPrintable(p);
+    EXPECT_EQ(got.Modified, expected.Modified) << qPrintable(p);
+    EXPECT_EQ(got.Changed, expected.Changed) << qPrintable(p);
+    EXPECT_EQ(got.CoarseTimes, expected.CoarseTimes) << qPrintable(p);
+  }
+  OpenedFileFacts none;
+  EXPECT_TRUE(MakeDbLine(FileEntry{dir_.path() + u"/missing.mp3"_s, {}}, nullptr, nullptr, &none)
+                  .isEmpty());
+  EXPECT_FALSE(none.Known);
+  StatFolder folder;
+  FileStat stat;
+  EXPECT_FALSE(FileStatOfOpened(dir_.path() + u"/missing.mp3"_s, FileStat(), none, folder, stat));
+  EXPECT_FALSE(stat.Known());
 }
 
 TEST_F(RecordAssemblyTest, Id3v1AloneIsTrimmed) {

@@ -1,6 +1,10 @@
 // Case, width and kana folding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "search/textfold.h"
 
 namespace norvik {
@@ -134,6 +138,43 @@ TEST(TextFold, FullWidthKanaWithAHalfWidthMarkAgreesWithCompatibilityNormalisati
 TEST(TextFold, InvalidUtf8IsCopied) {
   const QByteArray bad("A\xff\xe3\x81", 4);
   EXPECT_EQ(FoldUtf8(bad), QByteArray("a\xff\xe3\x81", 4));
+}
+
+// The inverse of folding that the search's prefilter looks for, which steps over runs it
+// knows folding leaves alone, against every code point tried one by one.
+TEST(TextFold, FoldSourcesAreEveryCodePointFoldingChangesOrComposes) {
+  for (const auto& [first, last] : {std::pair{char32_t(0), char32_t(0xFFFF)},
+                                    std::pair{char32_t(0x10000), char32_t(0x10FFFF)}}) {
+    std::vector<FoldSource> expected;
+    for (char32_t cp = first; cp <= last; ++cp) {
+      if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+      const char32_t folded = FoldCodePoint(cp);
+      if (folded != cp) expected.push_back({folded, cp, 0});
+      for (const char32_t mark : {char32_t(0xFF9E), char32_t(0xFF9F)}) {
+        if (const char32_t composed = WithSoundMark(folded, mark); composed != 0)
+          expected.push_back({composed, cp, mark});
+      }
+    }
+    const std::vector<FoldSource> got = FoldSourcesIn(first, last);
+    ASSERT_EQ(got.size(), expected.size()) << std::hex << unsigned(first);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      const unsigned from = expected[i].From;
+      EXPECT_EQ(got[i].Target, expected[i].Target) << std::hex << from;
+      EXPECT_EQ(got[i].From, expected[i].From) << std::hex << from;
+      EXPECT_EQ(got[i].Mark, expected[i].Mark) << std::hex << from;
+    }
+  }
+  // Some that must be there: Ａ and the Kelvin sign fold to ASCII, ｶ with ﾞ makes ガ.
+  const std::vector<FoldSource> plane = FoldSourcesIn(0, 0xFFFF);
+  const auto has = [&](char32_t target, char32_t from, char32_t mark) {
+    return std::any_of(plane.begin(), plane.end(), [&](const FoldSource& s) {
+      return s.Target == target && s.From == from && s.Mark == mark;
+    });
+  };
+  EXPECT_TRUE(has(U'a', 0xFF21, 0));
+  EXPECT_TRUE(has(U'k', 0x212A, 0));
+  EXPECT_TRUE(has(0x30AC, 0xFF76, 0xFF9E));
+  EXPECT_TRUE(has(0x30AC, 0x304B, 0xFF9E));  // か with ﾞ
 }
 
 }  // namespace

@@ -30,11 +30,15 @@ class TagFileTest : public ::testing::Test {
 };
 
 TEST_F(TagFileTest, ReadsGiveTheFileBytesWhereverTheyLie) {
-  // Sizes around the window and the trailer cache, reads that cross their edges.
-  for (const qsizetype size : {0, 1, 127, 128, 129, 8191, 8192, 8193, 40000}) {
+  // Sizes around the window and the trailer cache, reads that cross their edges; windows
+  // read a whole window ahead, or no further than an end given (before, inside and beyond
+  // the reads, and at the file's end), which changes what is read, never what reads give.
+  for (const qsizetype size : {0, 1, 127, 128, 129, 8191, 8192, 8193, 40000})
+  for (const qint64 readAheadEnd : {qint64(-1), qint64(0), qint64(5), qint64(8195), qint64(size)}) {
     const QByteArray content = Pattern(size);
     TagFile file;
     ASSERT_TRUE(file.Open(Write(content)));
+    file.SetReadAheadEnd(readAheadEnd);
     EXPECT_EQ(file.Size(), size);
     struct Read { qint64 offset; qint64 count; };
     const Read reads[] = {{0, 3},        {size - 128, 3}, {size - 128, 128}, {0, 10},
@@ -46,7 +50,8 @@ TEST_F(TagFileTest, ReadsGiveTheFileBytesWhereverTheyLie) {
       ASSERT_TRUE(file.ReadAt(r.offset, got.data(), r.count));
       QByteArray expected = r.offset < size ? content.mid(r.offset, r.count) : QByteArray();
       expected.append(QByteArray(r.count - expected.size(), '\0'));  // zero bytes past the end
-      EXPECT_EQ(got, expected) << "size " << size << " offset " << r.offset << " count " << r.count;
+      EXPECT_EQ(got, expected) << "size " << size << " offset " << r.offset << " count " << r.count
+                               << " read ahead to " << readAheadEnd;
     }
   }
 }
@@ -65,6 +70,18 @@ TEST_F(TagFileTest, ViewsMatchReads) {
   EXPECT_GE(view.size(), 1);
   EXPECT_LE(view.size(), TagFile::kWindowSize);
   EXPECT_EQ(view.toByteArray(), content.mid(8000, view.size()));
+  // With an end given, a new window holds what is asked and up to that end, and views past
+  // the end still hold the file's bytes.
+  file.SetReadAheadEnd(20100);
+  ASSERT_TRUE(file.View(20000, 10, view));
+  EXPECT_EQ(view.toByteArray(), content.mid(20000, 10));
+  ASSERT_TRUE(file.ViewSome(20000, 1000000, view));
+  EXPECT_EQ(view.toByteArray(), content.mid(20000, 100));
+  ASSERT_TRUE(file.View(20050, 200, view));
+  EXPECT_EQ(view.toByteArray(), content.mid(20050, 200));
+  ASSERT_TRUE(file.ViewSome(25000, 1000000, view));  // beyond the end: whole windows again
+  EXPECT_EQ(view.size(), TagFile::kWindowSize);
+  EXPECT_EQ(view.toByteArray().left(5000), content.mid(25000));
 }
 
 TEST_F(TagFileTest, MissingFilesAndFoldersDoNotOpen) {
