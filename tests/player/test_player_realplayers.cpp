@@ -21,6 +21,7 @@
 #include "support/clirun.h"
 #include "support/playerhost.h"
 #include "support/qtwait.h"
+#include "support/realplayersuite.h"
 #include "support/scriptedprompt.h"
 
 namespace norvik {
@@ -56,40 +57,15 @@ struct Clementine {
 };
 
 template <class Player>
-class RealPlayerTest : public ::testing::Test {
+class RealPlayerTest : public testing::RealPlayerSuite<RealPlayerTest<Player>> {
  protected:
+  using Base = testing::RealPlayerSuite<RealPlayerTest<Player>>;
+  using Base::host_;
+  using Base::Tracks;
+  using Base::Send;
+  using Base::Command;
+
   static void SetUpTestSuite() { host_ = Player::Host(); }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
-  void SetUp() override {
-    if (!host_->Problem().isEmpty()) GTEST_SKIP() << host_->Problem().toStdString();
-  }
-
-  // Files with the awkward names a collection has: spaces, '#', '%', Japanese letters.
-  static QStringList Tracks(const QString& folderName, const QStringList& names,
-                            double seconds = 2.0) {
-    const QString folder = host_->Folder() + QStringLiteral("/music/") + folderName;
-    QStringList paths;
-    for (const QString& name : names) {
-      const QString path = folder + QLatin1Char('/') + name;
-      if (!QFileInfo::exists(path)) {
-        EXPECT_TRUE(AudaciousHost::WriteSilentMp3(path, seconds)) << name.toStdString();
-      }
-      paths.append(path);
-    }
-    return paths;
-  }
-
-  PlayerOutcome Send(const QStringList& paths, bool append) {
-    const auto channel = MakePlayerChannelFor(host_->PlayerPath());
-    return SendToPlayer(paths, append, host_->PlayerPath(), *channel, prompt_);
-  }
-  PlayerOutcome Command(PlayerCommand c) {
-    const auto channel = MakePlayerChannelFor(host_->PlayerPath());
-    return SendPlayerCommand(c, host_->PlayerPath(), *channel, prompt_);
-  }
 
   // The player's current track is position's file: played with Strawberry's -k (counted
   // from 0), which is repeated until the player shows it (a list handed over a moment ago
@@ -104,9 +80,6 @@ class RealPlayerTest : public ::testing::Test {
         },
         20000);
   }
-
-  static inline PlayerHost* host_ = nullptr;
-  ScriptedPrompt prompt_;
 };
 
 using Players = ::testing::Types<Strawberry, Clementine>;

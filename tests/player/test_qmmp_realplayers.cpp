@@ -18,6 +18,7 @@
 #include "support/audacioushost.h"
 #include "support/playerhost.h"
 #include "support/qtwait.h"
+#include "support/realplayersuite.h"
 #include "support/scriptedprompt.h"
 
 namespace norvik {
@@ -28,8 +29,10 @@ using testing::PlayerHost;
 using testing::ScriptedPrompt;
 using testing::WaitFor;
 
-class QmmpTest : public ::testing::Test {
+class QmmpTest : public testing::RealPlayerSuite<QmmpTest> {
  protected:
+  using Base = testing::RealPlayerSuite<QmmpTest>;
+
   static void SetUpTestSuite() {
     // Qmmp keeps its one instance in /tmp/qmmp.sock.UID, whatever TMPDIR says: it gets a
     // /tmp of its own, so that its commands never reach another test's Qmmp.
@@ -46,34 +49,11 @@ class QmmpTest : public ::testing::Test {
       rc.close();
     }
   }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
-  void SetUp() override {
-    if (!host_->Problem().isEmpty()) GTEST_SKIP() << host_->Problem().toStdString();
-  }
 
   static QStringList Tracks(const QStringList& names) {
-    QStringList paths;
-    for (const QString& name : names) {
-      const QString path = host_->Folder() + QStringLiteral("/music/qmmp folder/") + name;
-      if (!QFileInfo::exists(path)) {
-        EXPECT_TRUE(AudaciousHost::WriteSilentMp3(path, 60.0));
-      }
-      paths.append(path);
-    }
-    return paths;
+    return Base::Tracks(QStringLiteral("qmmp folder"), names, 60.0);
   }
 
-  PlayerOutcome Send(const QStringList& paths, bool append) {
-    const auto channel = MakePlayerChannelFor(host_->PlayerPath());
-    return SendToPlayer(paths, append, host_->PlayerPath(), *channel, prompt_);
-  }
-  PlayerOutcome Command(PlayerCommand c) {
-    const auto channel = MakePlayerChannelFor(host_->PlayerPath());
-    return SendPlayerCommand(c, host_->PlayerPath(), *channel, prompt_);
-  }
   // The number of entries of Qmmp's playlist, as its --pl-dump of the running Qmmp prints
   // them ("1. artist - title - 0:03", one a line); -1 when it does not answer.
   static int Entries() {
@@ -94,9 +74,6 @@ class QmmpTest : public ::testing::Test {
   }
   static bool WaitForEntries(int n) { return WaitFor([n] { return Entries() == n; }, 20000); }
 
-  static bool Plays(const QString& path) {
-    return WaitFor([&] { return host_->CurrentPath() == path; });
-  }
   // Qmmp takes the files it is given a moment after the command that gave them has ended
   // (also at its start, after its MPRIS name is up), and ignores PLAY on an empty playlist:
   // PLAY is repeated until it plays path, the first of them.
@@ -114,8 +91,6 @@ class QmmpTest : public ::testing::Test {
   }
   bool PlayUntilItPlays(const QString& path) { return UntilItPlays(PlayerCommand::Play, path); }
 
-  static inline PlayerHost* host_ = nullptr;
-  ScriptedPrompt prompt_;
 };
 
 // NEW starts Qmmp with the files, ADD (-e) appends after them, a NEW to the running Qmmp

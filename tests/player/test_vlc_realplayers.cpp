@@ -17,6 +17,7 @@
 #include "support/audacioushost.h"
 #include "support/playerhost.h"
 #include "support/qtwait.h"
+#include "support/realplayersuite.h"
 #include "support/scriptedprompt.h"
 
 namespace norvik {
@@ -29,8 +30,10 @@ using testing::WaitFor;
 
 const QString kBaseName = QStringLiteral("org.mpris.MediaPlayer2.vlc");
 
-class VlcTest : public ::testing::Test {
+class VlcTest : public testing::RealPlayerSuite<VlcTest> {
  protected:
+  using Base = testing::RealPlayerSuite<VlcTest>;
+
   static void SetUpTestSuite() {
     host_ = new PlayerHost(QStringLiteral("vlc"), kBaseName + QLatin1Char('*'), QString(), QString(),
                            PlayerHost::User::Nobody);
@@ -45,42 +48,12 @@ class VlcTest : public ::testing::Test {
       rc.close();
     }
   }
-  static void TearDownTestSuite() {
-    delete host_;
-    host_ = nullptr;
-  }
-  void SetUp() override {
-    if (!host_->Problem().isEmpty()) GTEST_SKIP() << host_->Problem().toStdString();
-  }
 
   // Silent tracks long enough not to end while a test looks at them, in a folder nobody can
   // read (the host's folder is open to it).
   static QStringList Tracks(const QStringList& names) {
-    QStringList paths;
-    for (const QString& name : names) {
-      const QString path = host_->Folder() + QStringLiteral("/music/vlc folder/") + name;
-      if (!QFileInfo::exists(path)) {
-        EXPECT_TRUE(AudaciousHost::WriteSilentMp3(path, 60.0));
-      }
-      paths.append(path);
-    }
-    return paths;
+    return Base::Tracks(QStringLiteral("vlc folder"), names, 60.0);
   }
-
-  PlayerOutcome Send(const QStringList& paths, bool append) {
-    const auto channel = MakePlayerChannelFor(host_->PlayerPath());
-    return SendToPlayer(paths, append, host_->PlayerPath(), *channel, prompt_);
-  }
-  PlayerOutcome Command(PlayerCommand c) {
-    const auto channel = MakePlayerChannelFor(host_->PlayerPath());
-    return SendPlayerCommand(c, host_->PlayerPath(), *channel, prompt_);
-  }
-  static bool Plays(const QString& path) {
-    return WaitFor([&] { return host_->CurrentPath() == path; });
-  }
-
-  static inline PlayerHost* host_ = nullptr;
-  ScriptedPrompt prompt_;
 };
 
 // NEW starts VLC with the files (playing the first), ADD appends after them, every transport

@@ -1,0 +1,68 @@
+// What every suite against a real player shares: the player's host for the whole suite (the
+// suite's SetUpTestSuite makes it, it is ended after the last test), a test skipped with the
+// host's reason where the player cannot run here, silent tracks in a folder of the host's,
+// and the hand-over and the commands through the channel the program itself picks for the
+// player's path.
+#pragma once
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include "player/playerbridge.h"
+#include "support/audacioushost.h"
+#include "support/playerhost.h"
+#include "support/qtwait.h"
+#include "support/scriptedprompt.h"
+
+namespace norvik::testing {
+
+// Suite is the deriving suite, so that each suite has a host of its own.
+template <class Suite>
+class RealPlayerSuite : public ::testing::Test {
+ protected:
+  static void TearDownTestSuite() {
+    delete host_;
+    host_ = nullptr;
+  }
+  void SetUp() override {
+    if (host_ == nullptr) GTEST_SKIP() << "the suite made no player host";
+    if (!host_->Problem().isEmpty()) GTEST_SKIP() << host_->Problem().toStdString();
+  }
+
+  // Silent tracks of the given length in music/folderName of the host's folder (open to the
+  // player's user), each made once.
+  static QStringList Tracks(const QString& folderName, const QStringList& names,
+                            double seconds = 2.0) {
+    const QString folder = host_->Folder() + QStringLiteral("/music/") + folderName;
+    QStringList paths;
+    for (const QString& name : names) {
+      const QString path = folder + QLatin1Char('/') + name;
+      if (!QFileInfo::exists(path)) {
+        EXPECT_TRUE(AudaciousHost::WriteSilentMp3(path, seconds)) << name.toStdString();
+      }
+      paths.append(path);
+    }
+    return paths;
+  }
+
+  PlayerOutcome Send(const QStringList& paths, bool append) {
+    const auto channel = MakePlayerChannelFor(host_->PlayerPath());
+    return SendToPlayer(paths, append, host_->PlayerPath(), *channel, prompt_);
+  }
+  PlayerOutcome Command(PlayerCommand c) {
+    const auto channel = MakePlayerChannelFor(host_->PlayerPath());
+    return SendPlayerCommand(c, host_->PlayerPath(), *channel, prompt_);
+  }
+  // Once the player reports path as its current track.
+  static bool Plays(const QString& path) {
+    return WaitFor([&] { return host_->CurrentPath() == path; });
+  }
+
+  static inline PlayerHost* host_ = nullptr;
+  ScriptedPrompt prompt_;
+};
+
+}  // namespace norvik::testing
