@@ -41,13 +41,9 @@ class QmmpTest : public testing::RealPlayerSuite<QmmpTest> {
                            PlayerHost::Tmp::OwnMount);
     if (!host_->Problem().isEmpty()) return;
     // The MPRIS plug-in on, the null output (no sound device).
-    const QString folder = qEnvironmentVariable("HOME") + QStringLiteral("/.qmmp");
-    QDir().mkpath(folder);
-    QFile rc(folder + QStringLiteral("/qmmprc"));
-    if (rc.open(QIODevice::WriteOnly)) {
-      rc.write("[%General]\nenabled_plugins=mpris\n\n[Output]\ncurrent_plugin=null\n");
-      rc.close();
-    }
+    WritePlayerSettings(qEnvironmentVariable("HOME") + QStringLiteral("/.qmmp"),
+                        QStringLiteral("qmmprc"),
+                        "[%General]\nenabled_plugins=mpris\n\n[Output]\ncurrent_plugin=null\n");
   }
 
   static QStringList Tracks(const QStringList& names) {

@@ -40,13 +40,9 @@ class VlcTest : public testing::RealPlayerSuite<VlcTest> {
     if (!host_->Problem().isEmpty()) return;
     // The player's own settings in its private folder: no window, no sound device, nothing
     // looked up on other hosts.
-    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/vlc");
-    QDir().mkpath(folder);
-    QFile rc(folder + QStringLiteral("/vlcrc"));
-    if (rc.open(QIODevice::WriteOnly)) {
-      rc.write("intf=dummy\naout=dummy\nvout=dummy\nmetadata-network-access=0\n");
-      rc.close();
-    }
+    WritePlayerSettings(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/vlc"),
+                        QStringLiteral("vlcrc"),
+                        "intf=dummy\naout=dummy\nvout=dummy\nmetadata-network-access=0\n");
   }
 
   // Silent tracks long enough not to end while a test looks at them, in a folder nobody can

@@ -5,6 +5,7 @@
 // player's path.
 #pragma once
 
+#include <QDir>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 
 #include "player/playerbridge.h"
 #include "support/audacioushost.h"
+#include "support/files.h"
 #include "support/playerhost.h"
 #include "support/qtwait.h"
 #include "support/scriptedprompt.h"
@@ -55,6 +57,12 @@ class RealPlayerSuite : public ::testing::Test {
   PlayerOutcome Command(PlayerCommand c) {
     const auto channel = MakePlayerChannelFor(host_->PlayerPath());
     return SendPlayerCommand(c, host_->PlayerPath(), *channel, prompt_);
+  }
+  // The player's own settings file, written before its first start (folder made as needed).
+  static void WritePlayerSettings(const QString& folder, const QString& name,
+                                  const QByteArray& bytes) {
+    ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+    WriteWholeFile(folder + u'/' + name, bytes);
   }
   // Once the player reports path as its current track.
   static bool Plays(const QString& path) {
