@@ -113,6 +113,24 @@ bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
   return !cancel.Cancelled();
 }
 
+bool KeptLines::AllInPlace(const std::vector<FileEntry>& files) const {
+  // The index's lines tile the old database (OldIndex::Load checked): the kept lines, one
+  // after the other from its start, as many as it holds, are all of it.
+  std::uint64_t next = 0;
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const HeldEntry* e = Entry(i);
+    if (e == nullptr) {
+      if (!files[i].Path.isEmpty()) return false;  // read: its line may differ
+      continue;
+    }
+    if (e->LineOffset() != next) return false;
+    next += e->LineBytes;
+    ++lines;
+  }
+  return lines == old_.Entries();
+}
+
 std::size_t KeptLines::Take(std::size_t index, std::size_t most, QByteArray& out,
                              IndexWriter* next) {
   constexpr qint64 kBlock = qint64(64) << 10;
