@@ -23,6 +23,7 @@
 #include "db/dbtexts.h"
 #include "db/dbindex.h"
 #include "db/eventpacer.h"
+#include "db/linekeeper.h"
 #include "db/pausepoint.h"
 #include "db/recordpipeline.h"
 #include "db/writeback.h"
@@ -450,6 +451,9 @@ class BuildRun {
   }
 
   BuildOutcome Completed() {
+    // An update's list still holds the paths of the files whose lines were copied (a full
+    // build's workers have let go of each path as they went).
+    if (old_) ReleasePaths(files_, workers_);
     tally_.Lines = tally_.Kept + lines_;
     if (settings_.Tally != nullptr) *settings_.Tally = tally_;
     const BuildOutcome outcome = Finish(BuildOutcome::Completed);

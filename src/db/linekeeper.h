@@ -49,6 +49,11 @@ class LineKeeper {
                   LineFacts& facts) const;
 };
 
+// Lets go of the paths files still holds (an update's list keeps those of the files whose
+// lines were copied), on up to threads threads: freeing 200,000 of them, which the walk's
+// threads made, takes one thread about 10 ms.
+void ReleasePaths(std::vector<FileEntry>& files, int threads);
+
 // Which files of a walked list keep their old line, and those lines.
 class KeptLines {
  public:
