@@ -18,10 +18,11 @@ namespace {
 constexpr std::size_t kChunk = 256;
 
 // The old index's entry for entry when its line can be copied; null otherwise. database is
-// the worker's reader of the old database, opened at the first line it has to look at.
+// the worker's reader of the old database, opened at the first line it has to look at;
+// tailBytes the worker's buffer for a line's end.
 const HeldEntry* Match(const OldIndex& old, const FileEntry& entry,
                         const FolderUnchanged& unchanged, StatFolder& folder, TagFile& database,
-                        bool& databaseTried) {
+                        bool& databaseTried, QByteArray& tailBytes) {
   FileStat stat;
   if (!ReadCurrentFileStat(entry.Path, entry.Stat, unchanged, folder, stat) || !old.MayKeep(stat))
     return nullptr;
@@ -41,11 +42,12 @@ const HeldEntry* Match(const OldIndex& old, const FileEntry& entry,
     // The stored path is the file's own: "<TAB><path field><CR><LF>" ends the line (no
     // field holds a TAB, so that TAB is the line's last).
     const qsizetype tail = pathField.size() + 3;
-    QByteArray bytes(tail, Qt::Uninitialized);
-    if (!database.ReadAt(std::int64_t(e->LineOffset() + e->LineBytes) - tail, bytes.data(), tail))
+    tailBytes.resize(tail);
+    if (!database.ReadAt(std::int64_t(e->LineOffset() + e->LineBytes) - tail, tailBytes.data(),
+                         tail))
       return nullptr;
-    if (bytes.at(0) == '\t' && bytes.endsWith("\r\n") &&
-        QByteArrayView(bytes).sliced(1, pathField.size()) == pathField) {
+    if (tailBytes.at(0) == '\t' && tailBytes.endsWith("\r\n") &&
+        QByteArrayView(tailBytes).sliced(1, pathField.size()) == pathField) {
       return e;
     }
   }
@@ -106,6 +108,7 @@ bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
     StatFolder Folder;
     TagFile Database;
     bool DatabaseTried = false;
+    QByteArray TailBytes;
   };
   RunnerOptions options;
   options.Workers = std::max(1, workers);
@@ -119,7 +122,8 @@ bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
           for (std::size_t i = chunk * kChunk; i < end; ++i) {
             if (files[i].Path.isEmpty()) continue;
             const HeldEntry* e = Match(old_, files[i], unchanged, reader->Folder,
-                                       reader->Database, reader->DatabaseTried);
+                                       reader->Database, reader->DatabaseTried,
+                                       reader->TailBytes);
             if (e == nullptr) continue;
             kept_[i] = std::uint32_t(e - old_.Data()) + 1;
           }
