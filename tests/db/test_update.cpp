@@ -29,6 +29,7 @@
 #include "db/buildcancel.h"
 #include "db/dbindex.h"
 #include "db/filestat.h"
+#include "db/linekeeper.h"
 #include "support/files.h"
 #include "support/tagbuilder.h"
 #include "support/fileclock.h"
@@ -866,6 +867,25 @@ TEST_F(Update, AnUpdateWithNothingChangedWritesNothingAndOneChangeRewritesBoth) 
     EXPECT_EQ(tally.Read, 1) << i;
     EXPECT_FALSE(FileState::Of(db_).LeftAlone(database)) << i;
     EXPECT_FALSE(FileState::Of(index).LeftAlone(indexed)) << i;
+  }
+}
+
+TEST(UpdateList, ReleasePathsEmptiesEveryEntryInEveryPart) {
+  // Sizes around the part boundaries (parts of at least 8,192 entries, at most 8 of them).
+  const struct {
+    std::size_t entries;
+    int threads;
+  } cases[] = {{0, 4}, {1, 1}, {8191, 8}, {8193, 8}, {16384, 2}, {50001, 3}, {70000, 8},
+               {70000, 0}, {70001, 16}};
+  for (const auto& c : cases) {
+    std::vector<FileEntry> files(c.entries);
+    for (std::size_t i = 0; i < c.entries; ++i)
+      files[i].Path = QStringLiteral("/m/f%1.mp3").arg(i);
+    ReleasePaths(files, c.threads);
+    ASSERT_EQ(files.size(), c.entries);
+    const auto left = std::count_if(files.begin(), files.end(),
+                                    [](const FileEntry& e) { return !e.Path.isNull(); });
+    EXPECT_EQ(left, 0) << c.entries << " entries on " << c.threads << " threads";
   }
 }
 
