@@ -81,13 +81,14 @@ using bench::DropPageCache;
 using bench::HiddenWindow;
 using bench::SilentPrompt;
 
-// The tree's files as the build walks it, with folders listed ahead on threads threads.
+// The tree's files as the build walks it, with folders listed ahead on threads threads
+// (1: the walk alone, on its own thread).
 std::vector<QByteArray> ListFiles(const QString& root, int threads = 1) {
   auto lister = MakePlatformLister();
   NullProgressView view;
   WalkContext context{*lister, view, nullptr, nullptr};
   context.ReadModified = false;  // as the build walks
-  context.ListingThreads = threads;
+  context.ListingThreads = threads > 1 ? threads : 0;
   context.MakeLister = MakePlatformLister;
   std::vector<FileEntry> files;
   GetFileList(root, files, {TrackExtension()}, SubFolderState::Ticked, context);
