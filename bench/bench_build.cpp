@@ -568,7 +568,8 @@ int main(int argc, char** argv) {
 #endif
   // What the writer's thread spends per file outside the tags: the look at the clock, an
   // event pass with the label when one is due (the window stays usable and Cancel is
-  // seen), and the walk before the tag phase. Against one pass per file, as before.
+  // seen), and the walk (which a full build now overlaps with the reading: an upper
+  // bound). Against one pass per file, as before.
   const auto passTime = [&](int intervalMs) {
     EventPacer pacer(intervalMs);
     QElapsedTimer passes;
