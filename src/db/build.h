@@ -122,10 +122,10 @@ enum class BuildOutcome {
 // Cancel prompt, and cost nothing next to one pass per file (about a microsecond each).
 inline constexpr int kBuildEventIntervalMs = 10;
 
-// How many files a full build's walk may have found ahead of the lines written before the
-// build writes lines while the walk goes on: more than the tag workers' window holds on
-// the cores of a desktop machine (four batches of 128 for each of 15 workers), so that
-// they always have files to read.
+// How many files found by a full build's walk may wait for their lines before the build
+// writes lines while the walk goes on: more than the tag workers' window holds on the
+// cores of a desktop machine (four batches of 128 for each of 15 workers), so that they
+// always have files to read. A tree of fewer files has every line written after the walk.
 inline constexpr std::size_t kBuildWalkLead = 8192;
 
 // What a completed build did.
