@@ -21,12 +21,16 @@ int RecordPipeline::DefaultWorkers() {
 }
 
 RecordPipeline::RecordPipeline(int workers, std::size_t window, const LineKeeper* keeper)
-    : keeper_(keeper) {
+    : keeper_(keeper), workers_(workers), window_(window) {
   filling_.reserve(kBatch);
-  if (workers <= 1) return;
+}
+
+bool RecordPipeline::HasWorkers() const { return workers_ > 1; }
+
+void RecordPipeline::StartWorkers() {
   RunnerOptions options;
-  options.Workers = WorkerCount(WorkerRule{.Asked = workers});
-  options.Window = std::max((window + kBatch - 1) / kBatch, 4 * std::size_t(options.Workers));
+  options.Workers = WorkerCount(WorkerRule{.Asked = workers_});
+  options.Window = std::max((window_ + kBatch - 1) / kBatch, 4 * std::size_t(options.Workers));
   // Every worker opens and closes a file for each entry: with a table of its own it does
   // not wait for the others' opens and closes. It uses no descriptor but its own.
   options.FirstOnThread = [] { UseOwnDescriptorTable(); };
@@ -79,7 +83,9 @@ void RecordPipeline::EndFilling() {
 }
 
 void RecordPipeline::HandOut() {
-  if (!runner_) return;
+  if (!HasWorkers() || full_.empty()) return;
+  // The workers start with the first batch: a list without files starts none.
+  if (!runner_) StartWorkers();
   while (!full_.empty()) {
     // The place's entries of its batch before go to Done, for its worker to free.
     const std::size_t ticket = runner_->Submit([this](Batch& place) {
@@ -107,7 +113,7 @@ void RecordPipeline::Close() {
 }
 
 void RecordPipeline::NextBatch() {
-  if (!runner_) {
+  if (!HasWorkers()) {
     // Taken whole, so freed here; the next batch is the oldest full one, or the one being
     // filled.
     if (full_.empty()) EndFilling();
@@ -133,7 +139,7 @@ FileEntry& RecordPipeline::TakeNext(QByteArray& out, LineFacts* facts) {
   const std::size_t k = heldNext_++;
   ++taken_;
   FileEntry& entry = held_->Entries[k];
-  if (!runner_) {
+  if (!HasWorkers()) {
     LineFacts own;
     out += MakeLine(entry, callerFolder_, callerKeep_, facts != nullptr ? *facts : own);
     return entry;

@@ -39,8 +39,8 @@ namespace norvik {
 
 class RecordPipeline {
  public:
-  // Starts workers threads (workers <= 1: none; each line is then made on the caller's
-  // thread when it is taken). At most window lines (rounded up to whole batches, and at
+  // Works on workers threads, started with the first full batch (workers <= 1: none; each
+  // line is then made on the caller's thread when it is taken). At most window lines (rounded up to whole batches, and at
   // least four batches per worker) wait made and not yet taken. With keeper, each line is
   // made by it and comes with the facts of its file (what the update index needs).
   RecordPipeline(int workers, std::size_t window, const LineKeeper* keeper = nullptr);
@@ -93,6 +93,8 @@ class RecordPipeline {
   };
   using Entries = std::vector<FileEntry>;
 
+  bool HasWorkers() const;
+  void StartWorkers();
   // The work of one worker thread, with its handles.
   ParallelRunner<Batch>::Work MakeWork();
   // The line of entry on the calling thread, with that thread's handles.
@@ -106,6 +108,8 @@ class RecordPipeline {
   void NextBatch();
 
   const LineKeeper* keeper_;
+  const int workers_;
+  const std::size_t window_;
   Entries filling_;           // the batch being filled
   std::deque<Entries> full_;  // full batches not handed out yet
   std::size_t added_ = 0;
