@@ -81,13 +81,14 @@ using bench::DropPageCache;
 using bench::HiddenWindow;
 using bench::SilentPrompt;
 
-// The tree's files as the build walks it, with folders listed ahead on threads threads.
+// The tree's files as the build walks it, with folders listed ahead on threads threads
+// (1: the walk alone, on its own thread).
 std::vector<QByteArray> ListFiles(const QString& root, int threads = 1) {
   auto lister = MakePlatformLister();
   NullProgressView view;
   WalkContext context{*lister, view, nullptr, nullptr};
   context.ReadModified = false;  // as the build walks
-  context.ListingThreads = threads;
+  context.ListingThreads = threads > 1 ? threads : 0;
   context.MakeLister = MakePlatformLister;
   std::vector<FileEntry> files;
   GetFileList(root, files, {TrackExtension()}, SubFolderState::Ticked, context);
@@ -567,7 +568,8 @@ int main(int argc, char** argv) {
 #endif
   // What the writer's thread spends per file outside the tags: the look at the clock, an
   // event pass with the label when one is due (the window stays usable and Cancel is
-  // seen), and the walk before the tag phase. Against one pass per file, as before.
+  // seen), and the walk (which a full build now overlaps with the reading: an upper
+  // bound). Against one pass per file, as before.
   const auto passTime = [&](int intervalMs) {
     EventPacer pacer(intervalMs);
     QElapsedTimer passes;

@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,12 +66,17 @@ class IndexLoading {
  public:
   IndexLoading(const QString& databasePath, const IndexScope& scope, const CancelToken& cancel)
       : thread_(1,
-                [databasePath, scope, &cancel] {
-                  return [databasePath, scope, &cancel](std::size_t, std::unique_ptr<OldIndex>& index) {
+                [this, databasePath, scope, &cancel] {
+                  return [this, databasePath, scope, &cancel](std::size_t,
+                                                               std::unique_ptr<OldIndex>& index) {
                     index = OldIndex::Load(databasePath, scope, &cancel);
+                    loaded_.store(true, std::memory_order_release);
                   };
                 },
                 Background()) {}
+
+  // Whether Take would return at once.
+  bool Ready() const { return loaded_.load(std::memory_order_acquire); }
 
   // The index, once loaded; null when it cannot be used (or the cancel token stopped the
   // load). Lets events run meanwhile, at the build's pace, so that the window stays usable
@@ -89,7 +95,8 @@ class IndexLoading {
     options.Workers = 1;
     return options;
   }
-  ParallelRunner<std::unique_ptr<OldIndex>> thread_;
+  std::atomic<bool> loaded_{false};
+  ParallelRunner<std::unique_ptr<OldIndex>> thread_;  // last: its thread uses the rest
 };
 
 // Whether name is one QSaveFile gives the temporary file of database: the database's name,
@@ -222,7 +229,7 @@ class BuildRun {
 
   BuildOutcome Run() {
     if (const std::optional<BuildOutcome> stopped = Walk()) return *stopped;
-    if (!OpenDatabase()) return BuildOutcome::OpenFailed;
+    if (!database_.isOpen() && !OpenDatabase()) return BuildOutcome::OpenFailed;
     PausePoint("tags");
     if (const std::optional<BuildOutcome> stopped = ReadTags()) return *stopped;
     return Commit();
@@ -237,13 +244,13 @@ class BuildRun {
   }
 
   // Begins the new index, loads the old one meanwhile and walks the tree; the outcome when
-  // the build stops there.
+  // the build stops there. A full build hands each folder's files on to the tag workers as
+  // soon as the walk has taken the folder (FolderTaken).
   std::optional<BuildOutcome> Walk() {
     // The new index is begun before the walk: the time of its temporary file, earlier than
     // every file's facts are taken, is the one the next update compares against.
     indexing_ = index_.Open(settings_.DatabasePath, scope_);
-    std::optional<IndexLoading> loading;
-    if (!settings_.Full) loading.emplace(settings_.DatabasePath, scope_, cancel_);
+    if (!settings_.Full) loading_.emplace(settings_.DatabasePath, scope_, cancel_);
 
     view_.SetCaption(dbtexts::WalkCaption());
     view_.SetProgress(0, 0);
@@ -252,32 +259,82 @@ class BuildRun {
     walk_.ReadModified = false;  // nothing of the build uses it, and it costs a call per file
     walk_.Cancel = &cancel_;
     if (settings_.Lister == nullptr) {
-      // Folders are listed ahead on as many threads as the tag phase reads on.
-      walk_.ListingThreads = workers_;
+      // An update walks before it reads: its folders are listed ahead on as many threads as
+      // the tag phase reads on. A full build reads while it walks, and the tag workers take
+      // the cores: a quarter as many threads list fast enough for them (a thread lists
+      // several times as many files as one reads), and with one worker a thread of its own
+      // lists while the build's thread reads.
+      const bool readsWhileWalking =
+          settings_.Full || !QFileInfo::exists(IndexPathFor(settings_.DatabasePath));
+      walk_.ListingThreads = readsWhileWalking ? (workers_ + 3) / 4 : workers_;
       walk_.MakeLister = MakePlatformLister;
     }
+    walk_.OnFolderTaken = [this](std::size_t first, std::size_t end) { FolderTaken(first, end); };
     const QStringList extensions{TrackExtension()};
     GetFileList(settings_.Folder, files_, extensions, settings_.SubFolders, walk_);
     if (walk_.Terminated) {
-      index_.Discard();
+      DiscardWritten();
       if (settings_.Terminate) settings_.Terminate();
       else EndProgramNow();
       return Finish(BuildOutcome::Terminated);
     }
     walk_.Entered = {};
-    if (cancel_.Cancelled()) return Finish(BuildOutcome::CancelledInWalk);
-    old_ = loading ? loading->Take(settings_.ProcessEvents) : nullptr;
-    if (cancel_.Cancelled()) return Finish(BuildOutcome::CancelledInWalk);
+    if (failedInWalk_) return EndTags(BuildOutcome::WriteFailed);  // its box was shown
+    if (cancel_.Cancelled()) return EndTags(BuildOutcome::CancelledInWalk);
+    if (loading_) old_ = loading_->Take(settings_.ProcessEvents);
+    loading_.reset();
+    if (cancel_.Cancelled()) return EndTags(BuildOutcome::CancelledInWalk);
     return std::nullopt;
+  }
+
+  // After each folder the walk has taken: in a full build its files go to the tag workers,
+  // and while more than WalkLead files wait for their lines the oldest lines are written
+  // (the walk's caption and labels stay; each file still has its event pass at the build's
+  // pace). Whether the build is an update is known once the old index is loaded: until
+  // then the files stay in the list.
+  void FolderTaken(std::size_t, std::size_t) {
+    if (!records_) {
+      if (!streaming_) return;
+      if (loading_) {
+        if (!loading_->Ready()) return;
+        old_ = loading_->Take(settings_.ProcessEvents);
+        loading_.reset();
+      }
+      // An update decides after the walk which files keep their lines; a database that
+      // cannot be opened is said after the walk, as without a walk going on.
+      if (old_ || !OpenQuietly()) {
+        streaming_ = false;
+        return;
+      }
+      StartPipeline();
+    }
+    records_->Add(files_, 0, files_.size());
+    files_.clear();
+    while (records_->Added() - records_->Taken() > settings_.WalkLead) {
+      if (cancel_.Cancelled()) return;  // the walk stops at its next folder
+      AddReadLine();
+      if (pacer_.Due()) {
+        if (settings_.ProcessEvents) settings_.ProcessEvents();
+        pacer_.Passed();
+        flushNext_ = true;
+      }
+      if (filled_ >= kBatchSize && !WriteFilledBatch()) {
+        failedInWalk_ = true;
+        walk_.Stop = true;
+        return;
+      }
+    }
+  }
+
+  void StartPipeline() {
+    records_.emplace(workers_, RecordPipeline::kDefaultWindow, indexing_ ? &keeper_ : nullptr);
   }
 
   // The new database goes to a temporary file beside the old one, which it replaces only
   // when complete. Anything but a regular file there (a folder, a device, a FIFO) is never
   // replaced. False, with the box shown, when it cannot be opened.
   bool OpenDatabase() {
-    database_.setDirectWriteFallback(false);
-    if (CheckDatabasePlace(settings_.DatabasePath) != DatabasePlaceProblem::None ||
-        !database_.open(QIODevice::WriteOnly)) {
+    if (!OpenQuietly()) {
       files_ = {};
       view_.Hide();
       prompt_.ShowMessage(dbtexts::OpenFailedMessage());
@@ -287,13 +344,27 @@ class BuildRun {
     return true;
   }
 
-  // Whatever ends the tag phase before its end discards the temporary file; the window is
-  // hidden after that.
-  BuildOutcome EndTags(BuildOutcome outcome) {
+  // The same without the box.
+  bool OpenQuietly() {
+    database_.setDirectWriteFallback(false);
+    return CheckDatabasePlace(settings_.DatabasePath) == DatabasePlaceProblem::None &&
+           database_.open(QIODevice::WriteOnly);
+  }
+
+  // The tag workers stop and the temporary files go; the old database and index stay.
+  void DiscardWritten() {
     records_.reset();
     index_.Discard();
-    database_.cancelWriting();
-    database_.commit();  // after cancelWriting: removes the temporary file, keeps the old one
+    if (database_.isOpen()) {
+      database_.cancelWriting();
+      database_.commit();  // after cancelWriting: removes the temporary file, keeps the old one
+    }
+  }
+
+  // Whatever ends the build before its end (in the walk too, once lines are written)
+  // discards the temporary file; the window is hidden after that.
+  BuildOutcome EndTags(BuildOutcome outcome) {
+    DiscardWritten();
     return Finish(outcome);
   }
 
@@ -307,6 +378,13 @@ class BuildRun {
     writeBack_.Written(database_.handle(), database_.pos() - database_.bytesToWrite());
     if (settings_.OnBytesWritten && !batch_.isEmpty()) settings_.OnBytesWritten(batch_);
     batch_.resize(0);
+    return true;
+  }
+  // The full batch, flushed after an event pass.
+  bool WriteFilledBatch() {
+    if (!WriteBatch(flushNext_)) return false;
+    flushNext_ = false;
+    filled_ = 0;
     return true;
   }
 
@@ -342,30 +420,33 @@ class BuildRun {
         if (kept_->Entry(i) == nullptr) toRead_.push_back(files_[i]);
       }
     }
-    records_.emplace(old_ ? toRead_ : files_, workers_, RecordPipeline::kDefaultWindow,
-                     indexing_ ? &keeper_ : nullptr);
+    // A full build's files are the pipeline's (those of the folders taken before it began
+    // too), and some of its lines may be written already; an update's are its own list.
+    if (!records_) StartPipeline();
+    if (old_) {
+      records_->Add(toRead_, 0, toRead_.size());
+    } else {
+      records_->Add(files_, 0, files_.size());
+      files_ = {};
+    }
+    records_->Close();
     tally_.Updated = old_ != nullptr;
-    const qint64 count = static_cast<qint64>(files_.size());
-    EventPacer pacer(settings_.EventIntervalMs);
-    for (qint64 j = 0; j < count; ++j) {
+    const qint64 count = static_cast<qint64>(old_ ? files_.size() : records_->Added());
+    for (qint64 j = old_ ? 0 : qint64(records_->Taken()); j < count; ++j) {
       // Kept lines that follow one another come in one copy, unless every file has its
       // event pass.
-      const std::size_t most = pacer.EveryItem() ? 1 : std::size_t(count - j);
+      const std::size_t most = pacer_.EveryItem() ? 1 : std::size_t(count - j);
       if (const std::optional<BuildOutcome> stopped = TakeLines(j, most)) return stopped;
-      if (pacer.Due()) {
-        // The label names the file last read (in a full build, every file); the bar counts
-        // copied lines too.
+      if (pacer_.Due()) {
+        // The label names the file last read (in a full build, every file the walk has not
+        // seen written); the bar counts copied lines, and lines written during the walk, too.
         if (!reading_.isEmpty()) view_.SetLabel(reading_ + suffix_);
         view_.SetProgress(j + 1, count);
         if (settings_.ProcessEvents) settings_.ProcessEvents();
-        pacer.Passed();
+        pacer_.Passed();
         flushNext_ = true;
       }
-      if (filled_ >= kBatchSize) {
-        if (!WriteBatch(flushNext_)) return EndTags(BuildOutcome::WriteFailed);
-        flushNext_ = false;
-        filled_ = 0;
-      }
+      if (filled_ >= kBatchSize && !WriteFilledBatch()) return EndTags(BuildOutcome::WriteFailed);
     }
     // The final partial batch, flushed. A failure here is a failed build as much as one in
     // the loop.
@@ -378,14 +459,18 @@ class BuildRun {
     return std::nullopt;
   }
 
-  // Adds the line of list entry j to the batch, copied or read, and when it is copied the
-  // copied lines of up to most - 1 entries after it whose old lines follow it in the old
-  // database (j then is the last one's); the outcome when the build stops there.
+  // Adds the line of file j to the batch, copied or read, and when it is copied the copied
+  // lines of up to most - 1 entries after it whose old lines follow it in the old database
+  // (j then is the last one's); the outcome when the build stops there.
   std::optional<BuildOutcome> TakeLines(qint64& j, std::size_t most) {
+    if (cancel_.Cancelled()) return EndTags(BuildOutcome::CancelledInTags);  // unwritten records drop
+    if (!old_) {
+      AddReadLine();
+      return std::nullopt;
+    }
     FileEntry& entry = files_[static_cast<std::size_t>(j)];
     const HeldEntry* keptEntry = kept_ ? kept_->Entry(static_cast<std::size_t>(j)) : nullptr;
     if (entry.Path.isEmpty() && keptEntry == nullptr) return std::nullopt;
-    if (cancel_.Cancelled()) return EndTags(BuildOutcome::CancelledInTags);  // unwritten records drop
     if (keptEntry != nullptr) {
       // Read a moment ago when it was decided on: failing now, the old database is no
       // longer readable, and nothing is replaced.
@@ -400,26 +485,32 @@ class BuildRun {
       j += qint64(run) - 1;
       return std::nullopt;
     }
+    AddReadLine();
+    // An update's list is the writer's own (the pipeline reads a copy): it keeps nothing of
+    // a file whose line is made.
+    entry = FileEntry();
+    return std::nullopt;
+  }
+
+  // Adds the pipeline's next line to the batch, with its entry in the new index; a file
+  // that gave none is reported.
+  void AddReadLine() {
     LineFacts facts;
     const qsizetype before = batch_.size();
-    // In a full build the entry is the pipeline's once the next line is taken; a worker
-    // empties it later.
-    records_->TakeInto(old_ ? nextRead_++ : static_cast<std::size_t>(j), batch_, &facts);
+    // The entry is the pipeline's; a worker frees it later.
+    FileEntry& entry = records_->TakeNext(batch_, &facts);
     ++tally_.Read;
     reading_ = entry.Path;
     if (batch_.size() == before) {
       // It vanished or could not be read since the walk: no row of empty fields for it.
-      walk_.Skipped.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
+      if (!entry.Path.isEmpty())
+        unreadable_.push_back(SkippedName{std::move(entry.Path), UnusableReason::Unreadable});
     } else {
       if (indexing_)
         index_.Add(facts.Stat, facts.Reusable, batch_.size() - before, facts.PathBytes);
       ++filled_;
       ++lines_;
     }
-    // An update's list is the writer's own (the pipeline reads a copy): it keeps nothing of
-    // a file whose line is made.
-    if (old_) entry = FileEntry();
-    return std::nullopt;
   }
 
   // Flushed, synced to the disk and renamed over the old database, then the index; the
@@ -463,7 +554,9 @@ class BuildRun {
 
   // What had to be left out: the walk's names, then the files that could not be read.
   void ReportSkipped() {
-    const std::vector<SkippedName>& left = walk_.Skipped;
+    std::vector<SkippedName>& left = walk_.Skipped;
+    left.insert(left.end(), std::make_move_iterator(unreadable_.begin()),
+                std::make_move_iterator(unreadable_.end()));
     if (left.empty()) return;
     if (settings_.OnSkippedNames) settings_.OnSkippedNames(left);
     else prompt_.ShowMessage(SkippedNamesMessage(left), QString(), PromptButtons::Ok,
@@ -483,6 +576,11 @@ class BuildRun {
   bool indexing_ = false;
   std::vector<FileEntry> files_;
   std::unique_ptr<OldIndex> old_;  // the last build's index, when an update can use it
+  std::optional<IndexLoading> loading_;  // while the walk runs
+  // Whether the walk's folders may still go to the tag workers as they are taken (a full
+  // build, once the index is known to be of no use).
+  bool streaming_ = true;
+  bool failedInWalk_ = false;  // a write failed while the walk went on
   // The workers have descriptor tables of their own, so they end (records_ is the last
   // member) before the temporary file and the lock are closed.
   QSaveFile database_;
@@ -490,10 +588,11 @@ class BuildRun {
   std::vector<FileEntry> toRead_;  // an update's files whose tags are read, in list order
   const LineKeeper keeper_{};
   std::optional<KeptLines> kept_;
-  std::size_t nextRead_ = 0;  // an update's next index in toRead_
+  std::vector<SkippedName> unreadable_;  // files whose lines could not be made, in list order
   BuildTally tally_;
   qint64 lines_ = 0;         // lines made from tags read
   bool unchanged_ = false;   // an update that keeps every line in its place writes nothing
+  EventPacer pacer_{settings_.EventIntervalMs};  // the build's event passes after the walk's
   QString reading_;  // the last file whose tags were read, which the label names
   const QString suffix_ = dbtexts::TagLabelSuffix();
   // The batch: the lines of ten records one after the other, as WriteDbBatch would write

@@ -14,6 +14,13 @@
 // own while the walk runs. In the tag phase the label names the files being read; the bar
 // counts every file.
 //
+// A full build (no usable index) does not wait for the walk's end: the files of each folder
+// the walk has taken go to the tag workers at once, and once more than WalkLead files wait
+// for their lines, the oldest lines are written while the walk goes on (the walk's caption
+// and labels stay; the bar, counting every file, begins once the walk has found them all).
+// With one worker the walk lists its folders on a thread of its own meanwhile, and the
+// build's thread reads the tags. Either way the database is the same.
+//
 // How the main window uses it:
 //
 //   BuildSettings s;
@@ -64,6 +71,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -116,6 +124,12 @@ enum class BuildOutcome {
 // Cancel prompt, and cost nothing next to one pass per file (about a microsecond each).
 inline constexpr int kBuildEventIntervalMs = 10;
 
+// How many files found by a full build's walk may wait for their lines before the build
+// writes lines while the walk goes on: more than the tag workers' window holds on the
+// cores of a desktop machine (four batches of 128 for each of 15 workers), so that they
+// always have files to read. A tree of fewer files has every line written after the walk.
+inline constexpr std::size_t kBuildWalkLead = 8192;
+
 // What a completed build did.
 struct BuildTally {
   qint64 Read = 0;       // files whose tags were read
@@ -149,6 +163,8 @@ struct BuildSettings {
   int Workers = 0;
   // The least time between two event passes of the tag phase; 0: one for every file.
   int EventIntervalMs = kBuildEventIntervalMs;
+  // How many found files may wait for their lines while the walk goes on (see the top).
+  std::size_t WalkLead = kBuildWalkLead;
   // Reads the tags of every file, whatever the index says (norvik-cli build --full).
   bool Full = false;
   // Filled by a completed build (left as it was otherwise).

@@ -312,7 +312,7 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
   const std::size_t foldersAhead =
       static_cast<std::size_t>(std::max(context.ListingThreads, 1)) * kFoldersAheadPerThread;
   std::unique_ptr<ListingAhead> ahead;
-  if (context.ListingThreads > 1 && context.MakeLister && subFolders != SubFolderState::Clear) {
+  if (context.ListingThreads >= 1 && context.MakeLister && subFolders != SubFolderState::Clear) {
     ahead = std::make_unique<ListingAhead>(context.ListingThreads, foldersAhead * kAskedPerFolderAhead,
                                            context.MakeLister, extensions, subFolders,
                                            context.ReadModified);
@@ -360,8 +360,10 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
                                       context.ReadModified);
       const std::size_t before = files.size();
       result = TakeListing(listing, current.Path, files, context, found);
-      if (result == FolderResult::Listed && context.OnFolderTaken)
+      if (result == FolderResult::Listed && context.OnFolderTaken) {
         context.OnFolderTaken(before, files.size());
+        if (context.Stop) return 0;
+      }
     }
     if (result == FolderResult::Terminated) return 0;
     if (first && result == FolderResult::Stopped) return 0;

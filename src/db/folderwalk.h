@@ -85,11 +85,13 @@ struct WalkContext {
   // Whether each file's last-modified time is read (a stat call per file). The build
   // uses nothing of it.
   bool ReadModified = true;
-  // With 2 or more and MakeLister set, folders are listed ahead of the walk on that many
-  // threads (a parallel runner's), each with a lister of its own, while the walk keeps its
-  // order, its labels and event passes, its questions (asked when the walk reaches the
-  // folder) and its results; a folder the runner's window has no room for is listed when
-  // the walk reaches it. Otherwise Lister lists every folder when the walk reaches it.
+  // With 1 or more and MakeLister set, folders are listed ahead of the walk on that many
+  // threads besides the walk's own (a parallel runner's), each with a lister of its own,
+  // while the walk keeps its order, its labels and event passes, its questions (asked when
+  // the walk reaches the folder) and its results; a folder the runner's window has no room
+  // for is listed when the walk reaches it. Otherwise Lister lists every folder when the
+  // walk reaches it. One thread is enough where the walk's own thread has other work
+  // between folders (the build reads tags there).
   int ListingThreads = 0;
   std::function<std::unique_ptr<FolderLister>()> MakeLister = {};
   // The operation's cancel request (the build's), read after each event pass; null: none.
@@ -103,8 +105,13 @@ struct WalkContext {
   // another: together they cover every file the walk appended, unless a Terminate answer
   // ended it part way through a folder (that folder is not announced). A folder left out
   // (cancel, not listable, entered before) is not announced. The list may grow after the
-  // call, so indexes are given, never references; the hook must not change the list.
+  // call, so indexes are given, never references. The hook may take entries out of the
+  // list, even empty it (the build hands them on to its tag workers): the next folder's
+  // files are appended to what it left, and the walk's result is the list's final size.
   std::function<void(std::size_t first, std::size_t end)> OnFolderTaken = {};
+  // Set by OnFolderTaken to end the walk after that folder (the build could not write its
+  // lines): GetFileList returns 0 at once, naming no other folder.
+  bool Stop = false;
 };
 
 // Appends to files every file under folder whose name ends with one of extensions

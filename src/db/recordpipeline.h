@@ -1,12 +1,16 @@
-// The tags of the build's file list read on several threads ahead of the writer.
+// The tags of the build's files read on several threads ahead of the writer.
 //
 // MakeTrackRecord depends on nothing but its file, so worker threads make the records of
-// the list, and their database lines, while the caller takes the lines strictly in list
-// order. The list goes out in batches of kBatch entries, as the items of a ParallelRunner
-// (common/parallelrunner.h): a worker takes the next batch, makes its lines and hands the
-// whole batch over at once, so either side is woken at most once per batch. The window
-// holds whole batches, at least four per worker, so that a writer held up for a moment (by
-// a busy machine) finds the workers still busy rather than each waiting to be woken.
+// the files, and their database lines, while the caller takes the lines strictly in the
+// order it handed the files on. Files are handed on while the walk still finds more
+// (Add, folder by folder) and go out in batches of kBatch entries, as the items of a
+// ParallelRunner (common/parallelrunner.h): a worker takes the next batch, makes its lines
+// and hands the whole batch over at once, so either side is woken at most once per batch.
+// A batch goes out once it is full (the last one when the caller closes the list, or when
+// the writer reaches it). The window holds whole batches, at least four per worker, so
+// that a writer held up for a moment (by a busy machine) finds the workers still busy
+// rather than each waiting to be woken; batches beyond it wait, in order, until the writer
+// lets go of one.
 //
 // Each worker has one file open at a time, and the folder of its last file until the
 // pipeline ends, in a descriptor table of its own (descriptortable.h): the runner's workers
@@ -21,6 +25,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -34,27 +39,34 @@ namespace norvik {
 
 class RecordPipeline {
  public:
-  // Starts workers threads over files, which must outlive the pipeline. The caller may
-  // use an entry (move its path out, too) until it takes the next line; the entry is then
-  // emptied a little later, by a worker, a thread that has time for it rather than the
-  // writer's (workers <= 1: by TakeInto, which then makes each line on the caller's
-  // thread). At most window lines (rounded up to whole batches, and at least four batches
-  // per worker) wait made and not yet taken. With keeper, each line is made by it and comes
-  // with the facts of its file (what the update index needs).
-  RecordPipeline(std::vector<FileEntry>& files, int workers, std::size_t window,
-                 const LineKeeper* keeper = nullptr);
+  // Works on workers threads, started with the first full batch (workers <= 1: none; each
+  // line is then made on the caller's thread when it is taken). At most window lines (rounded up to whole batches, and at
+  // least four batches per worker) wait made and not yet taken. With keeper, each line is
+  // made by it and comes with the facts of its file (what the update index needs).
+  RecordPipeline(int workers, std::size_t window, const LineKeeper* keeper = nullptr);
   // Stops the workers after the file each is reading, and waits for them.
   ~RecordPipeline();
   RecordPipeline(const RecordPipeline&) = delete;
   RecordPipeline& operator=(const RecordPipeline&) = delete;
 
-  // Appends the database line of files[index] (DbLineBytes of its record with the entry's
-  // Path; nothing for a file that could not be opened or read) to out, waiting for it when
-  // it is not made yet. Indexes are taken in order: 0, 1, 2, ... (entries may be passed
-  // over). The bytes are copied out of the window, so that the line itself stays where it
-  // was made and goes with the worker that reuses its place. facts, when given, receives
-  // the keeper's facts of the line.
-  void TakeInto(std::size_t index, QByteArray& out, LineFacts* facts = nullptr);
+  // Hands the entries files[first, end) on, after the ones handed on before; they are
+  // moved out (the entries stay, empty). A batch that fills goes to the workers at once.
+  void Add(std::vector<FileEntry>& files, std::size_t first, std::size_t end);
+  // No more entries: the last batch, full or not, goes to the workers too.
+  void Close();
+  // The entries handed on, and the lines taken, so far.
+  std::size_t Added() const { return added_; }
+  std::size_t Taken() const { return taken_; }
+
+  // Appends the database line of the next entry (the first not taken, in the order they
+  // were added; Taken() < Added()) to out, waiting for it when it is not made yet: DbLineBytes
+  // of its record with the entry's Path, nothing for a file that could not be opened or
+  // read. The bytes are copied out of the window, so that the line itself stays where it was
+  // made and goes with the worker that reuses its place. facts, when given, receives the
+  // keeper's facts of the line. Returns the entry, which the caller may use (move its path
+  // out, too) until it takes the next line; its memory is freed later, by a worker, a thread
+  // that has time for it rather than the writer's (without workers: by the caller).
+  FileEntry& TakeNext(QByteArray& out, LineFacts* facts = nullptr);
 
   // The line of one entry, as the workers make it (each with its own folder handle);
   // complete as MakeTrackRecord gives it.
@@ -70,26 +82,46 @@ class RecordPipeline {
   static constexpr std::size_t kBatch = 128;
 
  private:
-  // The lines of one batch, made in the runner's place for it: the buffers of a place stay
-  // from batch to batch.
+  // One batch's entries and their lines, made in the runner's place for it: the buffers of
+  // a place stay from batch to batch.
   struct Batch {
+    std::vector<FileEntry> Entries;
+    std::vector<FileEntry> Done;  // the entries of the place's batch before, which the
+                                  // worker frees
     std::vector<QByteArray> Lines;
     std::vector<LineFacts> Facts;  // beside Lines, with a keeper
   };
+  using Entries = std::vector<FileEntry>;
 
+  bool HasWorkers() const;
+  void StartWorkers();
   // The work of one worker thread, with its handles.
   ParallelRunner<Batch>::Work MakeWork();
-  // The line of files_[index] on the calling thread, with that thread's handles.
-  QByteArray MakeLine(std::size_t index, FolderHandle& folder, LineKeeper::Worker& keep,
+  // The line of entry on the calling thread, with that thread's handles.
+  QByteArray MakeLine(const FileEntry& entry, FolderHandle& folder, LineKeeper::Worker& keep,
                       LineFacts& facts) const;
+  // The batch being filled goes to the full ones.
+  void EndFilling();
+  // Full batches go to the workers, in order, as far as the window has room.
+  void HandOut();
+  // The next batch the writer takes from, once the one it holds is taken whole.
+  void NextBatch();
 
-  std::vector<FileEntry>& files_;
   const LineKeeper* keeper_;
-  std::size_t places_ = 0;  // batches in the window
-  std::size_t next_ = 0;    // the writer's: the next index to take (alone: to empty)
-  Batch* taken_ = nullptr;  // the batch of the line taken last
+  const int workers_;
+  const std::size_t window_;
+  Entries filling_;           // the batch being filled
+  std::deque<Entries> full_;  // full batches not handed out yet
+  std::size_t added_ = 0;
+  std::size_t taken_ = 0;
+  std::size_t handedOut_ = 0;  // batches given to the runner (its tickets 0, 1, ...)
+  std::size_t takenBatches_ = 0;
+  Batch* held_ = nullptr;  // the batch the writer takes from
+  std::size_t heldNext_ = 0;
   std::atomic<bool> stop_{false};  // the pipeline ends: workers leave their batches
-  FolderHandle callerFolder_;  // for lines made inside TakeInto, on the caller's thread
+  // Without workers: the batch the caller takes from, and its handles.
+  Batch own_;
+  FolderHandle callerFolder_;
   LineKeeper::Worker callerKeep_;
   std::unique_ptr<ParallelRunner<Batch>> runner_;  // last: its workers use the rest
 };

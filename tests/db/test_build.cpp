@@ -461,6 +461,93 @@ TEST_F(Build, CancelInTheTagPhaseKeepsTheOldDatabaseThenABuildRunsNormally) {
   EXPECT_EQ(discards_, 3);
 }
 
+// With a walk lead of 4 over the tree of 25 files (root 7, A 6, A/deep 6, B 6 in walk
+// order), lines are written while the walk goes on: after each folder the oldest lines
+// until 4 files wait (3, then 6, 6 and 6), the two full batches of ten handed on under the
+// walk's caption, the last 4 in the tag phase. The database, the labels and the passes are
+// the same on every number of workers, and the database is the one a build that writes
+// nothing during its walk gives.
+TEST_F(Build, LinesWrittenWhileTheWalkGoesOnGiveTheSameDatabase) {
+  MakeTree(25);
+  const QStringList order = WalkOrder();
+  ASSERT_EQ(order.size(), 25);
+  ASSERT_EQ(BuildDatabase(Settings()), BuildOutcome::Completed);
+  const QByteArray reference = ReadWholeFile(db_);
+  ASSERT_EQ(Lines(db_).size(), 25);
+  QStringList lastFour;
+  for (qsizetype i = 21; i < 25; ++i) lastFour << order[i] + dbtexts::TagLabelSuffix();
+
+  QStringList labelsOfOne;
+  for (const int workers : {1, 2, 4}) {
+    SCOPED_TRACE(workers);
+    QFile::remove(db_);
+    log_ = Log();
+    passes_ = 0;
+    BuildSettings s = Settings();
+    s.Full = true;
+    s.Workers = workers;
+    s.WalkLead = 4;
+    int inWalk = 0, inTags = 0;
+    s.OnBytesWritten = [&](QByteArrayView bytes) {
+      const bool walking = !log_.events.contains(QStringLiteral("caption ID3タグ情報を取得中"));
+      (walking ? inWalk : inTags) += int(bytes.count("\r\n"));
+    };
+    ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed);
+    EXPECT_TRUE(ReadWholeFile(db_) == reference);
+    EXPECT_EQ(inWalk, 20);
+    EXPECT_EQ(inTags, 5);
+    // The walk's labels as ever, every folder's; file labels only for the files read after it.
+    QStringList fileLabels, folderLabels;
+    for (const QString& l : log_.labels)
+      (l.endsWith(dbtexts::TagLabelSuffix()) ? fileLabels : folderLabels) << l;
+    EXPECT_EQ(folderLabels.size(), 4);
+    EXPECT_EQ(fileLabels, lastFour);
+    EXPECT_TRUE(log_.labels.mid(0, 4) == folderLabels) << "no file label during the walk";
+    EXPECT_EQ(passes_, 4 + 25) << "every folder and every file its pass";
+    // The bar begins once every file is found, counting the lines written during the walk.
+    ASSERT_EQ(log_.progress.size(), 5u);
+    EXPECT_EQ(log_.progress[0], std::make_pair(qint64(0), qint64(0)));
+    EXPECT_EQ(log_.progress[1], std::make_pair(qint64(22), qint64(25)));
+    EXPECT_EQ(log_.progress[4], std::make_pair(qint64(25), qint64(25)));
+    if (workers == 1) labelsOfOne = log_.labels;
+    else EXPECT_EQ(log_.labels, labelsOfOne);
+    EXPECT_EQ(Beside(), QStringList());
+  }
+}
+
+// A Cancel seen while lines are written during the walk ends the build as a Cancel in the
+// walk: the old database stays, the temporary file goes, no file is announced.
+TEST_F(Build, CancelWhileTheWalkWritesKeepsTheOldDatabase) {
+  MakeTree(25);
+  const QByteArray before = QByteArray("old\tdata\t\t\t/x.mp3\r\n");
+  for (const int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    WriteWholeFile(db_, before);
+    log_ = Log();
+    passes_ = 0;
+    discards_ = 0;
+    int written = 0;
+    BuildSettings s = Settings();
+    s.Full = true;
+    s.Workers = workers;
+    s.WalkLead = 4;
+    s.OnBytesWritten = [&](QByteArrayView bytes) { written += int(bytes.count("\r\n")); };
+    // The root's pass, then three of its files' passes (written during the walk), then
+    // folder A's pass and the first of its files'.
+    onPass_ = [&] {
+      if (passes_ == 1 + 3 + 1 + 1) CancelRunningBuild();
+    };
+    EXPECT_EQ(BuildDatabase(s), BuildOutcome::CancelledInWalk);
+    EXPECT_EQ(ReadWholeFile(db_), before);
+    EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
+    EXPECT_EQ(written, 0) << "cancelled before the first batch was full";
+    EXPECT_EQ(Announced(), 0);
+    EXPECT_FALSE(log_.events.contains(QStringLiteral("caption ID3タグ情報を取得中")));
+    EXPECT_FALSE(log_.visible);
+    EXPECT_EQ(discards_, 1);
+  }
+}
+
 TEST_F(Build, ADatabaseThatCannotBeWrittenIsReportedBeforeTheWalk) {
   MakeTree(4);
   const QString inMissingFolder = QDir::toNativeSeparators(program_.filePath(QStringLiteral("no/mp3db.txt")));
@@ -561,6 +648,33 @@ TEST_F(Build, AFailedWriteStopsTheBuildAndKeepsTheOldDatabase) {
     EXPECT_EQ(child.message, QString::number(EFBIG) + u' ' + qt_error_string(EFBIG)) << count;
     EXPECT_EQ(child.announced, count == 25 ? 10 : 5);
     EXPECT_EQ(ReadWholeFile(db_), before) << count;
+    EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
+  }
+}
+
+// A write that fails while the walk goes on stops the walk at once: its box is shown, no
+// folder after the one whose files were being written is named, and the old database stays.
+TEST_F(Build, AFailedWriteDuringTheWalkStopsTheWalk) {
+  MakeTree(25);
+  const QByteArray before = "old\t\t\t\t/old.mp3\r\n";
+  for (const int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    WriteWholeFile(db_, before);
+    log_ = Log();
+    prompt_.inner.messages.clear();
+    BuildSettings s = Settings();
+    s.Full = true;
+    s.Workers = workers;
+    s.WalkLead = 4;
+    // The first batch of ten is full while folder A/deep's files are written (3 after the
+    // root, 6 after A, then 6 after A/deep).
+    const ChildBuild child = BuildWithFileSizeLimit(
+        [&] { return BuildDatabase(s); }, [&] { return int(log_.labels.size()); }, prompt_.inner,
+        40);
+    EXPECT_EQ(child.outcome, int(BuildOutcome::WriteFailed));
+    EXPECT_EQ(child.message, QString::number(EFBIG) + u' ' + qt_error_string(EFBIG));
+    EXPECT_EQ(child.announced, 3) << "the root, A and A/deep named, not B";
+    EXPECT_EQ(ReadWholeFile(db_), before);
     EXPECT_EQ(Beside(), QStringList()) << "the temporary file is removed";
   }
 }

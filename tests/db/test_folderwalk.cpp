@@ -806,6 +806,26 @@ TEST_P(WalkTree, EachFolderTakenIsAnnouncedWithTheRangeOfItsFiles) {
   }
 }
 
+// A hook that sets Stop ends the walk right after its folder: no other folder is named or
+// announced, and the walk gives 0 (stopped early).
+TEST_P(WalkTree, AHookThatSetsStopEndsTheWalkAfterItsFolder) {
+  for (const int stopAt : {1, 2}) {
+    SCOPED_TRACE(stopAt);
+    auto lister = MakePlatformLister();
+    LabelRecorder view;
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, GetParam());
+    int calls = 0;
+    context.OnFolderTaken = [&](std::size_t, std::size_t) {
+      if (++calls == stopAt) context.Stop = true;
+    };
+    std::vector<FileEntry> files;
+    EXPECT_EQ(GetFileList(root_, files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context), 0);
+    EXPECT_EQ(calls, stopAt);
+    EXPECT_EQ(view.labels.size(), stopAt);
+  }
+}
+
 // A lister that fails on purpose: as root the permission bits stop nothing.
 class FailingLister final : public FolderLister {
  public:
