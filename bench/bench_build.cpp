@@ -6,7 +6,8 @@
 // --tree takes a tree an earlier run generated and kept (--keep) instead of a new one.
 // With NORVIK_BENCH_ONLY_BUILD=W set, it only times ten builds on W threads and three walks
 // each on one thread and listing ahead on W (for a profiler); with NORVIK_BENCH_ONLY_WALK=W,
-// only interleaved walks on one thread and listing ahead on W (at least 2).
+// only interleaved walks on one thread and listing ahead on W (at least 2), and the latter
+// without labels and event passes.
 //
 // N files (default 200,000) are generated once, and their list is made once before any
 // timing. Every figure is the median of R rounds (default and at least 5) that interleave
@@ -27,7 +28,8 @@
 // The whole BuildDatabase (walk, tags, mp3db.txt written atomically, the progress window
 // created but hidden, a real event pass per folder and at the window's pace in the tag
 // phase) is timed on one thread and on its default workers, and the walk alone (the file
-// list made, nothing read) on one thread and listing ahead on the build's workers. The atomic replacement
+// list made, nothing read; labels and event passes as in the build) on one thread and
+// listing ahead on the build's workers. The atomic replacement
 // (temporary file, fsync, rename) is timed against a direct write of the same batches.
 // Cold-cache figures (the page cache dropped before each run) when the process may drop it
 // (root): the build against the multi-process loop run cold. Then child processes build an
@@ -83,11 +85,14 @@ using bench::DropPageCache;
 using bench::HiddenWindow;
 using bench::SilentPrompt;
 
-// The tree's files as the build walks it, with folders listed ahead on threads threads.
-std::vector<FileEntry> WalkTree(const QString& root, int threads) {
+// The tree's files as the build walks it, with folders listed ahead on threads threads;
+// with window, each folder is named there and followed by an event pass, as in the build.
+std::vector<FileEntry> WalkTree(const QString& root, int threads, ProgressView* window = nullptr) {
   auto lister = MakePlatformLister();
-  NullProgressView view;
+  NullProgressView none;
+  ProgressView& view = window != nullptr ? *window : none;
   WalkContext context{*lister, view, nullptr, nullptr};
+  if (window != nullptr) context.ProcessEvents = [] { QCoreApplication::processEvents(); };
   context.ReadModified = false;  // as the build walks
   context.ListingThreads = threads;
   context.MakeLister = MakePlatformLister;
@@ -97,10 +102,10 @@ std::vector<FileEntry> WalkTree(const QString& root, int threads) {
 }
 
 // The seconds of one walk (the file list freed outside the time).
-double TimedWalk(const QString& root, int threads) {
+double TimedWalk(const QString& root, int threads, ProgressView* window) {
   QElapsedTimer clock;
   clock.start();
-  const std::vector<FileEntry> files = WalkTree(root, threads);
+  const std::vector<FileEntry> files = WalkTree(root, threads, window);
   return clock.nsecsElapsed() / 1e9;
 }
 
@@ -539,7 +544,7 @@ int main(int argc, char** argv) {
     for (int threads : {1, only}) {
       for (int i = 0; i < 3; ++i) {
         std::printf("%s %.3f s\n", threads == 1 ? "walk, 1 thread:" : "walk, listing ahead:",
-                    TimedWalk(root, threads));
+                    TimedWalk(root, threads, &hidden));
       }
     }
     return 0;
@@ -547,13 +552,15 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsSet("NORVIK_BENCH_ONLY_WALK")) {  // for a profiler
     const int only = std::max(2, qEnvironmentVariableIntValue("NORVIK_BENCH_ONLY_WALK"));
     bench::Rounds walks;
-    const int one = walks.Add([&] { return TimedWalk(root, 1); });
-    const int ahead = walks.Add([&] { return TimedWalk(root, only); });
+    const int one = walks.Add([&] { return TimedWalk(root, 1, &hidden); });
+    const int ahead = walks.Add([&] { return TimedWalk(root, only, &hidden); });
+    const int bare = walks.Add([&] { return TimedWalk(root, only, nullptr); });
     walks.Run(std::max(rounds, 20));
     Rate("walk, 1 thread:", n, walks.Of(one));
     char label[64];
     std::snprintf(label, sizeof label, "walk, listing ahead on %d:", only);
     Rate(label, n, walks.Of(ahead));
+    Rate("the same, no labels or event passes:", n, walks.Of(bare));
     return 0;
   }
   // The multi-process loop's shares: one per build worker, whole folders each.
@@ -607,8 +614,8 @@ int main(int argc, char** argv) {
   };
   const int passes = warm.Add([&] { return passTime(kBuildEventIntervalMs); });
   const int everyFile = warm.Add([&] { return passTime(0); });
-  const int walkN = warm.Add([&] { return TimedWalk(root, workers); });
-  const int walk1 = warm.Add([&] { return TimedWalk(root, 1); });
+  const int walkN = warm.Add([&] { return TimedWalk(root, workers, &hidden); });
+  const int walk1 = warm.Add([&] { return TimedWalk(root, 1, &hidden); });
   // The atomic replacement against a direct write of the same batches.
   const std::vector<QByteArray> batches = Batches(db);
   const QString directPath = temp.filePath(QStringLiteral("direct.txt"));

@@ -22,6 +22,52 @@ ListerError MakeError(int number) {
                      number == ENAMETOOLONG};
 }
 
+// Writes the code point cp at out in UTF-16; returns the end.
+char16_t* PutCodePoint(char32_t cp, char16_t* out) {
+  if (cp < 0x10000) {
+    *out++ = char16_t(cp);
+  } else {
+    *out++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+    *out++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  }
+  return out;
+}
+
+// Puts the UTF-16 form of bytes into name, in name's own buffer where it is large enough
+// (the lister's entry is reused from name to name); false, with name's text undefined, when
+// bytes are not valid UTF-8. Every character is kept, a byte order mark at the start too
+// (QString::fromUtf8 drops that one): the text must name the same file again.
+bool DecodeName(QByteArrayView bytes, QString& name) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const qsizetype n = bytes.size();
+  name.resize(n);  // n bytes of UTF-8 never take more than n units of UTF-16
+  char16_t* const begin = reinterpret_cast<char16_t*>(name.data());
+  char16_t* out = begin;
+  for (qsizetype i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      *out++ = c;
+      ++i;
+      continue;
+    }
+    // Kana and the common ideographs: a lead byte E1..EC or EE..EF with any two
+    // continuation bytes (no overlong form, no surrogate is possible there).
+    if (((c >= 0xE1 && c <= 0xEC) || c >= 0xEE) && c <= 0xEF && n - i > 2 &&
+        (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      *out++ = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      i += 3;
+      continue;
+    }
+    char32_t cp = 0;
+    const int length = DecodeUtf8Sequence(p, n, i, cp);
+    if (length == 0) return false;
+    out = PutCodePoint(cp, out);
+    i += length;
+  }
+  name.resize(out - begin);
+  return true;
+}
+
 // A name that is not UTF-8, readable: its valid UTF-8 parts as text, every other byte as
 // \xNN.
 QString ReadableName(QByteArrayView bytes) {
@@ -36,7 +82,8 @@ QString ReadableName(QByteArrayView bytes) {
     }
     char32_t cp = 0;
     if (const int length = DecodeUtf8Sequence(p, n, i, cp); length > 0) {
-      out.append(QString::fromUtf8(bytes.sliced(i, length)));
+      char16_t units[2];
+      out.append(QStringView(units, PutCodePoint(cp, units)));
       i += length;
       continue;
     }
@@ -146,13 +193,10 @@ class PosixLister final : public FolderLister {
         default: continue;  // a device, pipe or socket is no track
       }
       // A name that is not valid UTF-8 could not be opened again from its text.
-      if (!IsValidUtf8(bytes)) {
+      if (!DecodeName(bytes, entry.Name)) {
         entry.Unusable = UnusableReason::NotUtf8;
         entry.Name = ReadableName(bytes);
-        current_ = name;
-        return true;
       }
-      entry.Name = QString::fromUtf8(bytes);
       current_ = name;
       return true;
     }

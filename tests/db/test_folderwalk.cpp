@@ -403,6 +403,54 @@ TEST(FolderWalk, EachFolderIsTakenInNtfsNameOrder) {
   }
 }
 
+TEST(FolderWalk, NamesAlikeInTheirFirstUnitsAreOrderedByTheRest) {
+  // Names that agree in their first units in capitals (the walk orders by those first),
+  // shorter and longer than that, some with a capital form of their own and some that are
+  // their own capitals: files and folders come out in NtfsNameLess order all the same.
+  QStringList names{QStringLiteral("abcd"), QStringLiteral("ABCE"), QStringLiteral("abc"),
+                    QStringLiteral("ABCDE"), QStringLiteral("abcdf"), QStringLiteral("ab"),
+                    QStringLiteral("a"), QStringLiteral("ABCD_"), QStringLiteral("ABCD0"),
+                    QStringLiteral("abcd0a"), QStringLiteral("0000 \u66F2"), QStringLiteral("0000"),
+                    QStringLiteral("000"), QStringLiteral("0000a"), QStringLiteral("0001"),
+                    QStringLiteral("\u00E4\u00E4\u00E4\u00E4b"), QStringLiteral("\u00C4\u00C4\u00C4\u00C4a"),
+                    QStringLiteral("\u00C4\u00C4\u00C4"), QStringLiteral("\U0001F600\U0001F600x"),
+                    QStringLiteral("\U0001F600\U0001F600"), QStringLiteral("\uFF41\uFF42\uFF43\uFF44z"),
+                    QStringLiteral("\uFF21\uFF22\uFF23\uFF24y")};
+#ifndef Q_OS_WIN
+  // Names alike in capitals, which are one name on Windows.
+  names << QStringLiteral("ABCD") << QStringLiteral("Abcd") << QStringLiteral("\u00C4\u00C4\u00C4\u00C4b")
+        << QStringLiteral("abcde");
+#endif
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir d(dir.path());
+  const QString base = Native(dir.path()) + kSep;
+  QStringList fileNames;
+  for (const QString& name : names) {
+    fileNames << name + QStringLiteral(".mp3");
+    WriteWholeFile(d.filePath(fileNames.back()), "x");
+    ASSERT_TRUE(d.mkpath(name));
+    WriteWholeFile(d.filePath(name + QStringLiteral("/t.mp3")), "x");
+  }
+  const auto byNtfsName = [](const QString& a, const QString& b) { return NtfsNameLess(a, b); };
+  std::sort(fileNames.begin(), fileNames.end(), byNtfsName);
+  std::sort(names.begin(), names.end(), byNtfsName);
+  QStringList files, folders;
+  for (const QString& name : fileNames) files << base + name;
+  for (const QString& name : names) folders << base + name + kSep + QStringLiteral("t.mp3");
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  for (const int threads : {0, 4}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> found;
+    GetFileList(Native(dir.path()), found, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+    QStringList paths;
+    for (const FileEntry& e : found) paths << e.Path;
+    EXPECT_EQ(paths, files + folders) << threads;
+  }
+}
+
 TEST(FolderWalk, FoldersAskedForBeyondTheListingWindowAreListedWhenReachedInTheSameOrder) {
   // A comb: five levels of 40 folders, the first of each holding the next level. Each
   // level leaves the folders asked for ahead of its first one waiting, more than the window
@@ -492,6 +540,74 @@ TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
   EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}), 0);
 }
 
+
+TEST(FolderWalk, EachNameComesBackAsTheBytesItHasOnDisk) {
+  // Each name's text must name the same file again: a name that begins with a byte order
+  // mark keeps it (it is another file than the name without it), and every length of UTF-8
+  // sequence, at the edges of the ranges, decodes to its own character. Names that are not
+  // UTF-8 are reported with their bytes shown, the valid characters among them as text.
+  struct Case {
+    QByteArray bytes;
+    QString text;  // as listed; for a name that is not UTF-8, as reported
+    bool usable;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF\xE6\x9B\xB2.mp3", QStringLiteral("\uFEFF曲.mp3"), true},
+      {"\xE6\x9B\xB2.mp3", QStringLiteral("曲.mp3"), true},
+      {"\xEF\xBB\xBF" "a.mp3", QStringLiteral("\uFEFFa.mp3"), true},
+      {"a.mp3", QStringLiteral("a.mp3"), true},
+      {"\xC3\xA9t\xC3\xA9.mp3", QStringLiteral("\u00E9t\u00E9.mp3"), true},     // two bytes
+      {"\xC2\x80.mp3", QStringLiteral("\u0080.mp3"), true},                      // the lowest
+      {"\xE0\xA4\x85.mp3", QStringLiteral("\u0905.mp3"), true},                  // E0: from U+0800
+      {"\xED\x9F\xBF.mp3", QStringLiteral("\uD7FF.mp3"), true},                  // below the surrogates
+      {"\xEE\x80\x80.mp3", QStringLiteral("\uE000.mp3"), true},                  // above them
+      {"\xEF\xBF\xBD.mp3", QStringLiteral("\uFFFD.mp3"), true},
+      {"\xF0\x9F\x8E\xB5.mp3", QStringLiteral("\U0001F3B5.mp3"), true},          // a pair of units
+      {"\xF4\x8F\xBF\xBF.mp3", QStringLiteral("\U0010FFFF.mp3"), true},          // the highest
+      {"\xED\xA0\x80.mp3", QStringLiteral("\\xED\\xA0\\x80.mp3"), false},       // a surrogate
+      {"\xE0\x80\xAF.mp3", QStringLiteral("\\xE0\\x80\\xAF.mp3"), false},       // overlong
+      {"\xF4\x90\x80\x80.mp3", QStringLiteral("\\xF4\\x90\\x80\\x80.mp3"), false},  // past U+10FFFF
+      {"x\xE6\x9B.mp3", QStringLiteral("x\\xE6\\x9B.mp3"), false},              // cut short
+      {"\xEF\xBB\xBF\xFF.mp3", QStringLiteral("\uFEFF\\xFF.mp3"), false},
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray root = QFile::encodeName(dir.path());
+  for (const Case& c : cases) {
+    FILE* raw = std::fopen(QByteArray(root + '/' + c.bytes).constData(), "w");
+    ASSERT_NE(raw, nullptr) << c.bytes.constData();
+    std::fclose(raw);
+  }
+  const QString base = Native(dir.path()) + kSep;
+  QStringList usable, unusable;
+  for (const Case& c : cases) (c.usable ? usable : unusable) << base + c.text;
+  const auto inWalkOrder = [](QStringList paths) {
+    std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return NtfsNameLess(a, b); });
+    return paths;
+  };
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  for (const int threads : {0, 4}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> files;
+    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+    QStringList found;
+    for (const FileEntry& e : files) {
+      found << e.Path;
+      // The text names the file it was listed from.
+      EXPECT_TRUE(QFileInfo::exists(e.Path)) << e.Path.toStdString();
+    }
+    EXPECT_EQ(found, inWalkOrder(usable)) << threads;
+    QStringList skipped;
+    for (const SkippedName& n : context.Skipped) {
+      EXPECT_EQ(n.Reason, UnusableReason::NotUtf8);
+      skipped << n.Path;
+    }
+    EXPECT_EQ(skipped, inWalkOrder(unusable)) << threads;
+  }
+  EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}), 0);
+}
 #endif
 
 #ifndef Q_OS_WIN
