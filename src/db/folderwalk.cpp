@@ -28,12 +28,29 @@ bool Report(WalkContext& context, const ListerError& error, const QString& folde
   return true;
 }
 
+// Whether name ends with extension, ignoring case. Where both ends are ASCII, ASCII's
+// letters alone have another case; elsewhere Qt's case folding decides (U+212A, the Kelvin
+// sign, ends ".mk" like a "k").
+bool EndsWithIgnoringCase(QStringView name, QStringView extension) {
+  if (extension.size() > name.size()) return false;
+  const char16_t* a = name.utf16() + (name.size() - extension.size());
+  const char16_t* b = extension.utf16();
+  for (qsizetype i = 0; i < extension.size(); ++i) {
+    const char16_t x = a[i], y = b[i];
+    if ((x | y) >= 0x80) return name.endsWith(extension, Qt::CaseInsensitive);
+    if (x == y) continue;
+    const char16_t lowX = x | 0x20;
+    if (lowX != (y | 0x20) || lowX < u'a' || lowX > u'z') return false;
+  }
+  return true;
+}
+
 // How many times name is to be added: once for each extension it ends with.
 int MatchCount(QStringView name, const QStringList& extensions) {
   if (extensions.size() == 1 && extensions.front().isEmpty()) return 1;
   int count = 0;
   for (const QString& extension : extensions) {
-    if (name.endsWith(extension, Qt::CaseInsensitive)) ++count;
+    if (EndsWithIgnoringCase(name, extension)) ++count;
   }
   return count;
 }
@@ -211,10 +228,10 @@ struct SortItem {
 
 // The full path of name in the folder path (which ends with its separator), made once.
 QString PathIn(const QString& path, QStringView name) {
-  QString out;
-  out.reserve(path.size() + name.size());
-  out.append(path);
-  out.append(name);
+  QString out(path.size() + name.size(), Qt::Uninitialized);
+  char16_t* at = reinterpret_cast<char16_t*>(out.data());
+  at = std::copy(path.utf16(), path.utf16() + path.size(), at);
+  std::copy(name.utf16(), name.utf16() + name.size(), at);
   return out;
 }
 

@@ -246,6 +246,34 @@ TEST_P(WalkTree, ExtensionLists) {
   }
 }
 
+TEST(FolderWalk, ExtensionsMatchLetterForLetterIgnoringCase) {
+  // Only letters have another case: "@" and "`" differ by the bit that tells "M" from "m",
+  // and are not one character. A character outside ASCII that folds onto a letter (the
+  // Kelvin sign onto "k") matches it.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir d(dir.path());
+  QStringList matching{QStringLiteral("a.mk"), QStringLiteral("b.MK"), QStringLiteral("e.m@"),
+                       QStringLiteral("f.M@")};
+#ifndef Q_OS_WIN
+  // (Not in the code page the Windows tests run with: it would be listed by its short name.)
+  matching.insert(2, QStringLiteral("c.m\u212A"));
+#endif
+  const QStringList others{QStringLiteral("d.m`"), QStringLiteral("g.mk2"), QStringLiteral("mk"),
+                           QStringLiteral("h.m\u212B"), QStringLiteral("i.n@"), QStringLiteral("j.mK.txt")};
+  for (const QString& name : matching + others) WriteWholeFile(d.filePath(name), "x");
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  WalkContext context{*lister, view, nullptr, nullptr};
+  std::vector<FileEntry> files;
+  GetFileList(Native(dir.path()), files, {QStringLiteral(".mk"), QStringLiteral(".m@")},
+              SubFolderState::Clear, context);
+  QStringList names;
+  for (const FileEntry& e : files) names << QFileInfo(e.Path).fileName();
+  names.sort();
+  EXPECT_EQ(names, matching);
+}
+
 TEST_P(WalkTree, ModifiedIsTheFilesTime) {
   const QDateTime when = QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC);
   {
@@ -412,14 +440,16 @@ TEST(FolderWalk, NamesAlikeInTheirFirstUnitsAreOrderedByTheRest) {
                     QStringLiteral("a"), QStringLiteral("ABCD_"), QStringLiteral("ABCD0"),
                     QStringLiteral("abcd0a"), QStringLiteral("0000 \u66F2"), QStringLiteral("0000"),
                     QStringLiteral("000"), QStringLiteral("0000a"), QStringLiteral("0001"),
-                    QStringLiteral("\u00E4\u00E4\u00E4\u00E4b"), QStringLiteral("\u00C4\u00C4\u00C4\u00C4a"),
-                    QStringLiteral("\u00C4\u00C4\u00C4"), QStringLiteral("\U0001F600\U0001F600x"),
-                    QStringLiteral("\U0001F600\U0001F600"), QStringLiteral("\uFF41\uFF42\uFF43\uFF44z"),
+                    QStringLiteral("\u0434\u0434\u0434\u0434b"), QStringLiteral("\u0414\u0414\u0414\u0414a"),
+                    QStringLiteral("\u0414\u0414\u0414"), QStringLiteral("\uFF41\uFF42\uFF43\uFF44z"),
                     QStringLiteral("\uFF21\uFF22\uFF23\uFF24y")};
 #ifndef Q_OS_WIN
-  // Names alike in capitals, which are one name on Windows.
-  names << QStringLiteral("ABCD") << QStringLiteral("Abcd") << QStringLiteral("\u00C4\u00C4\u00C4\u00C4b")
-        << QStringLiteral("abcde");
+  // Names alike in capitals, which are one name on Windows, and names the code page the
+  // Windows tests run with (932) does not hold, which would be listed by their short names.
+  names << QStringLiteral("ABCD") << QStringLiteral("Abcd") << QStringLiteral("\u0414\u0414\u0414\u0414b")
+        << QStringLiteral("abcde") << QStringLiteral("\u00E4\u00E4\u00E4\u00E4b")
+        << QStringLiteral("\u00C4\u00C4\u00C4\u00C4a") << QStringLiteral("\u00C4\u00C4\u00C4")
+        << QStringLiteral("\U0001F600\U0001F600x") << QStringLiteral("\U0001F600\U0001F600");
 #endif
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
