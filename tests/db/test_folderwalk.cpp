@@ -789,6 +789,52 @@ TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
 #endif
 }
 
+#ifdef Q_OS_WIN
+TEST(FolderWalk, NamesOutsideTheCodePageAreListedByTheirShortNamesInTheOrderOfTheirLongOnes) {
+  // The database holds names in the ANSI code page: a name it cannot represent is listed by
+  // the short name the volume keeps for it, and is ordered by its long name among the rest.
+  const QStringList candidates{
+      QStringLiteral("\u00C4\u00C4\u00C4\u00C4a.mp3"), QStringLiteral("\u00E4\u00E4\u00E4\u00E4b.mp3"),
+      QStringLiteral("\u00C4\u00C4\u00C4.mp3"), QStringLiteral("\U0001F600\U0001F600.mp3"),
+      QStringLiteral("\U0001F600x.mp3"), QStringLiteral("\u0434\u0434.mp3"), QStringLiteral("\u3042.mp3"),
+      QStringLiteral("\uFF5A.mp3")};
+  QStringList outside, inside{QStringLiteral("0.mp3"), QStringLiteral("zz.mp3")};
+  for (const QString& name : candidates) {
+    BOOL usedDefault = FALSE;
+    const std::wstring w = name.toStdWString();
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
+    (usedDefault ? outside : inside) << name;
+  }
+  if (outside.size() < 2) GTEST_SKIP() << "the ANSI code page " << ::GetACP() << " holds the names";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir d(dir.path());
+  QStringList names = outside + inside;
+  for (const QString& name : names) WriteWholeFile(d.filePath(name), "x");
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return NtfsNameLess(a, b); });
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  for (const int threads : {0, 4}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> files;
+    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+    EXPECT_TRUE(context.Skipped.empty()) << threads;
+    QStringList longNames;
+    for (const FileEntry& e : files) {
+      const std::wstring shortPath = e.Path.toStdWString();
+      wchar_t longPath[MAX_PATH];
+      const DWORD n = ::GetLongPathNameW(shortPath.c_str(), longPath, MAX_PATH);
+      ASSERT_GT(n, 0u) << e.Path.toStdString();
+      longNames << QFileInfo(QString::fromWCharArray(longPath, int(n))).fileName();
+      const bool isInside = inside.contains(QFileInfo(e.Path).fileName());
+      EXPECT_EQ(isInside, longNames.back() == QFileInfo(e.Path).fileName()) << e.Path.toStdString();
+    }
+    EXPECT_EQ(longNames, names) << threads;
+  }
+}
+#endif
+
 TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
 #ifdef Q_OS_WIN
   GTEST_SKIP() << "folder links on Windows need privileges a test run does not have";
