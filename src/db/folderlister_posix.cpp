@@ -1,4 +1,5 @@
-// The folder lister over opendir/readdir.
+// The folder lister over getdents64 (Linux): a folder's entries read straight into a buffer
+// of the lister's own, with no lock taken per entry as readdir takes one.
 #include "db/folderlister.h"
 
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -128,13 +130,9 @@ class PosixLister final : public FolderLister {
       ::close(fd);
       return false;
     }
-    dir_ = ::fdopendir(fd);
-    if (dir_ == nullptr) {
-      error = MakeError(errno);
-      ::close(fd);
-      return false;
-    }
     fd_ = fd;
+    filled_ = 0;
+    at_ = 0;
     coarse_ = FolderHasCoarseTimes(fd);
     identity = FolderIdentity{static_cast<std::uint64_t>(st.st_dev),
                               static_cast<std::uint64_t>(st.st_ino)};
@@ -144,14 +142,20 @@ class PosixLister final : public FolderLister {
   bool Next(ListedEntry& entry, ListerError& error) override {
     haveStat_ = false;
     current_ = nullptr;
-    if (dir_ == nullptr) return false;
+    if (fd_ < 0) return false;
     for (;;) {
-      errno = 0;
-      const struct dirent* de = ::readdir(dir_);
-      if (de == nullptr) {
-        if (errno != 0) error = MakeError(errno);
-        return false;
+      if (at_ >= filled_) {
+        const ssize_t got = ::getdents64(fd_, buffer_.get(), kBufferSize);
+        if (got <= 0) {
+          if (got < 0) error = MakeError(errno);
+          filled_ = at_ = 0;
+          return false;
+        }
+        filled_ = std::size_t(got);
+        at_ = 0;
       }
+      const auto* de = reinterpret_cast<const struct dirent64*>(buffer_.get() + at_);
+      at_ += de->d_reclen;
       const char* name = de->d_name;
       if (name[0] == '.') continue;  // hidden, and "." / ".."
       const QByteArrayView bytes(name, qsizetype(std::strlen(name)));
@@ -216,17 +220,21 @@ class PosixLister final : public FolderLister {
   }
 
   void Close() override {
-    if (dir_ != nullptr) ::closedir(dir_);  // closes fd_ too
-    dir_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    filled_ = at_ = 0;
     current_ = nullptr;
     haveStat_ = false;
   }
 
  private:
-  DIR* dir_ = nullptr;
+  // As large as readdir's own: a larger one makes no listing faster.
+  static constexpr std::size_t kBufferSize = 32 * 1024;
+  const std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
+  std::size_t filled_ = 0;  // bytes of entries in buffer_
+  std::size_t at_ = 0;      // where the next entry begins
   int fd_ = -1;
-  const char* current_ = nullptr;  // d_name of the entry last returned, valid until Next
+  const char* current_ = nullptr;  // d_name of the entry last returned (in buffer_), valid until Next
   bool haveStat_ = false;
   bool coarse_ = false;  // the open folder's file system keeps coarse times
   struct stat stat_ {};
