@@ -203,10 +203,12 @@ struct CollectedEntry {
                              // only reported then)
   FolderText::Span Ordered;  // the name it is ordered by (Windows: the long name of an
                              // entry listed by its short one)
+  FolderText::Span Key;      // the NtfsOrderKey of Ordered
   EntryKind Kind = EntryKind::File;
   UnusableReason Unusable = UnusableReason::None;
   int Matches = 0;           // how many of the extensions Name ends with
-  FileStat Stat = {};
+  std::int32_t Stat = -1;    // what the listing told of the file, in the folder's stats, or
+                             // -1: nothing
   std::int32_t Detail = -1;  // its entry in the folder's details, or -1: nothing more to say
 };
 
@@ -218,11 +220,9 @@ struct EntryDetail {
 };
 
 // An entry's place in the sort: NtfsKeyedLess of its key and ordered name, decided by the
-// keys' first units where those differ.
+// keys' first units where those differ (small, so that the sort moves little).
 struct SortItem {
-  std::uint64_t Head = 0;  // FolderText::Head of Key
-  FolderText::Span Key;
-  FolderText::Span Ordered;
+  std::uint64_t Head = 0;  // FolderText::Head of the entry's Key
   std::uint32_t Entry = 0;
 };
 
@@ -248,6 +248,7 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
   FolderText text;
   std::vector<CollectedEntry> collected;
   std::vector<EntryDetail> details;
+  std::vector<FileStat> stats;
   ListerError listingError;
   ListedEntry entry;
   std::size_t matching = 0;
@@ -261,7 +262,10 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
     CollectedEntry item;
     item.Kind = entry.Kind;
     item.Unusable = entry.Unusable;
-    item.Stat = entry.Stat;
+    if (entry.Stat.Known()) {
+      item.Stat = std::int32_t(stats.size());
+      stats.push_back(entry.Stat);
+    }
     if (BreaksTheLine(entry.Name)) {
       if (item.Unusable == UnusableReason::None) item.Unusable = UnusableReason::LineBreakOrTab;
       item.Name = text.Add(ShownOnOneLine(entry.Name));
@@ -290,18 +294,16 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
   }
   lister.Close();
 
+  for (CollectedEntry& item : collected) item.Key = text.AddKey(item.Ordered);
   std::vector<SortItem> order(collected.size());
-  for (std::size_t i = 0; i < collected.size(); ++i) {
-    SortItem& sortItem = order[i];
-    sortItem.Ordered = collected[i].Ordered;
-    sortItem.Key = text.AddKey(sortItem.Ordered);
-    sortItem.Entry = std::uint32_t(i);
-  }
-  for (SortItem& sortItem : order) sortItem.Head = text.Head(sortItem.Key);
-  std::sort(order.begin(), order.end(), [&text](const SortItem& a, const SortItem& b) {
+  for (std::size_t i = 0; i < collected.size(); ++i)
+    order[i] = SortItem{text.Head(collected[i].Key), std::uint32_t(i)};
+  std::sort(order.begin(), order.end(), [&text, &collected](const SortItem& a, const SortItem& b) {
     if (a.Head != b.Head) return a.Head < b.Head;
-    return NtfsKeyedLess(text.View(a.Key), text.View(a.Ordered), text.View(b.Key),
-                         text.View(b.Ordered));
+    const CollectedEntry& x = collected[a.Entry];
+    const CollectedEntry& y = collected[b.Entry];
+    return NtfsKeyedLess(text.View(x.Key), text.View(x.Ordered), text.View(y.Key),
+                         text.View(y.Ordered));
   });
 
   const auto fault = [&listing](const ListerError& error, const QString& name) {
@@ -335,7 +337,7 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
     if (item.Matches == 0) continue;
     FileEntry found;
     found.Path = PathIn(path, name);
-    found.Stat = item.Stat;
+    if (item.Stat >= 0) found.Stat = stats[std::size_t(item.Stat)];
     if (!FitsPathLimit(found.Path)) {
       listing.Skipped.push_back(SkippedName{std::move(found.Path), UnusableReason::PathTooLong});
       continue;
