@@ -8,10 +8,12 @@
 #include "db/dbtexts.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace norvik {
 namespace {
@@ -226,6 +228,27 @@ struct SortItem {
   std::uint32_t Entry = 0;
 };
 
+// Puts items in the order of their heads, those of equal heads in the order they had: a
+// radix sort a byte at a time from the lowest, leaving out the bytes every head shares (the
+// high bytes of ASCII, the first units of names alike), which for a folder of hundreds of
+// names costs a fraction of a sort by comparisons. spare is room it uses.
+void SortByHead(std::vector<SortItem>& items, std::vector<SortItem>& spare) {
+  const std::size_t n = items.size();
+  if (n < 2) return;
+  std::array<std::array<std::uint32_t, 256>, 8> counts{};
+  for (const SortItem& item : items)
+    for (int d = 0; d < 8; ++d) ++counts[std::size_t(d)][(item.Head >> (8 * d)) & 0xFF];
+  spare.resize(n);
+  for (int d = 0; d < 8; ++d) {
+    std::array<std::uint32_t, 256>& count = counts[std::size_t(d)];
+    if (count[(items.front().Head >> (8 * d)) & 0xFF] == n) continue;  // shared by all
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : count) at += std::exchange(c, at);
+    for (const SortItem& item : items) spare[count[(item.Head >> (8 * d)) & 0xFF]++] = item;
+    items.swap(spare);
+  }
+}
+
 // The full path of name in the folder path (which ends with its separator), made once.
 QString PathIn(const QString& path, QStringView name) {
   QString out(path.size() + name.size(), Qt::Uninitialized);
@@ -298,13 +321,23 @@ FolderListing ListFolder(FolderLister& lister, const QString& path, const QStrin
   std::vector<SortItem> order(collected.size());
   for (std::size_t i = 0; i < collected.size(); ++i)
     order[i] = SortItem{text.Head(collected[i].Key), std::uint32_t(i)};
-  std::sort(order.begin(), order.end(), [&text, &collected](const SortItem& a, const SortItem& b) {
-    if (a.Head != b.Head) return a.Head < b.Head;
-    const CollectedEntry& x = collected[a.Entry];
-    const CollectedEntry& y = collected[b.Entry];
-    return NtfsKeyedLess(text.View(x.Key), text.View(x.Ordered), text.View(y.Key),
-                         text.View(y.Ordered));
-  });
+  {
+    // By the heads first; then each run of names alike in their heads by the rest.
+    std::vector<SortItem> spare;
+    SortByHead(order, spare);
+    const auto less = [&text, &collected](const SortItem& a, const SortItem& b) {
+      const CollectedEntry& x = collected[a.Entry];
+      const CollectedEntry& y = collected[b.Entry];
+      return NtfsKeyedLess(text.View(x.Key), text.View(x.Ordered), text.View(y.Key),
+                           text.View(y.Ordered));
+    };
+    for (auto run = order.begin(); run != order.end();) {
+      auto end = run + 1;
+      while (end != order.end() && end->Head == run->Head) ++end;
+      if (end - run > 1) std::sort(run, end, less);
+      run = end;
+    }
+  }
 
   const auto fault = [&listing](const ListerError& error, const QString& name) {
     listing.Faults.push_back(

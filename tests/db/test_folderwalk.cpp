@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -479,6 +480,49 @@ TEST(FolderWalk, NamesAlikeInTheirFirstUnitsAreOrderedByTheRest) {
     for (const FileEntry& e : found) paths << e.Path;
     EXPECT_EQ(paths, files + folders) << threads;
   }
+}
+
+TEST(FolderWalk, AFolderOfManyMixedNamesIsTakenInNtfsNameOrder) {
+  // 400 names drawn (by a fixed sequence) from pieces of every kind the order meets: ASCII
+  // letters of both cases, digits and marks, kana, full-width letters, Greek and Cyrillic
+  // of both cases; names alike in capitals are made once (one name on Windows).
+  const QStringList pieces{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("c"), QStringLiteral("0"),
+                           QStringLiteral("1"), QStringLiteral("_"), QStringLiteral(" "), QStringLiteral("-"),
+                           QStringLiteral("\u3042"), QStringLiteral("\u30A2"), QStringLiteral("\uFF41"),
+                           QStringLiteral("\uFF22"), QStringLiteral("\u03C3"), QStringLiteral("\u03A3"),
+                           QStringLiteral("\u0434"), QStringLiteral("\u0416"), QStringLiteral("\u66F2")};
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir d(dir.path());
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  QStringList names;
+  QSet<QString> keys;
+  while (names.size() < 400) {
+    QString name;
+    const std::uint32_t length = 1 + next(9);
+    for (std::uint32_t i = 0; i < length; ++i) name += pieces[qsizetype(next(std::uint32_t(pieces.size())))];
+    name += QStringLiteral(".mp3");
+    if (name.startsWith(u' ') || keys.contains(NtfsOrderKey(name))) continue;
+    keys.insert(NtfsOrderKey(name));
+    names << name;
+    WriteWholeFile(d.filePath(name), "x");
+  }
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return NtfsNameLess(a, b); });
+  const QString base = Native(dir.path()) + kSep;
+  QStringList expected;
+  for (const QString& name : names) expected << base + name;
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  WalkContext context{*lister, view, nullptr, nullptr};
+  std::vector<FileEntry> found;
+  GetFileList(Native(dir.path()), found, {QStringLiteral(".mp3")}, SubFolderState::Clear, context);
+  QStringList paths;
+  for (const FileEntry& e : found) paths << e.Path;
+  EXPECT_EQ(paths, expected);
 }
 
 TEST(FolderWalk, FoldersAskedForBeyondTheListingWindowAreListedWhenReachedInTheSameOrder) {
