@@ -234,7 +234,8 @@ class PosixLister final : public FolderLister {
   std::size_t filled_ = 0;  // bytes of entries in buffer_
   std::size_t at_ = 0;      // where the next entry begins
   int fd_ = -1;
-  const char* current_ = nullptr;  // d_name of the entry last returned (in buffer_), valid until Next
+  // d_name of the entry last returned (in buffer_), valid until Next.
+  const char* current_ = nullptr;
   bool haveStat_ = false;
   bool coarse_ = false;  // the open folder's file system keeps coarse times
   struct stat stat_ {};
