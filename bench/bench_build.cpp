@@ -5,7 +5,9 @@
 //
 // --tree takes a tree an earlier run generated and kept (--keep) instead of a new one.
 // With NORVIK_BENCH_ONLY_BUILD=W set, it only times ten builds on W threads and three walks
-// each on one thread and listing ahead on W (for a profiler).
+// each on one thread and listing ahead on W (for a profiler); with NORVIK_BENCH_ONLY_WALK=W,
+// only interleaved walks on one thread and listing ahead on W (at least 2), and the latter
+// without labels and event passes.
 //
 // N files (default 200,000) are generated once, and their list is made once before any
 // timing. Every figure is the median of R rounds (default and at least 5) that interleave
@@ -25,7 +27,9 @@
 //  - the former anchor, which read whole tags pictures included, for comparison.
 // The whole BuildDatabase (walk, tags, mp3db.txt written atomically, the progress window
 // created but hidden, a real event pass per folder and at the window's pace in the tag
-// phase) is timed on one thread and on its default workers. The atomic replacement
+// phase) is timed on one thread and on its default workers, and the walk alone (the file
+// list made, nothing read; labels and event passes as in the build) on one thread and
+// listing ahead on the build's workers. The atomic replacement
 // (temporary file, fsync, rename) is timed against a direct write of the same batches.
 // Cold-cache figures (the page cache dropped before each run) when the process may drop it
 // (root): the build against the multi-process loop run cold. Then child processes build an
@@ -81,17 +85,33 @@ using bench::DropPageCache;
 using bench::HiddenWindow;
 using bench::SilentPrompt;
 
-// The tree's files as the build walks it, with folders listed ahead on threads threads
-// (1: the walk alone, on its own thread).
-std::vector<QByteArray> ListFiles(const QString& root, int threads = 1) {
+// The tree's files as the build walks it, with folders listed ahead on threads threads;
+// with window, each folder is named there and followed by an event pass, as in the build.
+std::vector<FileEntry> WalkTree(const QString& root, int threads, ProgressView* window = nullptr) {
   auto lister = MakePlatformLister();
-  NullProgressView view;
+  NullProgressView none;
+  ProgressView& view = window != nullptr ? *window : none;
   WalkContext context{*lister, view, nullptr, nullptr};
+  if (window != nullptr) context.ProcessEvents = [] { QCoreApplication::processEvents(); };
   context.ReadModified = false;  // as the build walks
   context.ListingThreads = threads > 1 ? threads : 0;
   context.MakeLister = MakePlatformLister;
   std::vector<FileEntry> files;
   GetFileList(root, files, {TrackExtension()}, SubFolderState::Ticked, context);
+  return files;
+}
+
+// The seconds of one walk (the file list freed outside the time).
+double TimedWalk(const QString& root, int threads, ProgressView* window) {
+  QElapsedTimer clock;
+  clock.start();
+  const std::vector<FileEntry> files = WalkTree(root, threads, window);
+  return clock.nsecsElapsed() / 1e9;
+}
+
+// The tree's files as paths the loops open.
+std::vector<QByteArray> ListFiles(const QString& root) {
+  const std::vector<FileEntry> files = WalkTree(root, 1);
   std::vector<QByteArray> paths;
   paths.reserve(files.size());
   for (const FileEntry& e : files) paths.push_back(QFile::encodeName(e.Path));
@@ -523,13 +543,24 @@ int main(int argc, char** argv) {
     }
     for (int threads : {1, only}) {
       for (int i = 0; i < 3; ++i) {
-        QElapsedTimer walkClock;
-        walkClock.start();
-        ListFiles(root, threads);
         std::printf("%s %.3f s\n", threads == 1 ? "walk, 1 thread:" : "walk, listing ahead:",
-                    walkClock.nsecsElapsed() / 1e9);
+                    TimedWalk(root, threads, &hidden));
       }
     }
+    return 0;
+  }
+  if (qEnvironmentVariableIsSet("NORVIK_BENCH_ONLY_WALK")) {  // for a profiler
+    const int only = std::max(2, qEnvironmentVariableIntValue("NORVIK_BENCH_ONLY_WALK"));
+    bench::Rounds walks;
+    const int one = walks.Add([&] { return TimedWalk(root, 1, &hidden); });
+    const int ahead = walks.Add([&] { return TimedWalk(root, only, &hidden); });
+    const int bare = walks.Add([&] { return TimedWalk(root, only, nullptr); });
+    walks.Run(std::max(rounds, 20));
+    Rate("walk, 1 thread:", n, walks.Of(one));
+    char label[64];
+    std::snprintf(label, sizeof label, "walk, listing ahead on %d:", only);
+    Rate(label, n, walks.Of(ahead));
+    Rate("the same, no labels or event passes:", n, walks.Of(bare));
     return 0;
   }
   // The multi-process loop's shares: one per build worker, whole folders each.
@@ -584,12 +615,8 @@ int main(int argc, char** argv) {
   };
   const int passes = warm.Add([&] { return passTime(kBuildEventIntervalMs); });
   const int everyFile = warm.Add([&] { return passTime(0); });
-  const int walkN = warm.Add([&] {
-    QElapsedTimer walkClock;
-    walkClock.start();
-    ListFiles(root, workers);
-    return walkClock.nsecsElapsed() / 1e9;
-  });
+  const int walkN = warm.Add([&] { return TimedWalk(root, workers, &hidden); });
+  const int walk1 = warm.Add([&] { return TimedWalk(root, 1, &hidden); });
   // The atomic replacement against a direct write of the same batches.
   const std::vector<QByteArray> batches = Batches(db);
   const QString directPath = temp.filePath(QStringLiteral("direct.txt"));
@@ -616,6 +643,11 @@ int main(int argc, char** argv) {
   std::snprintf(note, sizeof note, ", %lld lines", static_cast<long long>(lines));
   Rate("BuildDatabase, 1 thread:", n, warm.Of(build1), note);
   Rate("BuildDatabase, all cores:", n, warm.Of(buildN));
+  Rate("walk, 1 thread:", n, warm.Of(walk1));
+  std::snprintf(note, sizeof note, " (listing ahead on %d threads)", workers);
+  Rate("walk, all cores:", n, warm.Of(walkN), note);
+  Compare("walk 1 thread / build 1 thread:", warm.PercentOf(build1, walk1),
+          "the build's time the walk alone takes");
   Goal("build 1 thread / bare 1 thread:", warm.PercentOf(build1, bare1), 65, "the bare loop");
   Goal("build all cores / multi-process:", warm.PercentOf(buildN, bareP), 50,
        "the multi-process loop");

@@ -1,12 +1,12 @@
 // Lists one folder at a time for the folder walk, over the platform's own directory calls.
 //
-// POSIX: opendir/readdir; the entry type comes from d_type, with stat() only for links and
-// file systems that do not fill it in; names beginning with "." are hidden.
+// POSIX (Linux): getdents64; the entry type comes from d_type, with stat() only for links
+// and file systems that do not fill it in; names beginning with "." are hidden.
 // POSIX: a name that is not valid UTF-8 is listed as unusable.
-// Windows: FindFirstFileW/FindNextFileW; entries with the hidden or system attribute are
-// not returned. A link to a folder lists as a folder, a link to a file as a file. A name
-// that the ANSI code page cannot represent is listed by its short (8.3) name when that one
-// can be represented, else as unusable.
+// Windows: GetFileInformationByHandleEx with FileIdBothDirectoryInfo; entries with the
+// hidden or system attribute are not returned. A link to a folder lists as a folder, a link
+// to a file as a file. A name that the ANSI code page cannot represent is listed by its
+// short (8.3) name when that one can be represented, else as unusable.
 #pragma once
 
 #include <QDateTime>
@@ -83,6 +83,8 @@ class FolderLister {
   virtual bool Open(const QString& folder, FolderIdentity& identity, ListerError& error) = 0;
   // The next visible entry in the order the file system lists them (the walk puts them in
   // its own order); "." and ".." are not returned. False at the end (error.Number 0) or when the listing failed (error set).
+  // The walk gives the same entry for every call of a folder, with every member but Name
+  // set to its default: writing the name into Name's own buffer saves an allocation.
   virtual bool Next(ListedEntry& entry, ListerError& error) = 0;
   // The last-modified time of the entry last returned.
   virtual bool ReadModified(QDateTime& modified, ListerError& error) = 0;

@@ -1,4 +1,5 @@
-// The folder lister over opendir/readdir.
+// The folder lister over getdents64 (Linux): a folder's entries read straight into a buffer
+// of the lister's own, with no lock taken per entry as readdir takes one.
 #include "db/folderlister.h"
 
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +24,52 @@ ListerError MakeError(int number) {
                      number == ENAMETOOLONG};
 }
 
+// Writes the code point cp at out in UTF-16; returns the end.
+char16_t* PutCodePoint(char32_t cp, char16_t* out) {
+  if (cp < 0x10000) {
+    *out++ = char16_t(cp);
+  } else {
+    *out++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+    *out++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  }
+  return out;
+}
+
+// Puts the UTF-16 form of bytes into name, in name's own buffer where it is large enough
+// (the lister's entry is reused from name to name); false, with name's text undefined, when
+// bytes are not valid UTF-8. Every character is kept, a byte order mark at the start too
+// (QString::fromUtf8 drops that one): the text must name the same file again.
+bool DecodeName(QByteArrayView bytes, QString& name) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const qsizetype n = bytes.size();
+  name.resize(n);  // n bytes of UTF-8 never take more than n units of UTF-16
+  char16_t* const begin = reinterpret_cast<char16_t*>(name.data());
+  char16_t* out = begin;
+  for (qsizetype i = 0; i < n;) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      *out++ = c;
+      ++i;
+      continue;
+    }
+    // Kana and the common ideographs: a lead byte E1..EC or EE..EF with any two
+    // continuation bytes (no overlong form, no surrogate is possible there).
+    if (((c >= 0xE1 && c <= 0xEC) || c >= 0xEE) && c <= 0xEF && n - i > 2 &&
+        (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      *out++ = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      i += 3;
+      continue;
+    }
+    char32_t cp = 0;
+    const int length = DecodeUtf8Sequence(p, n, i, cp);
+    if (length == 0) return false;
+    out = PutCodePoint(cp, out);
+    i += length;
+  }
+  name.resize(out - begin);
+  return true;
+}
+
 // A name that is not UTF-8, readable: its valid UTF-8 parts as text, every other byte as
 // \xNN.
 QString ReadableName(QByteArrayView bytes) {
@@ -36,7 +84,8 @@ QString ReadableName(QByteArrayView bytes) {
     }
     char32_t cp = 0;
     if (const int length = DecodeUtf8Sequence(p, n, i, cp); length > 0) {
-      out.append(QString::fromUtf8(bytes.sliced(i, length)));
+      char16_t units[2];
+      out.append(QStringView(units, PutCodePoint(cp, units)));
       i += length;
       continue;
     }
@@ -81,13 +130,9 @@ class PosixLister final : public FolderLister {
       ::close(fd);
       return false;
     }
-    dir_ = ::fdopendir(fd);
-    if (dir_ == nullptr) {
-      error = MakeError(errno);
-      ::close(fd);
-      return false;
-    }
     fd_ = fd;
+    filled_ = 0;
+    at_ = 0;
     coarse_ = FolderHasCoarseTimes(fd);
     identity = FolderIdentity{static_cast<std::uint64_t>(st.st_dev),
                               static_cast<std::uint64_t>(st.st_ino)};
@@ -97,14 +142,20 @@ class PosixLister final : public FolderLister {
   bool Next(ListedEntry& entry, ListerError& error) override {
     haveStat_ = false;
     current_ = nullptr;
-    if (dir_ == nullptr) return false;
+    if (fd_ < 0) return false;
     for (;;) {
-      errno = 0;
-      const struct dirent* de = ::readdir(dir_);
-      if (de == nullptr) {
-        if (errno != 0) error = MakeError(errno);
-        return false;
+      if (at_ >= filled_) {
+        const ssize_t got = ::getdents64(fd_, buffer_.get(), kBufferSize);
+        if (got <= 0) {
+          if (got < 0) error = MakeError(errno);
+          filled_ = at_ = 0;
+          return false;
+        }
+        filled_ = std::size_t(got);
+        at_ = 0;
       }
+      const auto* de = reinterpret_cast<const struct dirent64*>(buffer_.get() + at_);
+      at_ += de->d_reclen;
       const char* name = de->d_name;
       if (name[0] == '.') continue;  // hidden, and "." / ".."
       const QByteArrayView bytes(name, qsizetype(std::strlen(name)));
@@ -146,13 +197,10 @@ class PosixLister final : public FolderLister {
         default: continue;  // a device, pipe or socket is no track
       }
       // A name that is not valid UTF-8 could not be opened again from its text.
-      if (!IsValidUtf8(bytes)) {
+      if (!DecodeName(bytes, entry.Name)) {
         entry.Unusable = UnusableReason::NotUtf8;
         entry.Name = ReadableName(bytes);
-        current_ = name;
-        return true;
       }
-      entry.Name = QString::fromUtf8(bytes);
       current_ = name;
       return true;
     }
@@ -172,17 +220,22 @@ class PosixLister final : public FolderLister {
   }
 
   void Close() override {
-    if (dir_ != nullptr) ::closedir(dir_);  // closes fd_ too
-    dir_ = nullptr;
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    filled_ = at_ = 0;
     current_ = nullptr;
     haveStat_ = false;
   }
 
  private:
-  DIR* dir_ = nullptr;
+  // As large as readdir's own: a larger one makes no listing faster.
+  static constexpr std::size_t kBufferSize = 32 * 1024;
+  const std::unique_ptr<char[]> buffer_{new char[kBufferSize]};
+  std::size_t filled_ = 0;  // bytes of entries in buffer_
+  std::size_t at_ = 0;      // where the next entry begins
   int fd_ = -1;
-  const char* current_ = nullptr;  // d_name of the entry last returned, valid until Next
+  // d_name of the entry last returned (in buffer_), valid until Next.
+  const char* current_ = nullptr;
   bool haveStat_ = false;
   bool coarse_ = false;  // the open folder's file system keeps coarse times
   struct stat stat_ {};

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 namespace norvik {
@@ -17,7 +18,11 @@ ListerError MakeError(DWORD number) {
 }
 
 // Whether the ANSI code page represents name exactly (no "?" or best-fit stand-ins).
+// Every ANSI code page holds ASCII as it is, so a name of ASCII alone is not asked.
 bool InCodePage(const wchar_t* name) {
+  const wchar_t* c = name;
+  while (*c != 0 && *c < 0x80) ++c;
+  if (*c == 0) return true;
   if (::GetACP() == CP_UTF8) return true;
   BOOL usedDefault = FALSE;
   const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, nullptr, 0,
@@ -102,7 +107,9 @@ class Win32Lister final : public FolderLister {
       entry.Kind =
           (d.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
       entry.Unusable = UnusableReason::None;
-      entry.Name = QString::fromStdWString(name_);
+      // Into the entry's own buffer (the walk reuses the entry from name to name).
+      entry.Name.resize(qsizetype(name_.size()));
+      std::copy(name_.begin(), name_.end(), reinterpret_cast<char16_t*>(entry.Name.data()));
       entry.OrderName.clear();
       entry.Stat = FileStat();
       // A link's own entry says nothing of the file it leads to: such files are read.

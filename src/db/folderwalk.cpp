@@ -8,8 +8,12 @@
 #include "db/dbtexts.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace norvik {
 namespace {
@@ -26,12 +30,29 @@ bool Report(WalkContext& context, const ListerError& error, const QString& folde
   return true;
 }
 
+// Whether name ends with extension, ignoring case. Where both ends are ASCII, ASCII's
+// letters alone have another case; elsewhere Qt's case folding decides (U+212A, the Kelvin
+// sign, ends ".mk" like a "k").
+bool EndsWithIgnoringCase(QStringView name, QStringView extension) {
+  if (extension.size() > name.size()) return false;
+  const char16_t* a = name.utf16() + (name.size() - extension.size());
+  const char16_t* b = extension.utf16();
+  for (qsizetype i = 0; i < extension.size(); ++i) {
+    const char16_t x = a[i], y = b[i];
+    if ((x | y) >= 0x80) return name.endsWith(extension, Qt::CaseInsensitive);
+    if (x == y) continue;
+    const char16_t lowX = x | 0x20;
+    if (lowX != (y | 0x20) || lowX < u'a' || lowX > u'z') return false;
+  }
+  return true;
+}
+
 // How many times name is to be added: once for each extension it ends with.
-int MatchCount(const QString& name, const QStringList& extensions) {
+int MatchCount(QStringView name, const QStringList& extensions) {
   if (extensions.size() == 1 && extensions.front().isEmpty()) return 1;
   int count = 0;
   for (const QString& extension : extensions) {
-    if (name.endsWith(extension, Qt::CaseInsensitive)) ++count;
+    if (EndsWithIgnoringCase(name, extension)) ++count;
   }
   return count;
 }
@@ -52,14 +73,21 @@ WalkErrorAnswer AskAboutWalkError(UserPrompt& prompt, const WalkError& error) {
   return answer == PromptAnswer::Retry ? WalkErrorAnswer::Skip : WalkErrorAnswer::Terminate;
 }
 
+namespace {
+
+// One unit of NtfsOrderKey: its simple upper-case mapping, a surrogate unchanged.
+char16_t NtfsUpper(char16_t u) {
+  if (u < 0x80) return u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u;
+  const QChar c(u);
+  return c.isSurrogate() ? u : c.toUpper().unicode();
+}
+
+}  // namespace
+
 QString NtfsOrderKey(QStringView name) {
   QString key(name.size(), Qt::Uninitialized);
-  QChar* out = key.data();
-  for (const QChar c : name) {
-    const char16_t u = c.unicode();
-    if (u < 0x80) *out++ = QChar(u >= u'a' && u <= u'z' ? char16_t(u - 0x20) : u);
-    else *out++ = c.isSurrogate() ? c : c.toUpper();
-  }
+  char16_t* out = reinterpret_cast<char16_t*>(key.data());
+  for (const QChar c : name) *out++ = NtfsUpper(c.unicode());
   return key;
 }
 
@@ -90,7 +118,7 @@ struct FolderListing {
   FolderIdentity Identity;
   std::vector<FileEntry> Files;  // a file matching two extensions is here twice
   std::vector<SkippedName> Skipped;
-  std::vector<QString> SubFolders;  // in listing order
+  std::vector<QString> SubFolders;  // in walk order, each with its final separator
   struct Fault {
     ListerError Error;
     QString Name;           // the entry it concerns, or the one listed last
@@ -126,82 +154,233 @@ QString ShownOnOneLine(const QString& name) {
   return out;
 }
 
-// One entry as the listing gave it, kept until the folder's entries are put in order.
-struct CollectedEntry {
-  ListedEntry Entry;
-  QString Key;  // NtfsOrderKey of OrderedName()
-  QDateTime Modified;
-  ListerError TimeError;  // set when the time was asked for and could not be read
-  const QString& OrderedName() const {
-    return Entry.OrderName.isEmpty() ? Entry.Name : Entry.OrderName;
+// The names of one folder's listing and their order keys, one after another in one buffer
+// (the folder costs one string's allocations, not several for each name).
+class FolderText {
+ public:
+  // Where a text begins in the buffer, and its length.
+  struct Span {
+    std::uint32_t At = 0;
+    std::uint32_t Size = 0;
+  };
+
+  Span Add(QStringView text) {
+    const Span span{std::uint32_t(units_.size()), std::uint32_t(text.size())};
+    units_.insert(units_.end(), text.utf16(), text.utf16() + text.size());
+    return span;
   }
+  // The NtfsOrderKey of the text at name; name itself when the mapping changes no unit of
+  // it, so a key is stored only for a name that needs one.
+  Span AddKey(Span name) {
+    std::uint32_t first = 0;  // the first unit the mapping changes
+    while (first < name.Size && NtfsUpper(units_[name.At + first]) == units_[name.At + first])
+      ++first;
+    if (first == name.Size) return name;
+    const Span key{std::uint32_t(units_.size()), name.Size};
+    units_.resize(units_.size() + name.Size);
+    const char16_t* in = units_.data() + name.At;
+    char16_t* out = units_.data() + key.At;
+    std::copy(in, in + first, out);
+    for (std::uint32_t k = first; k < name.Size; ++k) out[k] = NtfsUpper(in[k]);
+    return key;
+  }
+  // Valid until the next Add or AddKey.
+  QStringView View(Span span) const { return QStringView(units_.data() + span.At, span.Size); }
+  // The first four units of span, each in 16 bits, the first one highest, missing ones 0 (no
+  // name holds that unit): a shorter text comes first, as in a comparison unit by unit.
+  std::uint64_t Head(Span span) const {
+    std::uint64_t head = 0;
+    for (std::uint32_t i = 0; i < 4; ++i)
+      head = (head << 16) | (i < span.Size ? units_[span.At + i] : 0u);
+    return head;
+  }
+
+ private:
+  std::vector<char16_t> units_;
 };
 
+// One entry as the listing gave it, kept until the folder's entries are put in order.
+struct CollectedEntry {
+  FolderText::Span Name;     // as listed (with a line break or TAB shown as \xNN: it is
+                             // only reported then)
+  FolderText::Span Ordered;  // the name it is ordered by (Windows: the long name of an
+                             // entry listed by its short one)
+  FolderText::Span Key;      // the NtfsOrderKey of Ordered
+  EntryKind Kind = EntryKind::File;
+  UnusableReason Unusable = UnusableReason::None;
+  int Matches = 0;           // how many of the extensions Name ends with
+  std::int32_t Stat = -1;    // what the listing told of the file, in the folder's stats, or
+                             // -1: nothing
+  std::int32_t Detail = -1;  // its entry in the folder's details, or -1: nothing more to say
+};
+
+// What only some entries have: an attribute error, or the time asked for (or its error).
+struct EntryDetail {
+  ListerError AttributeError;
+  QDateTime Modified;
+  ListerError TimeError;  // set when the time was asked for and could not be read
+};
+
+// An entry's place in the sort: NtfsKeyedLess of its key and ordered name, decided by the
+// keys' first units where those differ (small, so that the sort moves little).
+struct SortItem {
+  std::uint64_t Head = 0;  // FolderText::Head of the entry's Key
+  std::uint32_t Entry = 0;
+};
+
+// Puts items in the order of their heads, those of equal heads in the order they had: a
+// radix sort a byte at a time from the lowest, leaving out the bytes every head shares (the
+// high bytes of ASCII, the first units of names alike), which for a folder of hundreds of
+// names costs a fraction of a sort by comparisons. spare is room it uses.
+void SortByHead(std::vector<SortItem>& items, std::vector<SortItem>& spare) {
+  const std::size_t n = items.size();
+  if (n < 2) return;
+  std::array<std::array<std::uint32_t, 256>, 8> counts{};
+  for (const SortItem& item : items)
+    for (int d = 0; d < 8; ++d) ++counts[std::size_t(d)][(item.Head >> (8 * d)) & 0xFF];
+  spare.resize(n);
+  for (int d = 0; d < 8; ++d) {
+    std::array<std::uint32_t, 256>& count = counts[std::size_t(d)];
+    if (count[(items.front().Head >> (8 * d)) & 0xFF] == n) continue;  // shared by all
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : count) at += std::exchange(c, at);
+    for (const SortItem& item : items) spare[count[(item.Head >> (8 * d)) & 0xFF]++] = item;
+    items.swap(spare);
+  }
+}
+
+// The full path of name in the folder path (which ends with its separator), made once.
+QString PathIn(const QString& path, QStringView name) {
+  QString out(path.size() + name.size(), Qt::Uninitialized);
+  char16_t* at = reinterpret_cast<char16_t*>(out.data());
+  at = std::copy(path.utf16(), path.utf16() + path.size(), at);
+  std::copy(name.utf16(), name.utf16() + name.size(), at);
+  return out;
+}
+
 // Lists one folder (path with its final separator): its matching files, the names it had
-// to leave out, and its sub-folders, each in NTFS name order.
+// to leave out, and its sub-folders (with their final separators), each in NTFS name
+// order.
 FolderListing ListFolder(FolderLister& lister, const QString& path, const QStringList& extensions,
                          SubFolderState subFolders, bool readModified) {
   FolderListing listing;
   if (!lister.Open(path, listing.Identity, listing.OpenError)) return listing;
   listing.Opened = true;
   // The whole listing first: the order comes from every name. A file's time is read while
-  // the listing stands on it.
+  // the listing stands on it. The lister's entry is reused, so its name's buffer is too.
+  FolderText text;
   std::vector<CollectedEntry> collected;
+  std::vector<EntryDetail> details;
+  std::vector<FileStat> stats;
   ListerError listingError;
+  ListedEntry entry;
+  std::size_t matching = 0;
   for (;;) {
+    entry.OrderName.clear();
+    entry.Kind = EntryKind::File;
+    entry.AttributeError = ListerError{};
+    entry.Unusable = UnusableReason::None;
+    entry.Stat = FileStat();
+    if (!lister.Next(entry, listingError)) break;
     CollectedEntry item;
-    if (!lister.Next(item.Entry, listingError)) break;
-    ListedEntry& entry = item.Entry;
+    item.Kind = entry.Kind;
+    item.Unusable = entry.Unusable;
+    if (entry.Stat.Known()) {
+      item.Stat = std::int32_t(stats.size());
+      stats.push_back(entry.Stat);
+    }
     if (BreaksTheLine(entry.Name)) {
-      if (entry.Unusable == UnusableReason::None) entry.Unusable = UnusableReason::LineBreakOrTab;
-      entry.Name = ShownOnOneLine(entry.Name);  // it is only reported now
+      if (item.Unusable == UnusableReason::None) item.Unusable = UnusableReason::LineBreakOrTab;
+      item.Name = text.Add(ShownOnOneLine(entry.Name));
+    } else {
+      item.Name = text.Add(entry.Name);
     }
-    if (readModified && entry.Kind != EntryKind::Folder && entry.Unusable == UnusableReason::None &&
-        MatchCount(entry.Name, extensions) > 0 &&
-        !lister.ReadModified(item.Modified, item.TimeError)) {
-      item.Modified = QDateTime();
+    item.Ordered = entry.OrderName.isEmpty() ? item.Name : text.Add(entry.OrderName);
+    item.Matches = MatchCount(text.View(item.Name), extensions);
+    if (entry.Kind == EntryKind::Unknown) {
+      item.Detail = std::int32_t(details.size());
+      details.push_back(EntryDetail{entry.AttributeError, QDateTime(), ListerError{}});
     }
-    item.Key = NtfsOrderKey(item.OrderedName());
-    collected.push_back(std::move(item));
+    if (item.Unusable == UnusableReason::None && entry.Kind != EntryKind::Folder &&
+        item.Matches > 0) {
+      ++matching;
+      if (readModified) {
+        if (item.Detail < 0) {
+          item.Detail = std::int32_t(details.size());
+          details.emplace_back();
+        }
+        EntryDetail& detail = details[std::size_t(item.Detail)];
+        if (!lister.ReadModified(detail.Modified, detail.TimeError)) detail.Modified = QDateTime();
+      }
+    }
+    collected.push_back(item);
   }
   lister.Close();
-  std::sort(collected.begin(), collected.end(), [](const CollectedEntry& a, const CollectedEntry& b) {
-    return NtfsKeyedLess(a.Key, a.OrderedName(), b.Key, b.OrderedName());
-  });
+
+  for (CollectedEntry& item : collected) item.Key = text.AddKey(item.Ordered);
+  std::vector<SortItem> order(collected.size());
+  for (std::size_t i = 0; i < collected.size(); ++i)
+    order[i] = SortItem{text.Head(collected[i].Key), std::uint32_t(i)};
+  {
+    // By the heads first; then each run of names alike in their heads by the rest.
+    std::vector<SortItem> spare;
+    SortByHead(order, spare);
+    const auto less = [&text, &collected](const SortItem& a, const SortItem& b) {
+      const CollectedEntry& x = collected[a.Entry];
+      const CollectedEntry& y = collected[b.Entry];
+      return NtfsKeyedLess(text.View(x.Key), text.View(x.Ordered), text.View(y.Key),
+                           text.View(y.Ordered));
+    };
+    for (auto run = order.begin(); run != order.end();) {
+      auto end = run + 1;
+      while (end != order.end() && end->Head == run->Head) ++end;
+      if (end - run > 1) std::sort(run, end, less);
+      run = end;
+    }
+  }
 
   const auto fault = [&listing](const ListerError& error, const QString& name) {
     listing.Faults.push_back(
         FolderListing::Fault{error, name, listing.Files.size(), listing.Skipped.size()});
   };
-  for (CollectedEntry& item : collected) {
-    const ListedEntry& entry = item.Entry;
-    if (entry.Unusable != UnusableReason::None) {
+  const QChar separator = PathSeparator();
+  listing.Files.reserve(matching);
+  for (const SortItem& sortItem : order) {
+    const CollectedEntry& item = collected[sortItem.Entry];
+    const EntryDetail* detail = item.Detail >= 0 ? &details[std::size_t(item.Detail)] : nullptr;
+    const QStringView name = text.View(item.Name);
+    if (item.Unusable != UnusableReason::None) {
       // Said, never silently dropped: a folder that would have been entered, or a file
       // that would have been taken.
-      const bool wanted = entry.Kind == EntryKind::Folder ? subFolders != SubFolderState::Clear
-                                                           : MatchCount(entry.Name, extensions) > 0;
-      if (wanted) listing.Skipped.push_back(SkippedName{path + entry.Name, entry.Unusable});
+      const bool wanted = item.Kind == EntryKind::Folder ? subFolders != SubFolderState::Clear
+                                                          : item.Matches > 0;
+      if (wanted) listing.Skipped.push_back(SkippedName{PathIn(path, name), item.Unusable});
       continue;
     }
-    if (entry.Kind == EntryKind::Folder) {
-      listing.SubFolders.push_back(path + entry.Name);
+    if (item.Kind == EntryKind::Folder) {
+      QString subFolder = PathIn(path, name);
+      subFolder.append(separator);
+      listing.SubFolders.push_back(std::move(subFolder));
       continue;
     }
-    if (entry.Kind == EntryKind::Unknown && !entry.AttributeError.UnusableName)
-      fault(entry.AttributeError, entry.Name);
+    if (item.Kind == EntryKind::Unknown && detail != nullptr &&
+        !detail->AttributeError.UnusableName)
+      fault(detail->AttributeError, name.toString());
     // A file, or an entry whose attributes could not be read.
-    const int matches = MatchCount(entry.Name, extensions);
-    if (matches == 0) continue;
+    if (item.Matches == 0) continue;
     FileEntry found;
-    found.Path = path + entry.Name;
-    found.Stat = entry.Stat;
+    found.Path = PathIn(path, name);
+    if (item.Stat >= 0) found.Stat = stats[std::size_t(item.Stat)];
     if (!FitsPathLimit(found.Path)) {
-      listing.Skipped.push_back(SkippedName{found.Path, UnusableReason::PathTooLong});
+      listing.Skipped.push_back(SkippedName{std::move(found.Path), UnusableReason::PathTooLong});
       continue;
     }
-    found.Modified = item.Modified;
-    if (item.TimeError.Number != 0 && !item.TimeError.UnusableName) fault(item.TimeError, entry.Name);
-    for (int k = 1; k < matches; ++k) listing.Files.push_back(found);
+    if (detail != nullptr) {
+      found.Modified = detail->Modified;
+      if (detail->TimeError.Number != 0 && !detail->TimeError.UnusableName)
+        fault(detail->TimeError, name.toString());
+    }
+    for (int k = 1; k < item.Matches; ++k) listing.Files.push_back(found);
     listing.Files.push_back(std::move(found));
   }
   // A listing that fails part way ends this folder's listing; what was found stays. The
@@ -231,9 +410,13 @@ FolderResult TakeListing(FolderListing& listing, const QString& path,
 
   std::size_t filesTaken = 0, skippedTaken = 0;
   const auto takeUpTo = [&](std::size_t fileEnd, std::size_t skippedEnd) {
-    for (; filesTaken < fileEnd; ++filesTaken) files.push_back(std::move(listing.Files[filesTaken]));
-    for (; skippedTaken < skippedEnd; ++skippedTaken)
-      context.Skipped.push_back(std::move(listing.Skipped[skippedTaken]));
+    files.insert(files.end(), std::make_move_iterator(listing.Files.begin() + filesTaken),
+                 std::make_move_iterator(listing.Files.begin() + fileEnd));
+    filesTaken = fileEnd;
+    context.Skipped.insert(context.Skipped.end(),
+                           std::make_move_iterator(listing.Skipped.begin() + skippedTaken),
+                           std::make_move_iterator(listing.Skipped.begin() + skippedEnd));
+    skippedTaken = skippedEnd;
   };
   for (const FolderListing::Fault& fault : listing.Faults) {
     takeUpTo(fault.Files, fault.Skipped);

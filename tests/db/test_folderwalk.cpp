@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -246,6 +247,34 @@ TEST_P(WalkTree, ExtensionLists) {
   }
 }
 
+TEST(FolderWalk, ExtensionsMatchLetterForLetterIgnoringCase) {
+  // Only letters have another case: "@" and "`" differ by the bit that tells "M" from "m",
+  // and are not one character. A character outside ASCII that folds onto a letter (the
+  // Kelvin sign onto "k") matches it.
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir d(dir.path());
+  QStringList matching{QStringLiteral("a.mk"), QStringLiteral("b.MK"), QStringLiteral("e.m@"),
+                       QStringLiteral("f.M@")};
+#ifndef Q_OS_WIN
+  // (Not in the code page the Windows tests run with: it would be listed by its short name.)
+  matching.insert(2, QStringLiteral("c.m\u212A"));
+#endif
+  const QStringList others{QStringLiteral("d.m`"), QStringLiteral("g.mk2"), QStringLiteral("mk"),
+                           QStringLiteral("h.m\u212B"), QStringLiteral("i.n@"), QStringLiteral("j.mK.txt")};
+  for (const QString& name : matching + others) WriteWholeFile(d.filePath(name), "x");
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  WalkContext context{*lister, view, nullptr, nullptr};
+  std::vector<FileEntry> files;
+  GetFileList(Native(dir.path()), files, {QStringLiteral(".mk"), QStringLiteral(".m@")},
+              SubFolderState::Clear, context);
+  QStringList names;
+  for (const FileEntry& e : files) names << QFileInfo(e.Path).fileName();
+  names.sort();
+  EXPECT_EQ(names, matching);
+}
+
 TEST_P(WalkTree, ModifiedIsTheFilesTime) {
   const QDateTime when = QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC);
   {
@@ -403,6 +432,99 @@ TEST(FolderWalk, EachFolderIsTakenInNtfsNameOrder) {
   }
 }
 
+TEST(FolderWalk, NamesAlikeInTheirFirstUnitsAreOrderedByTheRest) {
+  // Names that agree in their first units in capitals (the walk orders by those first),
+  // shorter and longer than that, some with a capital form of their own and some that are
+  // their own capitals: files and folders come out in NtfsNameLess order all the same.
+  QStringList names{QStringLiteral("abcd"), QStringLiteral("ABCE"), QStringLiteral("abc"),
+                    QStringLiteral("ABCDE"), QStringLiteral("abcdf"), QStringLiteral("ab"),
+                    QStringLiteral("a"), QStringLiteral("ABCD_"), QStringLiteral("ABCD0"),
+                    QStringLiteral("abcd0a"), QStringLiteral("0000 \u66F2"), QStringLiteral("0000"),
+                    QStringLiteral("000"), QStringLiteral("0000a"), QStringLiteral("0001"),
+                    QStringLiteral("\u0434\u0434\u0434\u0434b"), QStringLiteral("\u0414\u0414\u0414\u0414a"),
+                    QStringLiteral("\u0414\u0414\u0414"), QStringLiteral("\uFF41\uFF42\uFF43\uFF44z"),
+                    QStringLiteral("\uFF21\uFF22\uFF23\uFF24y")};
+#ifndef Q_OS_WIN
+  // Names alike in capitals, which are one name on Windows, and names the code page the
+  // Windows tests run with (932) does not hold, which would be listed by their short names.
+  names << QStringLiteral("ABCD") << QStringLiteral("Abcd") << QStringLiteral("\u0414\u0414\u0414\u0414b")
+        << QStringLiteral("abcde") << QStringLiteral("\u00E4\u00E4\u00E4\u00E4b")
+        << QStringLiteral("\u00C4\u00C4\u00C4\u00C4a") << QStringLiteral("\u00C4\u00C4\u00C4")
+        << QStringLiteral("\U0001F600\U0001F600x") << QStringLiteral("\U0001F600\U0001F600");
+#endif
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir d(dir.path());
+  const QString base = Native(dir.path()) + kSep;
+  QStringList fileNames;
+  for (const QString& name : names) {
+    fileNames << name + QStringLiteral(".mp3");
+    WriteWholeFile(d.filePath(fileNames.back()), "x");
+    ASSERT_TRUE(d.mkpath(name));
+    WriteWholeFile(d.filePath(name + QStringLiteral("/t.mp3")), "x");
+  }
+  const auto byNtfsName = [](const QString& a, const QString& b) { return NtfsNameLess(a, b); };
+  std::sort(fileNames.begin(), fileNames.end(), byNtfsName);
+  std::sort(names.begin(), names.end(), byNtfsName);
+  QStringList files, folders;
+  for (const QString& name : fileNames) files << base + name;
+  for (const QString& name : names) folders << base + name + kSep + QStringLiteral("t.mp3");
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  for (const int threads : {0, 4}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> found;
+    GetFileList(Native(dir.path()), found, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+    QStringList paths;
+    for (const FileEntry& e : found) paths << e.Path;
+    EXPECT_EQ(paths, files + folders) << threads;
+  }
+}
+
+TEST(FolderWalk, AFolderOfManyMixedNamesIsTakenInNtfsNameOrder) {
+  // 400 names drawn (by a fixed sequence) from pieces of every kind the order meets: ASCII
+  // letters of both cases, digits and marks, kana, full-width letters, Greek and Cyrillic
+  // of both cases; names alike in capitals are made once (one name on Windows).
+  const QStringList pieces{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("c"), QStringLiteral("0"),
+                           QStringLiteral("1"), QStringLiteral("_"), QStringLiteral(" "), QStringLiteral("-"),
+                           QStringLiteral("\u3042"), QStringLiteral("\u30A2"), QStringLiteral("\uFF41"),
+                           QStringLiteral("\uFF22"), QStringLiteral("\u03C3"), QStringLiteral("\u03A3"),
+                           QStringLiteral("\u0434"), QStringLiteral("\u0416"), QStringLiteral("\u66F2")};
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir d(dir.path());
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  QStringList names;
+  QSet<QString> keys;
+  while (names.size() < 400) {
+    QString name;
+    const std::uint32_t length = 1 + next(9);
+    for (std::uint32_t i = 0; i < length; ++i) name += pieces[qsizetype(next(std::uint32_t(pieces.size())))];
+    name += QStringLiteral(".mp3");
+    if (name.startsWith(u' ') || keys.contains(NtfsOrderKey(name))) continue;
+    keys.insert(NtfsOrderKey(name));
+    names << name;
+    WriteWholeFile(d.filePath(name), "x");
+  }
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return NtfsNameLess(a, b); });
+  const QString base = Native(dir.path()) + kSep;
+  QStringList expected;
+  for (const QString& name : names) expected << base + name;
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  WalkContext context{*lister, view, nullptr, nullptr};
+  std::vector<FileEntry> found;
+  GetFileList(Native(dir.path()), found, {QStringLiteral(".mp3")}, SubFolderState::Clear, context);
+  QStringList paths;
+  for (const FileEntry& e : found) paths << e.Path;
+  EXPECT_EQ(paths, expected);
+}
+
 TEST(FolderWalk, FoldersAskedForBeyondTheListingWindowAreListedWhenReachedInTheSameOrder) {
   // A comb: five levels of 40 folders, the first of each holding the next level. Each
   // level leaves the folders asked for ahead of its first one waiting, more than the window
@@ -492,6 +614,74 @@ TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
   EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}), 0);
 }
 
+
+TEST(FolderWalk, EachNameComesBackAsTheBytesItHasOnDisk) {
+  // Each name's text must name the same file again: a name that begins with a byte order
+  // mark keeps it (it is another file than the name without it), and every length of UTF-8
+  // sequence, at the edges of the ranges, decodes to its own character. Names that are not
+  // UTF-8 are reported with their bytes shown, the valid characters among them as text.
+  struct Case {
+    QByteArray bytes;
+    QString text;  // as listed; for a name that is not UTF-8, as reported
+    bool usable;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBF\xE6\x9B\xB2.mp3", QStringLiteral("\uFEFF曲.mp3"), true},
+      {"\xE6\x9B\xB2.mp3", QStringLiteral("曲.mp3"), true},
+      {"\xEF\xBB\xBF" "a.mp3", QStringLiteral("\uFEFFa.mp3"), true},
+      {"a.mp3", QStringLiteral("a.mp3"), true},
+      {"\xC3\xA9t\xC3\xA9.mp3", QStringLiteral("\u00E9t\u00E9.mp3"), true},     // two bytes
+      {"\xC2\x80.mp3", QStringLiteral("\u0080.mp3"), true},                      // the lowest
+      {"\xE0\xA4\x85.mp3", QStringLiteral("\u0905.mp3"), true},                  // E0: from U+0800
+      {"\xED\x9F\xBF.mp3", QStringLiteral("\uD7FF.mp3"), true},                  // below the surrogates
+      {"\xEE\x80\x80.mp3", QStringLiteral("\uE000.mp3"), true},                  // above them
+      {"\xEF\xBF\xBD.mp3", QStringLiteral("\uFFFD.mp3"), true},
+      {"\xF0\x9F\x8E\xB5.mp3", QStringLiteral("\U0001F3B5.mp3"), true},          // a pair of units
+      {"\xF4\x8F\xBF\xBF.mp3", QStringLiteral("\U0010FFFF.mp3"), true},          // the highest
+      {"\xED\xA0\x80.mp3", QStringLiteral("\\xED\\xA0\\x80.mp3"), false},       // a surrogate
+      {"\xE0\x80\xAF.mp3", QStringLiteral("\\xE0\\x80\\xAF.mp3"), false},       // overlong
+      {"\xF4\x90\x80\x80.mp3", QStringLiteral("\\xF4\\x90\\x80\\x80.mp3"), false},  // past U+10FFFF
+      {"x\xE6\x9B.mp3", QStringLiteral("x\\xE6\\x9B.mp3"), false},              // cut short
+      {"\xEF\xBB\xBF\xFF.mp3", QStringLiteral("\uFEFF\\xFF.mp3"), false},
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray root = QFile::encodeName(dir.path());
+  for (const Case& c : cases) {
+    FILE* raw = std::fopen(QByteArray(root + '/' + c.bytes).constData(), "w");
+    ASSERT_NE(raw, nullptr) << c.bytes.constData();
+    std::fclose(raw);
+  }
+  const QString base = Native(dir.path()) + kSep;
+  QStringList usable, unusable;
+  for (const Case& c : cases) (c.usable ? usable : unusable) << base + c.text;
+  const auto inWalkOrder = [](QStringList paths) {
+    std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return NtfsNameLess(a, b); });
+    return paths;
+  };
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  for (const int threads : {0, 4}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> files;
+    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+    QStringList found;
+    for (const FileEntry& e : files) {
+      found << e.Path;
+      // The text names the file it was listed from.
+      EXPECT_TRUE(QFileInfo::exists(e.Path)) << e.Path.toStdString();
+    }
+    EXPECT_EQ(found, inWalkOrder(usable)) << threads;
+    QStringList skipped;
+    for (const SkippedName& n : context.Skipped) {
+      EXPECT_EQ(n.Reason, UnusableReason::NotUtf8);
+      skipped << n.Path;
+    }
+    EXPECT_EQ(skipped, inWalkOrder(unusable)) << threads;
+  }
+  EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}), 0);
+}
 #endif
 
 #ifndef Q_OS_WIN
@@ -642,6 +832,52 @@ TEST(FolderWalk, ATreeFiveThousandLevelsDeepIsWalkedOnASmallStack) {
   EXPECT_EQ(QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), dir.path()}), 0);
 #endif
 }
+
+#ifdef Q_OS_WIN
+TEST(FolderWalk, NamesOutsideTheCodePageAreListedByTheirShortNamesInTheOrderOfTheirLongOnes) {
+  // The database holds names in the ANSI code page: a name it cannot represent is listed by
+  // the short name the volume keeps for it, and is ordered by its long name among the rest.
+  const QStringList candidates{
+      QStringLiteral("\u00C4\u00C4\u00C4\u00C4a.mp3"), QStringLiteral("\u00E4\u00E4\u00E4\u00E4b.mp3"),
+      QStringLiteral("\u00C4\u00C4\u00C4.mp3"), QStringLiteral("\U0001F600\U0001F600.mp3"),
+      QStringLiteral("\U0001F600x.mp3"), QStringLiteral("\u0434\u0434.mp3"), QStringLiteral("\u3042.mp3"),
+      QStringLiteral("\uFF5A.mp3")};
+  QStringList outside, inside{QStringLiteral("0.mp3"), QStringLiteral("zz.mp3")};
+  for (const QString& name : candidates) {
+    BOOL usedDefault = FALSE;
+    const std::wstring w = name.toStdWString();
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
+    (usedDefault ? outside : inside) << name;
+  }
+  if (outside.size() < 2) GTEST_SKIP() << "the ANSI code page " << ::GetACP() << " holds the names";
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QDir d(dir.path());
+  QStringList names = outside + inside;
+  for (const QString& name : names) WriteWholeFile(d.filePath(name), "x");
+  std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return NtfsNameLess(a, b); });
+  auto lister = MakePlatformLister();
+  NullProgressView view;
+  for (const int threads : {0, 4}) {
+    WalkContext context{*lister, view, nullptr, nullptr};
+    ListAhead(context, threads);
+    std::vector<FileEntry> files;
+    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+    EXPECT_TRUE(context.Skipped.empty()) << threads;
+    QStringList longNames;
+    for (const FileEntry& e : files) {
+      const std::wstring shortPath = e.Path.toStdWString();
+      wchar_t longPath[MAX_PATH];
+      const DWORD n = ::GetLongPathNameW(shortPath.c_str(), longPath, MAX_PATH);
+      ASSERT_GT(n, 0u) << e.Path.toStdString();
+      longNames << QFileInfo(QString::fromWCharArray(longPath, int(n))).fileName();
+      const bool isInside = inside.contains(QFileInfo(e.Path).fileName());
+      EXPECT_EQ(isInside, longNames.back() == QFileInfo(e.Path).fileName()) << e.Path.toStdString();
+    }
+    EXPECT_EQ(longNames, names) << threads;
+  }
+}
+#endif
 
 TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
 #ifdef Q_OS_WIN
