@@ -27,9 +27,12 @@ RecordPipeline::RecordPipeline(std::vector<FileEntry>& files, int workers,
   options.Workers = WorkerCount(WorkerRule{.Asked = workers, .Items = batches});
   places_ = std::max((window + kBatch - 1) / kBatch, 4 * std::size_t(options.Workers));
   options.Window = places_;
-  // Every worker opens and closes a file for each entry: with a table of its own it does
-  // not wait for the others' opens and closes. It uses no descriptor but its own.
-  options.FirstOnThread = [] { UseOwnDescriptorTable(); };
+  // Every worker opens and closes a file for each entry: with a table and credentials of its
+  // own it does not wait for the others' opens and closes. It uses no descriptor but its own.
+  options.FirstOnThread = [] {
+    UseOwnDescriptorTable();
+    UseOwnCredentials();
+  };
   runner_ = std::make_unique<ParallelRunner<Batch>>(batches, [this] { return MakeWork(); }, options);
 }
 
