@@ -42,16 +42,22 @@ void PutOnOneLine(QString& text) {
   text = std::move(out);
 }
 
-void TakeId3v1(TrackRecord& record, const Id3v1Tag& tag) {
+// What a record is made for: the whole record, or its database line only, which holds
+// neither the track number nor the year (their texts are not made then).
+enum class Use { Record, Line };
+
+void TakeId3v1(TrackRecord& record, const Id3v1Tag& tag, Use use) {
   record.Title = Trimmed(tag.Title);
   record.Artist = Trimmed(tag.Artist);
   record.Album = Trimmed(tag.Album);
-  record.Track = QString::number(tag.Track);
-  record.Year = QString::number(tag.Year);
+  if (use == Use::Record) {
+    record.Track = QString::number(tag.Track);
+    record.Year = QString::number(tag.Year);
+  }
   record.Comment = Trimmed(tag.Comment);
 }
 
-void TakeId3v2(TrackRecord& record, const Id3v2Tag& tag) {
+void TakeId3v2(TrackRecord& record, const Id3v2Tag& tag, Use use) {
   if (QString title = Trimmed(tag.Title); !title.isEmpty()) record.Title = std::move(title);
   if (QString artist = Trimmed(tag.Artist); !artist.isEmpty()) record.Artist = std::move(artist);
   if (const QString lyricist = Trimmed(tag.Lyricist); !lyricist.isEmpty()) {
@@ -61,21 +67,23 @@ void TakeId3v2(TrackRecord& record, const Id3v2Tag& tag) {
     record.Artist += kComposerSeparator + composer;
   }
   if (QString album = Trimmed(tag.Album); !album.isEmpty()) record.Album = std::move(album);
-  if (QString track = Trimmed(tag.Track); !track.isEmpty() && track != u"/") {
-    record.Track = std::move(track);
+  if (use == Use::Record) {
+    if (QString track = Trimmed(tag.Track); !track.isEmpty() && track != u"/") {
+      record.Track = std::move(track);
+    }
+    record.Year = QString::number(tag.Year);
   }
-  record.Year = QString::number(tag.Year);
   if (QString description = Trimmed(tag.CommentDescription); !description.isEmpty()) {
     record.Comment = std::move(description);
   }
-  record.Comment += tag.Comment;
+  // Appended to an empty comment, the tag's text is shared rather than copied.
+  if (record.Comment.isEmpty()) record.Comment = tag.Comment;
+  else record.Comment += tag.Comment;
   PutOnOneLine(record.Comment);
 }
 
-}  // namespace
-
-TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder, bool* complete,
-                            OpenedFileFacts* opened) {
+TrackRecord Assemble(const FileEntry& entry, FolderHandle* folder, bool* complete,
+                     OpenedFileFacts* opened, Use use) {
   bool ignored = true;
   bool& whole = complete != nullptr ? *complete : ignored;
   whole = true;
@@ -101,23 +109,30 @@ TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder, bool* 
       whole = false;
       return unreadable;
     }
-    TakeId3v1(record, v1.Value);
+    TakeId3v1(record, v1.Value, use);
   }
   record.TagKinds = kinds.Value;
   if (kinds.Value & kTagKindId3v2) {
     // A tag that cannot be read leaves the fields as the ID3v1 trailer gave them (or empty),
     // so nothing of a failed read is applied; a read the system refused may not fail again.
     const TagResult<Id3v2Tag> v2 = ReadId3v2(file);
-    if (v2.Ok()) TakeId3v2(record, v2.Value);
+    if (v2.Ok()) TakeId3v2(record, v2.Value, use);
     else if (v2.Error == TagError::ReadFailed) whole = false;
   }
   return record;
 }
 
+}  // namespace
+
+TrackRecord MakeTrackRecord(const FileEntry& entry, FolderHandle* folder, bool* complete,
+                            OpenedFileFacts* opened) {
+  return Assemble(entry, folder, complete, opened, Use::Record);
+}
+
 QByteArray MakeDbLine(const FileEntry& entry, FolderHandle* folder, bool* complete,
                       OpenedFileFacts* opened) {
   if (entry.Path.isEmpty()) return QByteArray();
-  TrackRecord record = MakeTrackRecord(entry, folder, complete, opened);
+  TrackRecord record = Assemble(entry, folder, complete, opened, Use::Line);
   if (record.Unreadable) return QByteArray();
   record.Path = entry.Path;
   return DbLineBytes(record);

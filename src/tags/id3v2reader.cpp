@@ -123,6 +123,16 @@ class Id3v2Reader {
   // ends quietly. Fail: the file system refused a read.
   enum class Next { Go, Stop, Fail };
 
+  // count bytes forward from offset_ into dst (a few: sizes, flags, optional fields),
+  // unsynchronised where the tag's reads are: ReadTagBytes into a buffer on the stack.
+  bool ReadSmall(std::int64_t count, unsigned char* dst) {
+    if (unsynchronisedReads_)
+      return id3::ConsumeUnsynchronised(file_, offset_, count, reinterpret_cast<char*>(dst));
+    if (!file_.ReadAt(offset_, reinterpret_cast<char*>(dst), count)) return false;
+    offset_ += count;
+    return true;
+  }
+
   Next Fail(TagError error) {
     error_ = error;
     return Next::Fail;
@@ -150,7 +160,7 @@ class Id3v2Reader {
   std::int64_t tagEnd_ = kHeaderSize;  // 10 + TagSize
   std::int64_t limit_ = kHeaderSize;   // no frame may run past this: the tag's or file's end
   bool unsynchronisedReads_ = false;   // versions 2.2 and 2.3: every read but the frame IDs
-  QByteArray small_;                   // sizes, flags and optional fields
+  QByteArray small_;                   // a version 2.4 frame resynchronised
   QByteArray body_;                    // a body that is not read in place
   QByteArray inflated_;
 };
@@ -206,19 +216,20 @@ TagResult<Id3v2Tag> Id3v2Reader::Read() {
 
 void Id3v2Reader::ReadExtendedHeaderV23() {
   // Size (not used), two flag bytes, the padding size, then the CRC when flagged.
-  if (!ReadTagBytes(file_, offset_, 10, unsynchronisedReads_, small_)) {
+  unsigned char p[10];
+  if (!ReadSmall(10, p)) {
     error_ = TagError::ReadFailed;
     return;
   }
-  const unsigned char* p = Bytes(small_);
   tag_.HasCrc = IsBitSet(p[4], 7);
   padding_ = Shifted7(p + 6);
   if (tag_.HasCrc) {
-    if (!ReadTagBytes(file_, offset_, 4, unsynchronisedReads_, small_)) {
+    unsigned char crc[4];
+    if (!ReadSmall(4, crc)) {
       error_ = TagError::ReadFailed;
       return;
     }
-    tag_.Crc = static_cast<std::int32_t>(Shifted7(Bytes(small_)));
+    tag_.Crc = static_cast<std::int32_t>(Shifted7(crc));
   }
 }
 
@@ -253,8 +264,9 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV22(unsigned char& firstIdByte) {
   if (!file_.ReadAt(offset_, id, 3)) return ReadFailed();
   offset_ += 3;
   firstIdByte = static_cast<unsigned char>(id[0]);
-  if (!ReadTagBytes(file_, offset_, 3, unsynchronisedReads_, small_)) return ReadFailed();
-  const std::int64_t size = BigEndian(Bytes(small_), 3);
+  unsigned char sizeBytes[3];
+  if (!ReadSmall(3, sizeBytes)) return ReadFailed();
+  const std::int64_t size = BigEndian(sizeBytes, 3);
   const Field field = LookUp(id, 3);
   if (field != Field::None && size > kMaxV22FrameSize) return Next::Stop;
   return ReadBody(field, size, false, 0);
@@ -266,8 +278,8 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV23(unsigned char& firstIdByte) {
   offset_ += 4;
   firstIdByte = static_cast<unsigned char>(id[0]);
   // Size, status flags (not used), format flags.
-  if (!ReadTagBytes(file_, offset_, 6, unsynchronisedReads_, small_)) return ReadFailed();
-  const unsigned char* p = Bytes(small_);
+  unsigned char p[6];
+  if (!ReadSmall(6, p)) return ReadFailed();
   if (p[0] & 0x80) return Next::Stop;  // no frame is 2 GiB: the frame area is damaged here
   std::int64_t size = BigEndian(p, 4);
   const unsigned char format = p[5];
@@ -279,10 +291,11 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV23(unsigned char& firstIdByte) {
   if (size < extra) return StepOver(size);  // the frame still says where the next begins
   std::int64_t statedSize = 0;
   if (extra > 0) {
-    if (!ReadTagBytes(file_, offset_, extra, unsynchronisedReads_, small_)) return ReadFailed();
+    unsigned char e[6];
+    if (!ReadSmall(extra, e)) return ReadFailed();
     size -= extra;
     // A decompressed size of 2 GiB or more cannot be inflated (0): the frame is skipped.
-    if (compressed && (Bytes(small_)[0] & 0x80) == 0) statedSize = BigEndian(Bytes(small_), 4);
+    if (compressed && (e[0] & 0x80) == 0) statedSize = BigEndian(e, 4);
   }
   return ReadBody(LookUp(id, 4), size, compressed, statedSize);
 }
