@@ -86,6 +86,27 @@ Field LookUp(const char* id, int length) {
   return Field::None;
 }
 
+// The field's bit among a reader's fields (id3module.h).
+std::uint32_t BitOf(Field field) {
+  switch (field) {
+    case Field::ContentGroup: return kTagContentGroup;
+    case Field::Title: return kTagTitle;
+    case Field::Subtitle: return kTagSubtitle;
+    case Field::Artist: return kTagArtist;
+    case Field::Conductor: return kTagConductor;
+    case Field::Remixer: return kTagRemixer;
+    case Field::Album: return kTagAlbum;
+    case Field::Year: return kTagYear;
+    case Field::Comment: return kTagComment;
+    case Field::Track: return kTagTrack;
+    case Field::Genre: return kTagGenre;
+    case Field::Lyricist: return kTagLyricist;
+    case Field::Composer: return kTagComposer;
+    case Field::None: break;
+  }
+  return 0;
+}
+
 QString* TextSlot(Id3v2Tag& tag, Field field) {
   switch (field) {
     case Field::ContentGroup: return &tag.ContentGroup;
@@ -115,7 +136,7 @@ bool IsFrameIdByte(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0'
 
 class Id3v2Reader {
  public:
-  explicit Id3v2Reader(TagFile& file) : file_(file) {}
+  Id3v2Reader(TagFile& file, std::uint32_t fields) : file_(file), fields_(fields) {}
   TagResult<Id3v2Tag> Read();
 
  private:
@@ -153,6 +174,7 @@ class Id3v2Reader {
   std::int64_t ChooseV24Size(const unsigned char* sizeBytes);
 
   TagFile& file_;
+  const std::uint32_t fields_;  // the fields whose text is decoded
   Id3v2Tag tag_;
   TagError error_ = TagError::None;
   std::int64_t offset_ = kHeaderSize;  // where the next read starts
@@ -427,6 +449,7 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV24(unsigned char& firstIdByte) {
 // as it was; a year that does not fit 16 bits gives year 0.
 void Id3v2Reader::TakeField(Field field, QByteArrayView body) {
   if (body.isEmpty()) return;  // an empty frame changes nothing
+  if ((fields_ & BitOf(field)) == 0) return;  // read and checked, not asked for
   std::int64_t cursor = 0;
   if (field == Field::Comment) {
     const int encoding = static_cast<unsigned char>(body[0]);
@@ -452,7 +475,9 @@ void Id3v2Reader::TakeField(Field field, QByteArrayView body) {
 
 }  // namespace
 
-TagResult<Id3v2Tag> ReadId3v2(TagFile& file) { return Id3v2Reader(file).Read(); }
+TagResult<Id3v2Tag> ReadId3v2(TagFile& file, std::uint32_t fields) {
+  return Id3v2Reader(file, fields).Read();
+}
 
 TagResult<Id3v2Tag> ReadId3v2(const QString& path) {
   TagFile file;
