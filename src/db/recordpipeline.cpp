@@ -53,6 +53,7 @@ ParallelRunner<RecordPipeline::Batch>::Work RecordPipeline::MakeWork() {
   struct Handles {
     FolderHandle Folder;
     LineKeeper::Worker Keep;
+    std::vector<QString> Emptied;  // the paths of the entries being emptied
   };
   return [this, own = std::make_shared<Handles>()](std::size_t batch, Batch& place) {
     const std::size_t first = batch * kBatch;
@@ -62,7 +63,17 @@ ParallelRunner<RecordPipeline::Batch>::Work RecordPipeline::MakeWork() {
     // one are the pipeline's, and their paths go here.
     const std::size_t capacity = places_ * kBatch;
     if (first >= capacity + kBatch) {
-      for (std::size_t i = first - capacity - kBatch; i < first - capacity; ++i) files_[i] = FileEntry();
+      // The walk's threads made the paths, so each free goes back to one of their memory
+      // pools, under its lock, and the workers empty the entries of the same few folders at
+      // once. The frees of a batch go in one run, one after the other, so that a worker
+      // holds a pool for its run rather than handing it over at every entry (the workers
+      // waited for each other here most of the time they waited at all: 7 % of the tag
+      // phase on 14 workers).
+      for (std::size_t i = first - capacity - kBatch; i < first - capacity; ++i) {
+        own->Emptied.push_back(std::move(files_[i].Path));
+        files_[i] = FileEntry();
+      }
+      own->Emptied.clear();
     }
     place.Lines.resize(kBatch);
     if (keeper_ != nullptr) place.Facts.resize(kBatch);
