@@ -358,7 +358,10 @@ qint64 GetFileList(const QString& folder, std::vector<FileEntry>& files,
           current.Ticket != ListingAhead::kNotAsked ? ahead->Take(current.Ticket)
                          : ListFolder(context.Lister, current.Path, extensions, subFolders,
                                       context.ReadModified);
+      const std::size_t before = files.size();
       result = TakeListing(listing, current.Path, files, context, found);
+      if (result == FolderResult::Listed && context.OnFolderTaken)
+        context.OnFolderTaken(before, files.size());
     }
     if (result == FolderResult::Terminated) return 0;
     if (first && result == FolderResult::Stopped) return 0;

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <unordered_set>
@@ -96,6 +97,14 @@ struct WalkContext {
   // Filled by the walk: the .mp3 files, and the folders it would have entered, that it
   // had to leave out because of their names, in walk order.
   std::vector<SkippedName> Skipped = {};
+  // Called on the walk's thread after each folder is taken whole (its questions asked, its
+  // files appended), before the next folder is named, with the indexes [first, end) of the
+  // files it appended to the list (first == end when it had none). The ranges follow one
+  // another: together they cover every file the walk appended, unless a Terminate answer
+  // ended it part way through a folder (that folder is not announced). A folder left out
+  // (cancel, not listable, entered before) is not announced. The list may grow after the
+  // call, so indexes are given, never references; the hook must not change the list.
+  std::function<void(std::size_t first, std::size_t end)> OnFolderTaken = {};
 };
 
 // Appends to files every file under folder whose name ends with one of extensions

@@ -736,6 +736,76 @@ TEST_P(WalkTree, CancelStopsAtTheNextEventPassAndKeepsWhatWasFound) {
   EXPECT_EQ(view_.labels.size(), 1 + rootSubFolders);
 }
 
+// The hook after each folder: called on the walk's thread once per folder taken, right after
+// its label and event pass and before the next folder's, with the range of the files it
+// appended; the ranges follow one another from what the list held before the walk. A
+// folder entered before (the loop back to the root) and folders left out by a cancel are
+// not announced.
+TEST_P(WalkTree, EachFolderTakenIsAnnouncedWithTheRangeOfItsFiles) {
+  struct Call {
+    std::size_t First = 0, End = 0;
+    QString Label;  // the folder named last when it came
+    int Passes = 0;
+    bool OnWalkThread = false;
+  };
+  struct Case {
+    const char* name;
+    int cancelAtPass;  // 0: never
+  };
+  for (const Case& c : {Case{"whole walk", 0}, Case{"cancel in the first sub-folder's pass", 2}}) {
+    SCOPED_TRACE(c.name);
+    auto lister = MakePlatformLister();
+    LabelRecorder view;
+    int passes = 0;
+    CancelToken cancel;
+    WalkContext context{*lister, view, [&] {
+                          if (++passes == c.cancelAtPass) cancel.Cancel();
+                        },
+                        nullptr};
+    context.Cancel = &cancel;
+    ListAhead(context, GetParam());
+    std::vector<Call> calls;
+    const QThread* walkThread = QThread::currentThread();
+    std::vector<FileEntry> files(2);  // what the list held before
+    context.OnFolderTaken = [&](std::size_t first, std::size_t end) {
+      calls.push_back(Call{first, end, view.labels.isEmpty() ? QString() : view.labels.back(), passes,
+                           QThread::currentThread() == walkThread});
+    };
+    GetFileList(root_, files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+
+    const QString suffix = QStringLiteral(" の中を検索中...");
+    QStringList announced;
+    std::size_t next = 2;
+    for (const Call& call : calls) {
+      EXPECT_TRUE(call.OnWalkThread);
+      EXPECT_EQ(call.First, next) << call.Label.toStdString();
+      ASSERT_LE(call.First, call.End);
+      ASSERT_LE(call.End, files.size());
+      next = call.End;
+      // Its files are the named folder's own, in walk order, and its event pass came first.
+      ASSERT_TRUE(call.Label.endsWith(suffix));
+      const QString folder = call.Label.chopped(suffix.size() + 1);  // and the separator
+      QStringList range;
+      for (std::size_t i = call.First; i < call.End; ++i) range << files[i].Path;
+      EXPECT_EQ(range, Expected(folder, false)) << folder.toStdString();
+      EXPECT_EQ(call.Passes, view.labels.indexOf(call.Label) + 1) << folder.toStdString();
+      announced << call.Label;
+    }
+    EXPECT_EQ(next, files.size());
+    QStringList expected;
+    if (c.cancelAtPass == 0) {
+      expected = view.labels;
+#ifndef Q_OS_WIN
+      expected.removeAll(P(QStringLiteral("sub2/loop")) + kSep + suffix);  // entered before
+#endif
+    } else {
+      expected << root_ + kSep + suffix;  // the sub-folders' passes come after the cancel
+    }
+    EXPECT_EQ(announced, expected);
+    EXPECT_GT(calls.size(), c.cancelAtPass == 0 ? 4u : 0u);
+  }
+}
+
 // A lister that fails on purpose: as root the permission bits stop nothing.
 class FailingLister final : public FolderLister {
  public:
