@@ -82,8 +82,10 @@ QByteArray ToFileTextJoined(const QStringView* parts, int count, QChar separator
       }
     }
   }
-  std::memcpy(d, end.data(), std::size_t(end.size()));
-  d += end.size();
+  if (!end.isEmpty()) {
+    std::memcpy(d, end.data(), std::size_t(end.size()));
+    d += end.size();
+  }
   out.truncate(d - out.constData());
   return out;
 }
