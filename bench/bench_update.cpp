@@ -7,7 +7,8 @@
 // 5, interleaved) times, on the build's default workers with the hidden progress window:
 //  - a full build of the changed tree (the anchor);
 //  - the update of the changed tree from the index of the first build;
-//  - the update of the unchanged tree from an index of the changed one.
+//  - the update of the unchanged tree from an index of the changed one, which writes
+//    nothing (checked: its database and index are the same files afterwards).
 // Each figure is the median of the rounds with the fastest and the slowest. The walk alone
 // and a stat of every file on the workers are timed as well, for the shares of the update.
 // Cold-cache rounds drop the page cache before each build (root only). Peak memory of a
@@ -184,7 +185,18 @@ struct Rounds {
   std::vector<double> Full, Changed, Unchanged;
   BuildTally ChangedTally, UnchangedTally;  // of the last round
   QString KeptPerRound;                     // the lines each update kept, round by round
+  // Every update of the unchanged tree left its database and index as they were (the same
+  // files, not rewritten), and said so.
+  bool UnchangedLeftAlone = true;
 };
+
+// Whether the file at path is the one at original, as it was: the same file, never
+// replaced or written.
+bool SameFile(const QString& path, const FileStat& original) {
+  FileStat now;
+  return ReadPathStat(path, now) && now.Volume == original.Volume && now.Node == original.Node &&
+         now.Size == original.Size && now.Modified == original.Modified && now.Changed == original.Changed;
+}
 
 // The interleaved rounds over root: a full build, the update of the changes, the update
 // of nothing; drop empties the page cache before each.
@@ -203,9 +215,14 @@ Rounds Interleaved(const QString& root, const QString& before, const QString& af
     r.Changed.push_back(c.Seconds);
     r.ChangedTally = c.Tally;
     if (drop) drop();
+    FileStat database, index;
+    ReadPathStat(same, database);
+    ReadPathStat(IndexPathFor(same), index);
     Run u = TimedBuild(root, same, false);
     r.Unchanged.push_back(u.Seconds);
     r.UnchangedTally = u.Tally;
+    r.UnchangedLeftAlone = r.UnchangedLeftAlone && u.Tally.Unchanged && SameFile(same, database) &&
+                           SameFile(IndexPathFor(same), index);
     r.KeptPerRound += QStringLiteral(" %1/%2").arg(c.Tally.Kept).arg(u.Tally.Kept);
   }
   return r;
@@ -234,6 +251,8 @@ void Report(const char* heading, const Rounds& r, const QString& work, double up
   Print("update of the unchanged tree:", same, note);
   std::printf("%-38s %s (after the changes / unchanged)\n", "lines kept in each round:",
               qPrintable(r.KeptPerRound));
+  std::printf("%-38s %s\n", "unchanged update wrote nothing:",
+              r.UnchangedLeftAlone ? "yes, database and index left as they were" : "NO");
   if (updateGoal > 0) Goal("update / full build:", changed, full, updateGoal);
   if (unchangedGoal > 0) Goal("unchanged update / full build:", same, full, unchangedGoal);
   const bool equal = ReadAll(work + QStringLiteral("/changed.txt")) == ReadAll(work + QStringLiteral("/full.txt"));
@@ -245,7 +264,7 @@ void Report(const char* heading, const Rounds& r, const QString& work, double up
 // floorThreads > 0: also how fast the file system answers a stat of every file on that many
 // threads (AnswerFloor).
 void Shares(const QString& root, int runs, const Spread& update, const Spread& anchor, double goal,
-            int floorThreads = 0) {
+            int floorThreads = 0, const Spread* unchanged = nullptr) {
   std::vector<double> walks, stats;
   std::vector<FileEntry> files;
   for (int i = 0; i < runs; ++i) {
@@ -263,6 +282,15 @@ void Shares(const QString& root, int runs, const Spread& update, const Spread& a
   Print("stat of every file, on the workers:", stat);
   std::printf("%-38s walk %.0f %%, stat %.0f %%, reading and writing %.0f %% (%.3f s)\n",
               "shares of the update:", 100 * walk.Median / u, 100 * stat.Median / u, 100 * rest / u, rest);
+  if (unchanged != nullptr) {
+    // It writes nothing: what is left beside the walk and the stats is the index's load,
+    // the decision's look-ups and the end of the build.
+    const double v = std::max(1e-9, unchanged->Median);
+    const double left = std::max(0.0, unchanged->Median - walk.Median - stat.Median);
+    std::printf("%-38s walk %.0f %%, stat %.0f %%, the rest %.0f %% (%.3f s)\n",
+                "shares of the unchanged update:", 100 * walk.Median / v, 100 * stat.Median / v,
+                100 * left / v, left);
+  }
   const double walkPercent = 100.0 * walk.Median / std::max(1e-9, anchor.Median);
   const double floorPercent = 100.0 * (walk.Median + stat.Median) / std::max(1e-9, anchor.Median);
   std::printf("%-38s %8.1f %%   of the full build: what any update asks (the same walk, then a "
@@ -404,7 +432,8 @@ int main(int argc, char** argv) {
   TimedBuild(root, work + QStringLiteral("/full.txt"), true);  // warms the cache
   const Rounds warm = Interleaved(root, before, after, work, runs, nullptr);
   Report("warm cache", warm, work, 25, 20);
-  Shares(root, runs, bench::SpreadOf(warm.Changed), bench::SpreadOf(warm.Full), 25);
+  const Spread warmUnchanged = bench::SpreadOf(warm.Unchanged);
+  Shares(root, runs, bench::SpreadOf(warm.Changed), bench::SpreadOf(warm.Full), 25, 0, &warmUnchanged);
 
   if (!cold) {
     std::printf("-- cold cache: not measured (--no-cold)\n");

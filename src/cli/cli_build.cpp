@@ -258,10 +258,6 @@ int RunBuild(const CommandLine& line) {
   settings.Terminate = [] {};  // the build returns Terminated, and the lock goes with it
   settings.OnSkippedNames = ReportSkippedNames;
 
-  // One line of the database per file: counted as the lines are written.
-  qint64 lines = 0;
-  settings.OnBytesWritten = [&lines](QByteArrayView bytes) { lines += bytes.count('\n'); };
-
   // The build the window runs; the database named by --db is not the program's own, whose
   // earlier version's copy a completed build removes.
   AppCore core(prompt);
@@ -271,7 +267,7 @@ int RunBuild(const CommandLine& line) {
   const BuildOutcome outcome = core.Build(settings, line.Value("--db").isEmpty());
 
   return ExitStatusOf(outcome, settings.DatabasePath, leftOut,
-                      BuildSummary(lines, took.elapsed(), tally.Read, tally.Kept));
+                      BuildSummary(tally.Lines, took.elapsed(), tally.Read, tally.Kept));
 }
 
 }  // namespace norvik::cli

@@ -33,6 +33,7 @@ BuildSettings AppCore::PrepareBuild(BuildSettings settings) {
     cache_.Discard();
     loader_.Discard();
   };
+  if (settings.Tally == nullptr) settings.Tally = &tally_;
   // What the build writes becomes the next search's table, without reading the file again.
   buildBytes_.clear();
   if (keepBuiltTable_) {
@@ -46,13 +47,17 @@ BuildSettings AppCore::PrepareBuild(BuildSettings settings) {
 }
 
 void AppCore::BuildEnded(BuildOutcome outcome, quint64 requestsAtStart, bool ownDatabase,
-                         const QString& databasePath) {
+                         const BuildSettings& prepared) {
   if (outcome == BuildOutcome::Completed) {
     if (rebuildRequests_ == requestsAtStart) rebuildPending_ = false;
     // The new database is whole: an earlier version's copy is read no more.
     if (ownDatabase) RemoveOlderDatabase();
     // A completed build's lines are folded in the background; any other build's are dropped.
-    if (keepBuiltTable_) loader_.LoadBytes(databasePath, std::move(buildBytes_));
+    // An update that changed nothing wrote no bytes: the file it left is read instead.
+    if (keepBuiltTable_) {
+      if (prepared.Tally->Unchanged) loader_.LoadFile(prepared.DatabasePath);
+      else loader_.LoadBytes(prepared.DatabasePath, std::move(buildBytes_));
+    }
   }
   buildBytes_ = QByteArray();
 }
@@ -61,7 +66,7 @@ BuildOutcome AppCore::Build(BuildSettings settings, bool ownDatabase) {
   const quint64 requests = rebuildRequests_;
   const BuildSettings prepared = PrepareBuild(std::move(settings));
   const BuildOutcome outcome = BuildDatabase(prepared);
-  BuildEnded(outcome, requests, ownDatabase, prepared.DatabasePath);
+  BuildEnded(outcome, requests, ownDatabase, prepared);
   return outcome;
 }
 
@@ -72,7 +77,7 @@ std::optional<BuildOutcome> AppCore::BuildCommand(BuildSettings settings,
   const quint64 requests = rebuildRequests_;
   const BuildSettings prepared = PrepareBuild(std::move(settings));
   const std::optional<BuildOutcome> outcome = RunBuildCommand(prepared, setBusy, repaint);
-  if (outcome) BuildEnded(*outcome, requests, true, prepared.DatabasePath);
+  if (outcome) BuildEnded(*outcome, requests, true, prepared);
   return outcome;
 }
 

@@ -64,7 +64,9 @@ class AppCore final {
   // ---- the database build ------------------------------------------------------------------
   // Runs the build of settings. An empty settings.DatabasePath is the program's database
   // (DatabasePath()), a null settings.Prompt the core's; the build drops the
-  // cache and the loader's table; settings.OnBytesWritten still sees every batch. A
+  // cache and the loader's table; settings.OnBytesWritten still sees every batch. An
+  // update that writes nothing (BuildTally::Unchanged) has the database file read into the
+  // next search's table in the background, as a saved database is at the start. A
   // completed build turns RebuildPending off unless RequestRebuild was called while it ran
   // (the database then holds the old choice), and, when ownDatabase (the program's
   // mp3db.txt, not one named on the command line), removes an earlier version's copy.
@@ -127,7 +129,7 @@ class AppCore final {
   BuildSettings PrepareBuild(BuildSettings settings);
   // After a build: RebuildPending, the earlier version's copy, the next search's table.
   void BuildEnded(BuildOutcome outcome, quint64 requestsAtStart, bool ownDatabase,
-                  const QString& databasePath);
+                  const BuildSettings& prepared);
 
   UserPrompt& prompt_;
   bool rebuildPending_ = false;
@@ -136,6 +138,7 @@ class AppCore final {
   DbCache cache_;
   DbCacheLoader loader_;   // fills the first search's table off this thread
   QByteArray buildBytes_;  // what the build running now has written
+  BuildTally tally_;       // the build's, when its caller asks for none
 
   QString playerPath_;
   PlayerHooks hooks_;

@@ -23,6 +23,7 @@
 #include "db/dbtexts.h"
 #include "db/dbindex.h"
 #include "db/eventpacer.h"
+#include "db/linekeeper.h"
 #include "db/pausepoint.h"
 #include "db/recordpipeline.h"
 #include "db/writeback.h"
@@ -325,6 +326,18 @@ class BuildRun {
       };
       if (!kept_->Decide(files_, workers_, settings_.ProcessEvents, unchanged, cancel_))
         return EndTags(BuildOutcome::CancelledInTags);
+      if (kept_->AllInPlace(files_)) {
+        // Nothing changed: the old database is this build's, line for line, and nothing is
+        // written (Commit leaves it and its index as they are).
+        unchanged_ = true;
+        tally_.Updated = true;
+        tally_.Kept = qint64(old_->Entries());
+        const qint64 count = static_cast<qint64>(files_.size());
+        view_.SetProgress(count, count);
+        if (settings_.ProcessEvents) settings_.ProcessEvents();
+        kept_.reset();
+        return std::nullopt;
+      }
       for (std::size_t i = 0; i < files_.size(); ++i) {
         if (kept_->Entry(i) == nullptr) toRead_.push_back(files_[i]);
       }
@@ -401,6 +414,7 @@ class BuildRun {
       if (indexing_)
         index_.Add(facts.Stat, facts.Reusable, batch_.size() - before, facts.PathBytes);
       ++filled_;
+      ++lines_;
     }
     // An update's list is the writer's own (the pipeline reads a copy): it keeps nothing of
     // a file whose line is made.
@@ -411,6 +425,7 @@ class BuildRun {
   // Flushed, synced to the disk and renamed over the old database, then the index; the
   // closing message names what had to be left out.
   BuildOutcome Commit() {
+    if (unchanged_) return LeaveAsItIs();
     errno = 0;
     if (!database_.commit()) {
       const int systemError = errno;
@@ -421,6 +436,25 @@ class BuildRun {
     // Written after the database, so an index is never newer than its database; one that
     // cannot be written leaves the old one, which no longer matches.
     if (indexing_) index_.Commit(settings_.DatabasePath);
+    return Completed();
+  }
+
+  // An update that found nothing changed: the temporary files go, the database and its
+  // index stay as they are. The old index's time is the one every kept file's times were
+  // found earlier than, so it still tells the next update which files to read again.
+  BuildOutcome LeaveAsItIs() {
+    index_.Discard();
+    database_.cancelWriting();
+    database_.commit();  // after cancelWriting: removes the temporary file, keeps the old one
+    tally_.Unchanged = true;
+    return Completed();
+  }
+
+  BuildOutcome Completed() {
+    // An update's list still holds the paths of the files whose lines were copied (a full
+    // build's workers have let go of each path as they went).
+    if (old_) ReleasePaths(files_, workers_);
+    tally_.Lines = tally_.Kept + lines_;
     if (settings_.Tally != nullptr) *settings_.Tally = tally_;
     const BuildOutcome outcome = Finish(BuildOutcome::Completed);
     ReportSkipped();
@@ -458,6 +492,8 @@ class BuildRun {
   std::optional<KeptLines> kept_;
   std::size_t nextRead_ = 0;  // an update's next index in toRead_
   BuildTally tally_;
+  qint64 lines_ = 0;         // lines made from tags read
+  bool unchanged_ = false;   // an update that keeps every line in its place writes nothing
   QString reading_;  // the last file whose tags were read, which the label names
   const QString suffix_ = dbtexts::TagLabelSuffix();
   // The batch: the lines of ten records one after the other, as WriteDbBatch would write

@@ -6,7 +6,9 @@
 // db/dbindex.h). The next build of the same folder and sub-folder switch, over the same
 // database, walks as ever but copies the old line of each file that has not changed since
 // (db/linekeeper.h) and reads the tags of the others only; what it writes is byte for byte
-// what reading every file would write. Without a usable index (none, damaged, another
+// what reading every file would write. An update in which every file keeps its line, in
+// the old order, writes nothing at all: the database and its index stay as they are (the
+// index's time stays the one every kept file was found earlier than). Without a usable index (none, damaged, another
 // folder, the database changed since, another version or code page) it reads every file,
 // without saying so. The index is loaded and the old database checked on a thread of its
 // own while the walk runs. In the tag phase the label names the files being read; the bar
@@ -118,7 +120,12 @@ inline constexpr int kBuildEventIntervalMs = 10;
 struct BuildTally {
   qint64 Read = 0;       // files whose tags were read
   qint64 Kept = 0;       // lines copied from the last build's database
+  qint64 Lines = 0;      // lines of the database it completed
   bool Updated = false;  // the last build's index was used
+  // An update that found every file unchanged, each in its old line's place: the database
+  // and its index were left as they were (they are what a full build would write), and
+  // nothing went to OnBytesWritten.
+  bool Unchanged = false;
 };
 
 struct BuildSettings {
@@ -133,6 +140,8 @@ struct BuildSettings {
   std::function<void()> Terminate;      // null: ends the process at once
   FolderLister* Lister = nullptr;       // null: the platform's lister
   // Called after each batch is written, with the exact bytes appended to the database file.
+  // An update that finds nothing changed writes nothing (BuildTally::Unchanged), so it is
+  // not called then: the database on disk is the one already there.
   std::function<void(QByteArrayView bytes)> OnBytesWritten;
   // Threads that read tags (and list folders) ahead of the writer; 0: the default,
   // RecordPipeline::DefaultWorkers(). 1 reads each file on the calling thread when it is

@@ -18,10 +18,11 @@ namespace {
 constexpr std::size_t kChunk = 256;
 
 // The old index's entry for entry when its line can be copied; null otherwise. database is
-// the worker's reader of the old database, opened at the first line it has to look at.
+// the worker's reader of the old database, opened at the first line it has to look at;
+// tailBytes the worker's buffer for a line's end.
 const HeldEntry* Match(const OldIndex& old, const FileEntry& entry,
                         const FolderUnchanged& unchanged, StatFolder& folder, TagFile& database,
-                        bool& databaseTried) {
+                        bool& databaseTried, QByteArray& tailBytes) {
   FileStat stat;
   if (!ReadCurrentFileStat(entry.Path, entry.Stat, unchanged, folder, stat) || !old.MayKeep(stat))
     return nullptr;
@@ -41,11 +42,12 @@ const HeldEntry* Match(const OldIndex& old, const FileEntry& entry,
     // The stored path is the file's own: "<TAB><path field><CR><LF>" ends the line (no
     // field holds a TAB, so that TAB is the line's last).
     const qsizetype tail = pathField.size() + 3;
-    QByteArray bytes(tail, Qt::Uninitialized);
-    if (!database.ReadAt(std::int64_t(e->LineOffset() + e->LineBytes) - tail, bytes.data(), tail))
+    tailBytes.resize(tail);
+    if (!database.ReadAt(std::int64_t(e->LineOffset() + e->LineBytes) - tail, tailBytes.data(),
+                         tail))
       return nullptr;
-    if (bytes.at(0) == '\t' && bytes.endsWith("\r\n") &&
-        QByteArrayView(bytes).sliced(1, pathField.size()) == pathField) {
+    if (tailBytes.at(0) == '\t' && tailBytes.endsWith("\r\n") &&
+        QByteArrayView(tailBytes).sliced(1, pathField.size()) == pathField) {
       return e;
     }
   }
@@ -72,6 +74,29 @@ QByteArray LineKeeper::Line(const FileEntry& entry, FolderHandle& folder, Worker
   return line;
 }
 
+void ReleasePaths(std::vector<FileEntry>& files, int threads) {
+  // Parts of the list one after the other, so that each thread frees, at any time, the
+  // paths of other folders (made by other walk threads) than the rest.
+  constexpr std::size_t kLeastPart = 8192;
+  constexpr int kMostParts = 8;
+  const int parts = int(std::clamp<std::size_t>(files.size() / kLeastPart, 1,
+                                                std::size_t(std::clamp(threads, 1, kMostParts))));
+  const std::size_t per = (files.size() + std::size_t(parts) - 1) / std::size_t(parts);
+  RunnerOptions options;
+  options.Workers = parts > 1 ? parts : 0;  // one part: on this thread
+  options.Window = std::size_t(parts);
+  ParallelRunner<bool> release(
+      std::size_t(parts),
+      [&] {
+        return [&](std::size_t part, bool&) {
+          const std::size_t end = std::min(files.size(), (part + 1) * per);
+          for (std::size_t i = part * per; i < end; ++i) files[i].Path = QString();
+        };
+      },
+      options);
+  for (std::size_t part = 0; part < std::size_t(parts); ++part) release.Take(part);
+}
+
 bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
                        const std::function<void()>& processEvents,
                        const FolderUnchanged& unchanged, const CancelToken& cancel) {
@@ -83,6 +108,7 @@ bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
     StatFolder Folder;
     TagFile Database;
     bool DatabaseTried = false;
+    QByteArray TailBytes;
   };
   RunnerOptions options;
   options.Workers = std::max(1, workers);
@@ -96,7 +122,8 @@ bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
           for (std::size_t i = chunk * kChunk; i < end; ++i) {
             if (files[i].Path.isEmpty()) continue;
             const HeldEntry* e = Match(old_, files[i], unchanged, reader->Folder,
-                                       reader->Database, reader->DatabaseTried);
+                                       reader->Database, reader->DatabaseTried,
+                                       reader->TailBytes);
             if (e == nullptr) continue;
             kept_[i] = std::uint32_t(e - old_.Data()) + 1;
           }
@@ -113,47 +140,82 @@ bool KeptLines::Decide(const std::vector<FileEntry>& files, int workers,
   return !cancel.Cancelled();
 }
 
+bool KeptLines::AllInPlace(const std::vector<FileEntry>& files) const {
+  // The index's lines tile the old database (OldIndex::Load checked): the kept lines, one
+  // after the other from its start, as many as it holds, are all of it.
+  std::uint64_t next = 0;
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const HeldEntry* e = Entry(i);
+    if (e == nullptr) {
+      if (!files[i].Path.isEmpty()) return false;  // read: its line may differ
+      continue;
+    }
+    if (e->LineOffset() != next) return false;
+    next += e->LineBytes;
+    ++lines;
+  }
+  return lines == old_.Entries();
+}
+
 std::size_t KeptLines::Take(std::size_t index, std::size_t most, QByteArray& out,
                              IndexWriter* next) {
   constexpr qint64 kBlock = qint64(64) << 10;
+  // A run this long at most is read in one go.
+  constexpr qint64 kLongestRun = qint64(1) << 20;
   if (!database_.isOpen()) {
     database_.setFileName(old_.DatabasePath());
     if (!database_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return 0;
   }
   // The run: this line and the kept ones after it whose old lines follow it in the old
-  // database (most do: both come in walk order), as far as one block holds them, most
-  // lines in all.
+  // database (most do: both come in walk order), most lines in all.
   const HeldEntry* first = Entry(index);
   const qint64 at = qint64(first->LineOffset());
   qint64 end = at + qint64(first->LineBytes);
   std::size_t run = 1;
   for (; run < most && index + run < kept_.size(); ++run) {
     const HeldEntry* e = Entry(index + run);
-    if (e == nullptr || qint64(e->LineOffset()) != end || end + qint64(e->LineBytes) - at > kBlock)
+    if (e == nullptr || qint64(e->LineOffset()) != end ||
+        end + qint64(e->LineBytes) - at > kLongestRun)
       break;
     end += qint64(e->LineBytes);
   }
-  if (at < blockStart_ || end > blockStart_ + block_.size()) {
-    // The block from this line on (a longer line alone).
-    block_.resize(std::max(kBlock, end - at));
+  const qsizetype from = out.size();
+  if (at >= blockStart_ && end <= blockStart_ + block_.size()) {
+    out.append(block_.constData() + (at - blockStart_), end - at);
+  } else if (end - at >= kBlock) {
+    // A long run goes straight to out, without a copy through the block.
+    out.resize(from + (end - at));
+    if (!database_.seek(at) || database_.read(out.data() + from, end - at) != end - at) {
+      out.resize(from);
+      return 0;
+    }
+  } else {
+    // Short runs (lines between files that are read, or one line at a time) come from the
+    // block that begins with this one, which the next runs are likely in as well.
+    block_.resize(kBlock);
     qint64 got = 0;
     if (database_.seek(at)) got = database_.read(block_.data(), block_.size());
     block_.resize(std::max<qint64>(got, 0));
     blockStart_ = at;
     if (got < end - at) return 0;
+    out.append(block_.constData(), end - at);
   }
-  const char* block = block_.constData();
+  // Every line ends where its entry says.
+  const char* runStart = out.constData() + from;
   for (std::size_t k = 0; k < run; ++k) {
     const HeldEntry& e = *Entry(index + k);
-    const char* lineEnd = block + (qint64(e.LineOffset() + e.LineBytes) - blockStart_);
-    if (lineEnd[-2] != '\r' || lineEnd[-1] != '\n') return 0;
+    const char* lineEnd = runStart + (qint64(e.LineOffset() + e.LineBytes) - at);
+    if (lineEnd[-2] != '\r' || lineEnd[-1] != '\n') {
+      out.resize(from);
+      return 0;
+    }
   }
-  out.append(block + (at - blockStart_), end - at);
   if (next != nullptr) {
     for (std::size_t k = 0; k < run; ++k) {
       // The path's length for the next index: the line's last field, after its last TAB.
       const HeldEntry& e = *Entry(index + k);
-      const QByteArrayView line(block + (qint64(e.LineOffset()) - blockStart_), e.LineBytes - 2);
+      const QByteArrayView line(runStart + (qint64(e.LineOffset()) - at), e.LineBytes - 2);
       const qsizetype tab = line.lastIndexOf('\t');
       next->AddKept(old_.Stored(e, std::uint32_t(line.size() - tab - 1)));
     }

@@ -49,6 +49,11 @@ class LineKeeper {
                   LineFacts& facts) const;
 };
 
+// Lets go of the paths files still holds (an update's list keeps those of the files whose
+// lines were copied), on up to threads threads: freeing 200,000 of them, which the walk's
+// threads made, takes one thread about 10 ms.
+void ReleasePaths(std::vector<FileEntry>& files, int threads);
+
 // Which files of a walked list keep their old line, and those lines.
 class KeptLines {
  public:
@@ -66,6 +71,10 @@ class KeptLines {
   const HeldEntry* Entry(std::size_t index) const {
     return kept_[index] == 0 ? nullptr : old_.Data() + (kept_[index] - 1);
   }
+  // Whether every file of files that makes a line keeps its old one, each in its old
+  // place: together the kept lines are the whole old database in its order, which is then
+  // what this build would write (as the old index is what it would write beside it).
+  bool AllInPlace(const std::vector<FileEntry>& files) const;
   // Appends the old line of kept entry files[index] to out, with those of the kept entries
   // right after it whose old lines follow it in the old database (most lines in all), read
   // from the old database (in list order, so mostly straight on); each line's entry goes to

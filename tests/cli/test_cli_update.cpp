@@ -59,6 +59,7 @@ TEST(CliUpdate, TheSummarySaysWhatWasReadAndWhatKeptAndFullReadsEverything) {
   r = testing::RunCli(build);
   ASSERT_EQ(r.exitCode, 0) << r.err.constData();
   EXPECT_EQ(ReadKept(r.err), QStringLiteral("0 read, 3 kept"));
+  EXPECT_TRUE(r.err.contains("norvik-cli build: 3 files in ")) << r.err.constData();
   EXPECT_EQ(ReadWholeFile(db), first);
 
   WriteWholeFile(music.filePath(QStringLiteral("sub/two.mp3")), TitledTrack("Two again"));

@@ -16,6 +16,7 @@
 #include "db/progressview.h"
 #include "search/resultlistmodel.h"
 #include "support/fakeplayerchannel.h"
+#include "support/fileclock.h"
 #include "support/musictree.h"
 #include "support/scriptedprompt.h"
 #include "support/tagbuilder.h"
@@ -198,6 +199,7 @@ TEST_F(AppCoreTest, ABuildLeavesItsLinesForTheNextSearchUnlessToldToKeepNone) {
     core.SetKeepBuiltTable(keep);
     qint64 written = 0;
     BuildSettings s = MusicBuild();
+    s.Full = true;  // the second build writes as the first did (an update may find nothing changed)
     s.OnBytesWritten = [&](QByteArrayView bytes) { written += bytes.size(); };
     ASSERT_EQ(core.Build(s), BuildOutcome::Completed);
     // The caller's own hook still sees every byte written.
@@ -206,6 +208,35 @@ TEST_F(AppCoreTest, ABuildLeavesItsLinesForTheNextSearchUnlessToldToKeepNone) {
     EXPECT_EQ(core.Loader().HasLoad(), keep);
     EXPECT_EQ(core.Loader().LoadsBytes(), keep);
     EXPECT_TRUE(core.Cache().IsEmpty());
+  }
+}
+
+TEST_F(AppCoreTest, AnUpdateThatChangedNothingHasTheFileReadForTheNextSearch) {
+  testing::WaitForTheFileClockToPass(Path(QStringLiteral("music")));
+  ASSERT_EQ(core_.Build(MusicBuild()), BuildOutcome::Completed);
+  for (const bool keep : {true, false}) {  // the window; norvik-cli
+    AppCore core(prompt_);
+    core.SetKeepBuiltTable(keep);
+    qint64 written = 0;
+    BuildSettings s = MusicBuild();
+    s.OnBytesWritten = [&](QByteArrayView bytes) { written += bytes.size(); };
+    ASSERT_EQ(core.Build(s), BuildOutcome::Completed);
+    EXPECT_EQ(written, 0) << "nothing changed, nothing written";
+    // The loader reads the file the build left, as it reads a saved database at the start.
+    EXPECT_EQ(core.Loader().HasLoad(), keep);
+    EXPECT_FALSE(core.Loader().LoadsBytes());
+    if (!keep) continue;
+    results_.Clear();
+    EXPECT_EQ(core.Search(SearchMode::NewSearch, TitleContains(QStringLiteral("hello")), results_,
+                          [this] {
+                            ++builds_;
+                            return MusicBuild();
+                          })
+                  .Status,
+              SearchPassStatus::Done);
+    EXPECT_EQ(ResultFiles(), (QStringList{QStringLiteral("a.mp3"), QStringLiteral("c.mp3")}));
+    EXPECT_FALSE(core.Loader().HasLoad()) << "the search took the loaded table";
+    EXPECT_EQ(builds_, 0);
   }
 }
 

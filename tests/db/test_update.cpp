@@ -29,6 +29,7 @@
 #include "db/buildcancel.h"
 #include "db/dbindex.h"
 #include "db/filestat.h"
+#include "db/linekeeper.h"
 #include "support/files.h"
 #include "support/tagbuilder.h"
 #include "support/fileclock.h"
@@ -736,6 +737,9 @@ TEST_F(Update, AnOldDatabaseThatCannotBeReadBackStopsTheUpdateAndReplacesNothing
   Build();
   const QString index = IndexPathFor(db_);
   const QByteArray indexBytes = ReadWholeFile(index);
+  // One file changed, so that the update writes and copies the other lines (an update of an
+  // unchanged tree writes nothing and reads no line back).
+  WriteWholeFile(M(folder + QStringLiteral("/t0.mp3")), TrackBytes(0, 1));
   WaitForTheClockToPass(music_.path());
   testing::ScriptedPrompt prompt;
   BuildSettings s = Settings(db_);
@@ -760,6 +764,129 @@ TEST_F(Update, AnOldDatabaseThatCannotBeReadBackStopsTheUpdateAndReplacesNothing
   const BuildTally tally = UpdateMatchesFull("after the failed update");
   EXPECT_FALSE(tally.Updated);
   EXPECT_EQ(tally.Read, 400);
+}
+
+// A file as it stands on disk: its bytes and its identity, size and times.
+struct FileState {
+  QByteArray Bytes;
+  FileStat Stat;
+  static FileState Of(const QString& path) { return {ReadWholeFile(path), StatOf(path)}; }
+  // The same file (not one renamed over it), as it was: nothing wrote it.
+  bool LeftAlone(const FileState& before) const {
+    return Bytes == before.Bytes && Stat.Volume == before.Stat.Volume &&
+           Stat.Node == before.Stat.Node && Stat.Size == before.Stat.Size &&
+           Stat.Modified == before.Stat.Modified && Stat.Changed == before.Stat.Changed;
+  }
+};
+
+TEST_F(Update, AnUpdateWithNothingChangedWritesNothingAndOneChangeRewritesBoth) {
+  MakeTree(30);
+  WaitForTheClockToPass(music_.path());
+  Build();
+  const QString index = IndexPathFor(db_);
+  // An update of the unchanged tree: both files as they were, nothing handed on, the bar
+  // at its end; its database is still a full build's, and the next update keeps every
+  // line from that same index again.
+  const auto unchangedUpdate = [&](const std::string& what) {
+    const FileState database = FileState::Of(db_), indexed = FileState::Of(index);
+    WaitForTheClockToPass(program_.path());  // a file written now would get another time
+    BuildSettings s = Settings(db_);
+    BuildTally tally;
+    s.Tally = &tally;
+    LabelLog log;
+    s.View = &log;
+    int handed = 0;
+    s.OnBytesWritten = [&](QByteArrayView) { ++handed; };
+    ASSERT_EQ(BuildDatabase(s), BuildOutcome::Completed) << what;
+    EXPECT_TRUE(tally.Updated && tally.Unchanged) << what;
+    EXPECT_EQ(tally.Read, 0) << what;
+    EXPECT_EQ(tally.Kept, qint64(versions_.size())) << what;
+    EXPECT_EQ(tally.Lines, qint64(versions_.size())) << what;
+    EXPECT_EQ(handed, 0) << what;
+    ASSERT_FALSE(log.progress.empty());
+    EXPECT_EQ(log.progress.back(), std::make_pair(qint64(versions_.size()), qint64(versions_.size())))
+        << what;
+    EXPECT_TRUE(FileState::Of(db_).LeftAlone(database)) << what << ": the database was written";
+    EXPECT_TRUE(FileState::Of(index).LeftAlone(indexed)) << what << ": the index was written";
+    EXPECT_EQ(QDir(program_.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("mp3db.idx"), QStringLiteral("mp3db.txt")}))
+        << what << ": no temporary file is left";
+    EXPECT_EQ(ReadWholeFile(db_), FullBuild()) << what;
+  };
+  unchangedUpdate("after the first build");
+  unchangedUpdate("again");
+
+  // Each change rewrites both files, also where no file is read or the lines' bytes stay.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    qint64 read;
+  } cases[] = {
+      {"tags rewritten", [&] { WriteWholeFile(M(QStringLiteral("t0.mp3")), TrackBytes(0, 1)); }, 1},
+      {"only touched", [&] { SetModified(M(QStringLiteral("A/t1.mp3")), QDateTime::currentDateTimeUtc()); }, 1},
+      {"deleted",
+       [&] {
+         ASSERT_TRUE(QFile::remove(M(QStringLiteral("B/t3.mp3"))));
+         Forget(M(QStringLiteral("B/t3.mp3")));
+       },
+       0},
+      {"added",
+       [&] {
+         WriteWholeFile(M(QStringLiteral("A/deep/added.mp3")), TrackBytes(90));
+         versions_[M(QStringLiteral("A/deep/added.mp3"))] = {90, 0};
+       },
+       1},
+      {"renamed",
+       [&] {
+         ASSERT_TRUE(QFile::rename(M(QStringLiteral("t4.mp3")), M(QStringLiteral("x4.mp3"))));
+         Forget(M(QStringLiteral("t4.mp3")));
+         versions_[M(QStringLiteral("x4.mp3"))] = {4, 0};
+       },
+       1},
+  };
+  for (const auto& c : cases) {
+    const FileState database = FileState::Of(db_), indexed = FileState::Of(index);
+    c.change();
+    const BuildTally tally = UpdateMatchesFull(c.what);
+    EXPECT_TRUE(tally.Updated) << c.what;
+    EXPECT_FALSE(tally.Unchanged) << c.what;
+    EXPECT_EQ(tally.Read, c.read) << c.what;
+    EXPECT_EQ(tally.Lines, qint64(versions_.size())) << c.what;
+    EXPECT_FALSE(FileState::Of(db_).LeftAlone(database)) << c.what << ": the database was not written";
+    EXPECT_FALSE(FileState::Of(index).LeftAlone(indexed)) << c.what << ": the index was not written";
+    unchangedUpdate(std::string("after ") + c.what);
+  }
+
+  // A file whose time is not earlier than the index's is read at every update: then
+  // something was read, and both files are written each time.
+  SetModified(M(QStringLiteral("A/deep/t2.mp3")), QDateTime::currentDateTimeUtc().addSecs(3600));
+  for (int i = 0; i < 2; ++i) {
+    const FileState database = FileState::Of(db_), indexed = FileState::Of(index);
+    const BuildTally tally = UpdateMatchesFull("time ahead");
+    EXPECT_FALSE(tally.Unchanged) << i;
+    EXPECT_EQ(tally.Read, 1) << i;
+    EXPECT_FALSE(FileState::Of(db_).LeftAlone(database)) << i;
+    EXPECT_FALSE(FileState::Of(index).LeftAlone(indexed)) << i;
+  }
+}
+
+TEST(UpdateList, ReleasePathsEmptiesEveryEntryInEveryPart) {
+  // Sizes around the part boundaries (parts of at least 8,192 entries, at most 8 of them).
+  const struct {
+    std::size_t entries;
+    int threads;
+  } cases[] = {{0, 4}, {1, 1}, {8191, 8}, {8193, 8}, {16384, 2}, {50001, 3}, {70000, 8},
+               {70000, 0}, {70001, 16}};
+  for (const auto& c : cases) {
+    std::vector<FileEntry> files(c.entries);
+    for (std::size_t i = 0; i < c.entries; ++i)
+      files[i].Path = QStringLiteral("/m/f%1.mp3").arg(i);
+    ReleasePaths(files, c.threads);
+    ASSERT_EQ(files.size(), c.entries);
+    const auto left = std::count_if(files.begin(), files.end(),
+                                    [](const FileEntry& e) { return !e.Path.isNull(); });
+    EXPECT_EQ(left, 0) << c.entries << " entries on " << c.threads << " threads";
+  }
 }
 
 TEST(UpdateIndex, ItsNameIsTheDatabasesWithIdx) {
