@@ -17,6 +17,11 @@ namespace norvik {
 // becomes "?".
 QByteArray ToFileText(QStringView text);
 
+// parts joined by separator, as the program's own files hold them (ToFileText of the joined
+// text, byte for byte), with end (bytes) after them: a database line in one allocation.
+QByteArray ToFileTextJoined(const QStringView* parts, int count, QChar separator,
+                            QByteArrayView end);
+
 // Bytes of the program's own files -> text. Undecodable bytes become U+FFFD.
 QString FromFileText(QByteArrayView bytes);
 

@@ -2,6 +2,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+#include <cstring>
+
 #include "common/codepage.h"
 
 namespace norvik {
@@ -35,6 +38,56 @@ QByteArray ToFileText(QStringView text) {
     }
   }
   return copy.toUtf8();
+}
+
+QByteArray ToFileTextJoined(const QStringView* parts, int count, QChar separator,
+                            QByteArrayView end) {
+  // Encoded straight into the result, which has room for three bytes a unit (a pair of
+  // units takes four); lone surrogates become "?" as in ToFileText.
+  qsizetype room = end.size() + 3 * qsizetype(std::max(0, count - 1));
+  for (int i = 0; i < count; ++i) room += 3 * parts[i].size();
+  QByteArray out(room, Qt::Uninitialized);
+  char* d = out.data();
+  const auto put = [&d](char32_t c) {
+    if (c < 0x80) {
+      *d++ = char(c);
+    } else if (c < 0x800) {
+      *d++ = char(0xC0 | (c >> 6));
+      *d++ = char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *d++ = char(0xE0 | (c >> 12));
+      *d++ = char(0x80 | ((c >> 6) & 0x3F));
+      *d++ = char(0x80 | (c & 0x3F));
+    } else {
+      *d++ = char(0xF0 | (c >> 18));
+      *d++ = char(0x80 | ((c >> 12) & 0x3F));
+      *d++ = char(0x80 | ((c >> 6) & 0x3F));
+      *d++ = char(0x80 | (c & 0x3F));
+    }
+  };
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) put(separator.unicode());
+    const char16_t* p = parts[i].utf16();
+    const qsizetype n = parts[i].size();
+    for (qsizetype k = 0; k < n; ++k) {
+      const char16_t u = p[k];
+      if (u < 0x80) {
+        *d++ = char(u);
+      } else if (QChar::isHighSurrogate(u) && k + 1 < n && QChar::isLowSurrogate(p[k + 1])) {
+        put(QChar::surrogateToUcs4(u, p[++k]));
+      } else if (QChar::isSurrogate(u)) {
+        *d++ = '?';
+      } else {
+        put(u);
+      }
+    }
+  }
+  if (!end.isEmpty()) {
+    std::memcpy(d, end.data(), std::size_t(end.size()));
+    d += end.size();
+  }
+  out.truncate(d - out.constData());
+  return out;
 }
 
 QString FromFileText(QByteArrayView bytes) { return QString::fromUtf8(bytes); }

@@ -1,6 +1,8 @@
 // Code page layer for Windows: the ANSI code page (CP_ACP) for files and legacy tag text.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "common/codepage.h"
 
 namespace norvik {
@@ -56,6 +58,22 @@ QByteArray ToFileText(QStringView text) {
   const int n = WideCharToMultiByte(CP_ACP, 0, wide, len, nullptr, 0, "?", nullptr);
   QByteArray out(n, '\0');
   WideCharToMultiByte(CP_ACP, 0, wide, len, out.data(), n, "?", nullptr);
+  return out;
+}
+
+QByteArray ToFileTextJoined(const QStringView* parts, int count, QChar separator,
+                            QByteArrayView end) {
+  // The joined text converted at once, as ToFileText converts a line.
+  qsizetype size = std::max(0, count - 1);
+  for (int i = 0; i < count; ++i) size += parts[i].size();
+  QString text;
+  text.reserve(size);
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text.append(separator);
+    text.append(parts[i]);
+  }
+  QByteArray out = ToFileText(text);
+  out.append(end);
   return out;
 }
 

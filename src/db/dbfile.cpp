@@ -193,11 +193,13 @@ QString FormatDbLine(const TrackRecord& record) {
 }
 
 QByteArray DbLineBytes(const TrackRecord& record) {
-  const QString line = FormatDbLine(record);
-  if (line.isEmpty()) return QByteArray();
-  QByteArray bytes = ToFileText(line);
-  bytes.append("\r\n", 2);
-  return bytes;
+  // FormatDbLine's text in the program's code page, without the joined text made first.
+  if (record.Path.isEmpty()) return QByteArray();
+  const QString fields[kDbFieldCount] = {StoredField(record.Title), StoredField(record.Artist),
+                                         StoredField(record.Album), StoredField(record.Comment),
+                                         StoredField(record.Path)};
+  const QStringView views[kDbFieldCount] = {fields[0], fields[1], fields[2], fields[3], fields[4]};
+  return ToFileTextJoined(views, kDbFieldCount, u'\t', QByteArrayView("\r\n", 2));
 }
 
 QByteArray DbPathFieldBytes(const QString& path) { return ToFileText(StoredField(path)); }

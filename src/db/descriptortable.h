@@ -26,4 +26,16 @@ namespace norvik {
 // shares the process's table as before, which changes nothing but the speed.
 bool UseOwnDescriptorTable();
 
+// Gives the calling thread a copy of the process's credentials of its own: the same users,
+// groups, capabilities and flags, in a record of the thread's own. On Linux every open file
+// holds a reference to the credentials of the thread that opened it, taken at the open and
+// given back at the close, and the threads of a process share one record of them: a dozen
+// threads that each open thousands of small files make that one counter's cache line move
+// from core to core on every open and close (processes have a copy each). With a copy of its
+// own, a thread counts on its own line. Nothing the thread may do changes; the copy lives
+// until the thread ends. The same rules as above: as the first thing a thread for one piece
+// of work does. False where the platform has no such records or the system refused (the
+// thread then shares them as before, which changes nothing but the speed).
+bool UseOwnCredentials();
+
 }  // namespace norvik

@@ -31,9 +31,12 @@ void RecordPipeline::StartWorkers() {
   RunnerOptions options;
   options.Workers = WorkerCount(WorkerRule{.Asked = workers_});
   options.Window = std::max((window_ + kBatch - 1) / kBatch, 4 * std::size_t(options.Workers));
-  // Every worker opens and closes a file for each entry: with a table of its own it does
-  // not wait for the others' opens and closes. It uses no descriptor but its own.
-  options.FirstOnThread = [] { UseOwnDescriptorTable(); };
+  // Every worker opens and closes a file for each entry: with a table and credentials of its
+  // own it does not wait for the others' opens and closes. It uses no descriptor but its own.
+  options.FirstOnThread = [] {
+    UseOwnDescriptorTable();
+    UseOwnCredentials();
+  };
   runner_ = std::make_unique<ParallelRunner<Batch>>([this] { return MakeWork(); }, options);
 }
 

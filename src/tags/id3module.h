@@ -75,13 +75,33 @@ struct Id3v2Tag {
   QString Composer;            // TCOM, TPE2, TCM, TP2
 };
 
+// Which text fields a reader decodes (bits; ReadId3v1's and ReadId3v2's fields): a caller
+// that takes only some of them passes those, and the others stay empty. Nothing else of a
+// read changes with them: every frame is read, checked and inflated as ever (its size
+// limits, a damaged frame area and a failed read end the read where they did), only the
+// text of a frame whose field is not asked for is not decoded.
+inline constexpr std::uint32_t kTagTitle = 1U << 0;         // both tags
+inline constexpr std::uint32_t kTagArtist = 1U << 1;        // both tags
+inline constexpr std::uint32_t kTagAlbum = 1U << 2;         // both tags
+inline constexpr std::uint32_t kTagYear = 1U << 3;          // both tags
+inline constexpr std::uint32_t kTagComment = 1U << 4;       // both (ID3v2: the description too)
+inline constexpr std::uint32_t kTagTrack = 1U << 5;         // ID3v2 (ID3v1's is a number)
+inline constexpr std::uint32_t kTagGenre = 1U << 6;         // ID3v2 (ID3v1's is a number)
+inline constexpr std::uint32_t kTagLyricist = 1U << 7;      // ID3v2
+inline constexpr std::uint32_t kTagComposer = 1U << 8;      // ID3v2
+inline constexpr std::uint32_t kTagContentGroup = 1U << 9;  // ID3v2
+inline constexpr std::uint32_t kTagSubtitle = 1U << 10;     // ID3v2
+inline constexpr std::uint32_t kTagConductor = 1U << 11;    // ID3v2
+inline constexpr std::uint32_t kTagRemixer = 1U << 12;      // ID3v2
+inline constexpr std::uint32_t kAllTagFields = ~0U;
+
 // The tag-kind bits of the file: kTagKindId3v1 when its last 128 bytes begin with "TAG",
 // kTagKindId3v2 when its first 3 bytes are "ID3".
 TagResult<std::uint8_t> DetectTags(TagFile& file);
 TagResult<std::uint8_t> DetectTags(const QString& path);
 
 // The trailer at the file's last 128 bytes; the caller has seen kTagKindId3v1.
-TagResult<Id3v1Tag> ReadId3v1(TagFile& file);
+TagResult<Id3v1Tag> ReadId3v1(TagFile& file, std::uint32_t fields = kAllTagFields);
 TagResult<Id3v1Tag> ReadId3v1(const QString& path);
 
 // Text and comment frames larger than this (as stored) are stepped over unread, like
@@ -93,7 +113,7 @@ inline constexpr std::int64_t kMaxTextFrameSize = 1 << 20;
 // a damaged or truncated frame area, a version 2.2 table frame above 10240 bytes or a frame
 // that inflates to more than kMaxInflatedFrameSize ends the read quietly with the fields
 // read so far. Only a file that cannot be opened or read is an error.
-TagResult<Id3v2Tag> ReadId3v2(TagFile& file);
+TagResult<Id3v2Tag> ReadId3v2(TagFile& file, std::uint32_t fields = kAllTagFields);
 TagResult<Id3v2Tag> ReadId3v2(const QString& path);
 
 // --- Building blocks of the readers ---

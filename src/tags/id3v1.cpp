@@ -9,7 +9,7 @@ namespace norvik {
 
 using id3::kTrailerSize;
 
-TagResult<Id3v1Tag> ReadId3v1(TagFile& file) {
+TagResult<Id3v1Tag> ReadId3v1(TagFile& file, std::uint32_t fields) {
   TagResult<Id3v1Tag> result;
   if (file.Size() < kTrailerSize) {
     result.Error = TagError::TooShort;
@@ -21,12 +21,13 @@ TagResult<Id3v1Tag> ReadId3v1(TagFile& file) {
     return result;
   }
   Id3v1Tag& tag = result.Value;
-  tag.Title = ReadTagText(QByteArrayView(t + 3, 30), true);
-  tag.Artist = ReadTagText(QByteArrayView(t + 33, 30), true);
-  tag.Album = ReadTagText(QByteArrayView(t + 63, 30), true);
+  if (fields & kTagTitle) tag.Title = ReadTagText(QByteArrayView(t + 3, 30), true);
+  if (fields & kTagArtist) tag.Artist = ReadTagText(QByteArrayView(t + 33, 30), true);
+  if (fields & kTagAlbum) tag.Album = ReadTagText(QByteArrayView(t + 63, 30), true);
   // Four year bytes always give a number that fits.
-  tag.Year = ParseYearNumber(ReadTagText(QByteArrayView(t + 93, 4), false)).value_or(0);
-  tag.Comment = ReadTagText(QByteArrayView(t + 97, 30), true);
+  if (fields & kTagYear)
+    tag.Year = ParseYearNumber(ReadTagText(QByteArrayView(t + 93, 4), false)).value_or(0);
+  if (fields & kTagComment) tag.Comment = ReadTagText(QByteArrayView(t + 97, 30), true);
   tag.Genre = static_cast<std::uint8_t>(t[127]);
   // ID3v1.1: a comment of at most 28 bytes, then a zero byte, then the track byte.
   const void* zero = std::memchr(t + 97, 0, 30);

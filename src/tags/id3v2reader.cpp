@@ -86,6 +86,27 @@ Field LookUp(const char* id, int length) {
   return Field::None;
 }
 
+// The field's bit among a reader's fields (id3module.h).
+std::uint32_t BitOf(Field field) {
+  switch (field) {
+    case Field::ContentGroup: return kTagContentGroup;
+    case Field::Title: return kTagTitle;
+    case Field::Subtitle: return kTagSubtitle;
+    case Field::Artist: return kTagArtist;
+    case Field::Conductor: return kTagConductor;
+    case Field::Remixer: return kTagRemixer;
+    case Field::Album: return kTagAlbum;
+    case Field::Year: return kTagYear;
+    case Field::Comment: return kTagComment;
+    case Field::Track: return kTagTrack;
+    case Field::Genre: return kTagGenre;
+    case Field::Lyricist: return kTagLyricist;
+    case Field::Composer: return kTagComposer;
+    case Field::None: break;
+  }
+  return 0;
+}
+
 QString* TextSlot(Id3v2Tag& tag, Field field) {
   switch (field) {
     case Field::ContentGroup: return &tag.ContentGroup;
@@ -115,13 +136,23 @@ bool IsFrameIdByte(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= '0'
 
 class Id3v2Reader {
  public:
-  explicit Id3v2Reader(TagFile& file) : file_(file) {}
+  Id3v2Reader(TagFile& file, std::uint32_t fields) : file_(file), fields_(fields) {}
   TagResult<Id3v2Tag> Read();
 
  private:
   // Go: on with the next frame (also after a frame skipped for damage). Stop: the walk
   // ends quietly. Fail: the file system refused a read.
   enum class Next { Go, Stop, Fail };
+
+  // count bytes forward from offset_ into dst (a few: sizes, flags, optional fields),
+  // unsynchronised where the tag's reads are: ReadTagBytes into a buffer on the stack.
+  bool ReadSmall(std::int64_t count, unsigned char* dst) {
+    if (unsynchronisedReads_)
+      return id3::ConsumeUnsynchronised(file_, offset_, count, reinterpret_cast<char*>(dst));
+    if (!file_.ReadAt(offset_, reinterpret_cast<char*>(dst), count)) return false;
+    offset_ += count;
+    return true;
+  }
 
   Next Fail(TagError error) {
     error_ = error;
@@ -143,6 +174,7 @@ class Id3v2Reader {
   std::int64_t ChooseV24Size(const unsigned char* sizeBytes);
 
   TagFile& file_;
+  const std::uint32_t fields_;  // the fields whose text is decoded
   Id3v2Tag tag_;
   TagError error_ = TagError::None;
   std::int64_t offset_ = kHeaderSize;  // where the next read starts
@@ -150,7 +182,7 @@ class Id3v2Reader {
   std::int64_t tagEnd_ = kHeaderSize;  // 10 + TagSize
   std::int64_t limit_ = kHeaderSize;   // no frame may run past this: the tag's or file's end
   bool unsynchronisedReads_ = false;   // versions 2.2 and 2.3: every read but the frame IDs
-  QByteArray small_;                   // sizes, flags and optional fields
+  QByteArray small_;                   // a version 2.4 frame resynchronised
   QByteArray body_;                    // a body that is not read in place
   QByteArray inflated_;
 };
@@ -206,19 +238,20 @@ TagResult<Id3v2Tag> Id3v2Reader::Read() {
 
 void Id3v2Reader::ReadExtendedHeaderV23() {
   // Size (not used), two flag bytes, the padding size, then the CRC when flagged.
-  if (!ReadTagBytes(file_, offset_, 10, unsynchronisedReads_, small_)) {
+  unsigned char p[10];
+  if (!ReadSmall(10, p)) {
     error_ = TagError::ReadFailed;
     return;
   }
-  const unsigned char* p = Bytes(small_);
   tag_.HasCrc = IsBitSet(p[4], 7);
   padding_ = Shifted7(p + 6);
   if (tag_.HasCrc) {
-    if (!ReadTagBytes(file_, offset_, 4, unsynchronisedReads_, small_)) {
+    unsigned char crc[4];
+    if (!ReadSmall(4, crc)) {
       error_ = TagError::ReadFailed;
       return;
     }
-    tag_.Crc = static_cast<std::int32_t>(Shifted7(Bytes(small_)));
+    tag_.Crc = static_cast<std::int32_t>(Shifted7(crc));
   }
 }
 
@@ -253,8 +286,9 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV22(unsigned char& firstIdByte) {
   if (!file_.ReadAt(offset_, id, 3)) return ReadFailed();
   offset_ += 3;
   firstIdByte = static_cast<unsigned char>(id[0]);
-  if (!ReadTagBytes(file_, offset_, 3, unsynchronisedReads_, small_)) return ReadFailed();
-  const std::int64_t size = BigEndian(Bytes(small_), 3);
+  unsigned char sizeBytes[3];
+  if (!ReadSmall(3, sizeBytes)) return ReadFailed();
+  const std::int64_t size = BigEndian(sizeBytes, 3);
   const Field field = LookUp(id, 3);
   if (field != Field::None && size > kMaxV22FrameSize) return Next::Stop;
   return ReadBody(field, size, false, 0);
@@ -266,8 +300,8 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV23(unsigned char& firstIdByte) {
   offset_ += 4;
   firstIdByte = static_cast<unsigned char>(id[0]);
   // Size, status flags (not used), format flags.
-  if (!ReadTagBytes(file_, offset_, 6, unsynchronisedReads_, small_)) return ReadFailed();
-  const unsigned char* p = Bytes(small_);
+  unsigned char p[6];
+  if (!ReadSmall(6, p)) return ReadFailed();
   if (p[0] & 0x80) return Next::Stop;  // no frame is 2 GiB: the frame area is damaged here
   std::int64_t size = BigEndian(p, 4);
   const unsigned char format = p[5];
@@ -279,10 +313,11 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV23(unsigned char& firstIdByte) {
   if (size < extra) return StepOver(size);  // the frame still says where the next begins
   std::int64_t statedSize = 0;
   if (extra > 0) {
-    if (!ReadTagBytes(file_, offset_, extra, unsynchronisedReads_, small_)) return ReadFailed();
+    unsigned char e[6];
+    if (!ReadSmall(extra, e)) return ReadFailed();
     size -= extra;
     // A decompressed size of 2 GiB or more cannot be inflated (0): the frame is skipped.
-    if (compressed && (Bytes(small_)[0] & 0x80) == 0) statedSize = BigEndian(Bytes(small_), 4);
+    if (compressed && (e[0] & 0x80) == 0) statedSize = BigEndian(e, 4);
   }
   return ReadBody(LookUp(id, 4), size, compressed, statedSize);
 }
@@ -414,6 +449,7 @@ Id3v2Reader::Next Id3v2Reader::ReadFrameV24(unsigned char& firstIdByte) {
 // as it was; a year that does not fit 16 bits gives year 0.
 void Id3v2Reader::TakeField(Field field, QByteArrayView body) {
   if (body.isEmpty()) return;  // an empty frame changes nothing
+  if ((fields_ & BitOf(field)) == 0) return;  // read and checked, not asked for
   std::int64_t cursor = 0;
   if (field == Field::Comment) {
     const int encoding = static_cast<unsigned char>(body[0]);
@@ -439,7 +475,9 @@ void Id3v2Reader::TakeField(Field field, QByteArrayView body) {
 
 }  // namespace
 
-TagResult<Id3v2Tag> ReadId3v2(TagFile& file) { return Id3v2Reader(file).Read(); }
+TagResult<Id3v2Tag> ReadId3v2(TagFile& file, std::uint32_t fields) {
+  return Id3v2Reader(file, fields).Read();
+}
 
 TagResult<Id3v2Tag> ReadId3v2(const QString& path) {
   TagFile file;

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringEncoder>
 
 #include <cstdint>
 
@@ -20,17 +21,22 @@ namespace norvik {
 // same folder is opened relative to it and the system does not resolve the whole path
 // again (where the platform opens relative to a folder; elsewhere it holds nothing). One
 // per thread; it keeps one folder open until it moves to another folder or is destroyed.
+// It also keeps what spelling a name for the system takes (the converter and its buffer),
+// so that opening a file of the same folder allocates nothing.
 class FolderHandle {
  public:
-  FolderHandle() = default;
+  FolderHandle();
   ~FolderHandle();
   FolderHandle(const FolderHandle&) = delete;
   FolderHandle& operator=(const FolderHandle&) = delete;
 
  private:
   friend class TagFile;
-  QByteArray folder_;          // the folder's path as the system spells it
+  QString path_;               // the folder's path as the caller spells it
+  QByteArray folder_;          // as the system spells it
   std::intptr_t native_ = -1;  // its descriptor; -1 when it could not be opened
+  QStringEncoder names_;       // text to the system's spelling (QFile::encodeName's)
+  QByteArray name_;            // the last file's name as the system spells it
 };
 
 // What the system told of a file as it was opened, for a caller that keeps it (the

@@ -36,32 +36,48 @@ std::int64_t Nanoseconds(const struct statx_timestamp& t) {
 
 }  // namespace
 
+FolderHandle::FolderHandle()
+    : names_(QStringEncoder::System, QStringEncoder::Flag::Stateless) {}
+
 FolderHandle::~FolderHandle() {
   if (native_ != -1) ::close(static_cast<int>(native_));
 }
 
+namespace {
+
+// text as the system spells it, in out (whose buffer is kept from call to call): what
+// QFile::encodeName gives, the same converter.
+void SpellInto(QStringEncoder& encoder, QStringView text, QByteArray& out) {
+  out.resize(encoder.requiredSpace(text.size()));
+  char* const end = encoder.appendToBuffer(out.data(), text);
+  out.resize(end - out.constData());
+}
+
+}  // namespace
+
 bool TagFile::Open(const QString& path, FolderHandle* folder) {
   Close();
-  const QByteArray name = QFile::encodeName(path);
   int fd = -1;
   // A file in a folder (not in the root, not a name ending in a separator) is opened
   // relative to its folder; where the folder cannot be opened, or the file is not found
   // from it (the folder was replaced since), the full path is opened, so the outcome is
-  // the full path's.
-  const qsizetype slash = folder ? name.lastIndexOf('/') : -1;
-  if (slash > 0 && slash + 1 < name.size()) {
-    const QByteArrayView folderName(name.constData(), slash);
-    if (QByteArrayView(folder->folder_) != folderName) {
+  // the full path's. The folder and the name are spelled for the system apart: a
+  // separator is the same byte in every spelling, and only where it stands.
+  const qsizetype slash = folder ? path.lastIndexOf(u'/') : -1;
+  if (slash > 0 && slash + 1 < path.size()) {
+    const QStringView folderPath = QStringView(path).first(slash);
+    if (folderPath != folder->path_) {
       if (folder->native_ != -1) ::close(static_cast<int>(folder->native_));
-      folder->folder_ = folderName.toByteArray();
+      folder->path_ = folderPath.toString();
+      SpellInto(folder->names_, folderPath, folder->folder_);
       folder->native_ = OpenRetrying(AT_FDCWD, folder->folder_.constData(), kFolderFlags);
     }
     if (folder->native_ != -1) {
-      fd = OpenRetrying(static_cast<int>(folder->native_), name.constData() + slash + 1,
-                        kFileFlags);
+      SpellInto(folder->names_, QStringView(path).sliced(slash + 1), folder->name_);
+      fd = OpenRetrying(static_cast<int>(folder->native_), folder->name_.constData(), kFileFlags);
     }
   }
-  if (fd < 0) fd = OpenRetrying(AT_FDCWD, name.constData(), kFileFlags);
+  if (fd < 0) fd = OpenRetrying(AT_FDCWD, QFile::encodeName(path).constData(), kFileFlags);
   if (fd < 0) return false;
   // One question of the descriptor: whether it is a regular file, its size, and the facts
   // the update keeps (no second look-up of the name for them).

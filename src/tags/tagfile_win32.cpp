@@ -16,6 +16,7 @@ HANDLE NativeHandle(std::intptr_t native) { return reinterpret_cast<HANDLE>(nati
 }  // namespace
 
 // Files are opened by their full paths here.
+FolderHandle::FolderHandle() = default;
 FolderHandle::~FolderHandle() = default;
 
 bool TagFile::Open(const QString& path, FolderHandle* /*folder*/) {

@@ -5,6 +5,8 @@
 
 #include "common/codepage.h"
 
+#include <vector>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
@@ -69,6 +71,41 @@ TEST(CodePage, FileTextRoundTrip) {
   // So does a character outside the code page on Windows; UTF-8 holds every one.
   const QString hangul = QStringLiteral("x한y");
   EXPECT_EQ(ToFileText(hangul), kWindows ? QByteArray("x?y") : hangul.toUtf8());
+}
+
+// A database line is made in one step from its fields: the same bytes as the joined text
+// converted at once, whatever the fields hold (every plane of UTF-16, lone surrogates at
+// either end and between parts, empty parts).
+TEST(CodePage, JoinedFileTextIsTheFileTextOfTheJoinedText) {
+  const QChar high(0xD83C), low(0xDFB5);  // U+1F3B5 as a pair
+  const QString pair = QStringLiteral("a") + high + low + QStringLiteral("b");
+  const QString loneHigh = QStringLiteral("x") + high;
+  const QString loneLow = low + QStringLiteral("y");
+  const QString reversed = QString(low) + high;
+  const std::vector<std::vector<QString>> cases = {
+      {},
+      {QString()},
+      {QString(), QString(), QString()},
+      {QStringLiteral("Title"), QStringLiteral("Artist"), QStringLiteral("/m/x.mp3")},
+      {QStringLiteral("タイトル ～ ｶﾞ"), QStringLiteral("é ß ¥"), QStringLiteral("한")},
+      {pair, loneHigh, loneLow},
+      {loneHigh, loneLow},  // the halves of a pair in two parts stay lone
+      {reversed, QString(high), QString(low)},
+      {QString(700, QChar(0x9577)) + high + low},
+  };
+  for (const auto& parts : cases) {
+    std::vector<QStringView> views(parts.begin(), parts.end());
+    QString joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) joined += (i > 0 ? QStringLiteral("\t") : QString()) + parts[i];
+    const QByteArray expected = ToFileText(joined) + "\r\n";
+    EXPECT_EQ(ToFileTextJoined(views.data(), int(views.size()), u'\t', "\r\n"), expected)
+        << joined.toStdString();
+  }
+  if (!kWindows) {
+    const QStringView views[] = {pair, loneHigh, loneLow};
+    EXPECT_EQ(ToFileTextJoined(views, 3, u'\t', QByteArrayView()),
+              QByteArray("a\xF0\x9F\x8E\xB5" "b\tx?\t?y"));
+  }
 }
 
 TEST(CodePage, AnUndecodableByteOfAFileLineTakesNothingWithIt) {

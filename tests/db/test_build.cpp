@@ -18,6 +18,11 @@
 #include <cstdio>
 #include <functional>
 
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 #ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,6 +34,7 @@
 #include "db/build.h"
 #include "db/buildcancel.h"
 #include "db/dbfile.h"
+#include "db/descriptortable.h"
 #include "db/eventpacer.h"
 #include "db/recordpipeline.h"
 #include "support/files.h"
@@ -977,6 +983,45 @@ TEST_F(Build, EachTagWorkerHasADescriptorTableOfItsOwn) {
   EXPECT_TRUE(callerHoldsBoth);
   EXPECT_EQ(own, workers) << "every worker, and no other thread";
   EXPECT_EQ(Lines(db_).size(), count);
+}
+
+// What the system says of the calling thread's credentials: its users, groups, capabilities
+// and their flags (the lines of its status that tell them), and its keep-capabilities flag.
+QStringList ThreadCredentials() {
+  QFile status(QStringLiteral("/proc/thread-self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return {QStringLiteral("unreadable")};
+  QStringList lines;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    for (const char* key : {"Uid:", "Gid:", "Groups:", "CapInh:", "CapPrm:", "CapEff:",
+                            "CapBnd:", "CapAmb:", "NoNewPrivs:", "Seccomp:"}) {
+      if (line.startsWith(key)) lines << QString::fromLatin1(line);
+    }
+  }
+  lines << QStringLiteral("keep %1").arg(::prctl(PR_GET_KEEPCAPS, 0L, 0L, 0L, 0L));
+  return lines;
+}
+
+// A tag-reading worker's own copy of the credentials changes nothing the thread may do,
+// whichever way its keep-capabilities flag stood.
+TEST(OwnCredentials, TheThreadKeepsItsUsersCapabilitiesAndFlags) {
+  const int mine = ::prctl(PR_GET_KEEPCAPS, 0L, 0L, 0L, 0L);
+  for (const unsigned long keep : {0UL, 1UL}) {
+    QStringList before, after;
+    bool taken = false;
+    std::thread thread([&] {
+      ASSERT_EQ(::prctl(PR_SET_KEEPCAPS, keep, 0L, 0L, 0L), 0);
+      before = ThreadCredentials();
+      taken = UseOwnCredentials();
+      after = ThreadCredentials();
+    });
+    thread.join();
+    EXPECT_TRUE(taken) << keep;
+    EXPECT_GE(before.size(), 9) << before.join(u'|').toStdString();
+    EXPECT_EQ(after, before) << keep;
+    EXPECT_TRUE(before.contains(QStringLiteral("keep %1").arg(keep))) << keep;
+  }
+  // The flag was the thread's own: the test's thread still has its own.
+  EXPECT_EQ(::prctl(PR_GET_KEEPCAPS, 0L, 0L, 0L, 0L), mine);
 }
 #endif
 

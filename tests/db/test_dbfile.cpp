@@ -178,6 +178,28 @@ TEST(FormatDbLine, FieldOrderAndEmptyPath) {
                   .isEmpty());
 }
 
+// The bytes of a line are FormatDbLine's text in the program's code page, then CR LF,
+// whatever the fields hold; nothing for a record without a path.
+TEST(DbLineBytes, TheFormattedLineInTheProgramsCodePage) {
+  const QString lone = QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("\r\nb");
+  const QString pair = QStringLiteral("♪") + QChar(0xD83C) + QChar(0xDFB5) + QStringLiteral("\t");
+  const TrackRecord records[] = {
+      Record(QStringLiteral("T"), QStringLiteral("A"), QStringLiteral("L"), QStringLiteral("C"),
+             QStringLiteral("/m/x.mp3")),
+      Record(QString(), QString(), QString(), QString(), QStringLiteral("/p")),
+      Record(QStringLiteral("曲\rタイトル"), lone, pair, QStringLiteral("\n\r"),
+             QStringLiteral("/音楽/\t名前.mp3")),
+      Record(QString(2000, u'x'), QStringLiteral("  "), QStringLiteral("ｶﾞ～"),
+             QString(3, QChar(0xD800)), QStringLiteral("/long")),
+  };
+  for (const TrackRecord& r : records) {
+    EXPECT_EQ(DbLineBytes(r), ToFileText(FormatDbLine(r)) + "\r\n") << r.Path.toStdString();
+  }
+  EXPECT_TRUE(DbLineBytes(Record(QStringLiteral("T"), QStringLiteral("A"), QString(), QString(),
+                                 QString()))
+                  .isEmpty());
+}
+
 TEST(WriteDbBatch, ExactBytesInTheProgramsCodePage) {
   TrackBatch batch;
   batch[0] = Record(QStringLiteral("夜明け\tまで"), QString(), QStringLiteral("Album"),

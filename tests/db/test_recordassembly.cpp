@@ -11,7 +11,10 @@
 
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "db/dbfile.h"
 #include "db/filestat.h"
 #include "db/recordassembly.h"
 #include "support/files.h"
@@ -31,12 +34,25 @@ using testing::TextBody;
 
 QByteArray Latin(const QByteArray& text) { return TextBody(0, text + '\0'); }
 
+// The database line of the file at path (made on a way of its own: the texts the line does
+// not hold left undecoded) is the line of its record.
+void ExpectTheRecordsLine(const QString& path, TrackRecord record) {
+  record.Path = path;
+  const QByteArray expected = record.Unreadable ? QByteArray() : DbLineBytes(record);
+  EXPECT_EQ(MakeDbLine(FileEntry{path, {}}), expected) << path.toStdString();
+  FolderHandle folder;
+  EXPECT_EQ(MakeDbLine(FileEntry{path, {}}, &folder), expected) << path.toStdString();
+}
+
 class RecordAssemblyTest : public ::testing::Test {
  protected:
+  // The record of a file of these bytes, whose line is checked to be the record's.
   TrackRecord Make(const QByteArray& bytes) {
     const QString path =
         testing::WriteTestFile(dir_.path(), QStringLiteral("f%1.mp3").arg(count_++), bytes);
-    return MakeTrackRecord(FileEntry{path, {}});
+    const TrackRecord record = MakeTrackRecord(FileEntry{path, {}});
+    ExpectTheRecordsLine(path, record);
+    return record;
   }
   static QByteArray Audio() { return QByteArray(400, '\x55'); }
   static QByteArray V1(const QByteArray& title, const QByteArray& artist = "v1 artist",
@@ -494,6 +510,74 @@ TEST_F(TestData, RecordsTakeId3v2OverId3v1) {
       if (hasV1 && track.isEmpty()) track = u"0"_s;
     }
     EXPECT_EQ(r.Track, track) << file;
+  }
+}
+
+// Every file's line is its record's line, made the line's own way.
+TEST_F(TestData, EachFilesLineIsItsRecordsLine) {
+  for (const QString& name : TestFiles()) {
+    const QString path = testing::Id3TestDataDir() + u'/' + name;
+    ExpectTheRecordsLine(path, MakeTrackRecord(FileEntry{path, {}}));
+  }
+}
+
+// A reader asked for some fields gives those as it gives them when asked for all, leaves the
+// others empty, and reads the tag as ever (the same error, header and year).
+TEST_F(TestData, ReadersGiveTheFieldsAskedForAndReadTheRestAsEver) {
+  const std::uint32_t line =
+      kTagTitle | kTagArtist | kTagAlbum | kTagComment | kTagLyricist | kTagComposer;
+  std::vector<std::uint32_t> selections{0, line, line | kTagTrack | kTagYear, kAllTagFields};
+  for (int bit = 0; bit < 13; ++bit) selections.push_back(1U << bit);
+  for (const QString& name : TestFiles()) {
+    const QString path = testing::Id3TestDataDir() + u'/' + name;
+    const std::string file = name.toStdString();
+    TagFile whole;
+    ASSERT_TRUE(whole.Open(path));
+    const std::uint8_t kinds = DetectTags(whole).Value;
+    const TagResult<Id3v2Tag> all = ReadId3v2(whole);
+    const TagResult<Id3v1Tag> all1 = ReadId3v1(whole);
+    for (const std::uint32_t fields : selections) {
+      const std::string what = file + " fields " + std::to_string(fields);
+      TagFile part;
+      ASSERT_TRUE(part.Open(path));
+      ASSERT_EQ(DetectTags(part).Value, kinds);
+      const TagResult<Id3v2Tag> some = ReadId3v2(part, fields);
+      EXPECT_EQ(some.Error, all.Error) << what;
+      const Id3v2Tag& a = all.Value;
+      const Id3v2Tag& b = some.Value;
+      EXPECT_EQ(b.MajorVersion, a.MajorVersion) << what;
+      EXPECT_EQ(b.TagSize, a.TagSize) << what;
+      EXPECT_EQ(b.HasCrc, a.HasCrc) << what;
+      EXPECT_EQ(b.Crc, a.Crc) << what;
+      EXPECT_EQ(b.Year, fields & kTagYear ? a.Year : 0) << what;
+      const auto expect = [&](std::uint32_t bit, const QString& full, const QString& got, const char* field) {
+        EXPECT_EQ(got, fields & bit ? full : QString()) << what << " " << field;
+      };
+      expect(kTagTitle, a.Title, b.Title, "title");
+      expect(kTagArtist, a.Artist, b.Artist, "artist");
+      expect(kTagAlbum, a.Album, b.Album, "album");
+      expect(kTagComment, a.Comment, b.Comment, "comment");
+      expect(kTagComment, a.CommentDescription, b.CommentDescription, "description");
+      expect(kTagTrack, a.Track, b.Track, "track");
+      expect(kTagGenre, a.Genre, b.Genre, "genre");
+      expect(kTagLyricist, a.Lyricist, b.Lyricist, "lyricist");
+      expect(kTagComposer, a.Composer, b.Composer, "composer");
+      expect(kTagContentGroup, a.ContentGroup, b.ContentGroup, "content group");
+      expect(kTagSubtitle, a.Subtitle, b.Subtitle, "subtitle");
+      expect(kTagConductor, a.Conductor, b.Conductor, "conductor");
+      expect(kTagRemixer, a.Remixer, b.Remixer, "remixer");
+      if (kinds & kTagKindId3v1) {
+        const TagResult<Id3v1Tag> some1 = ReadId3v1(part, fields);
+        EXPECT_EQ(some1.Error, all1.Error) << what;
+        expect(kTagTitle, all1.Value.Title, some1.Value.Title, "v1 title");
+        expect(kTagArtist, all1.Value.Artist, some1.Value.Artist, "v1 artist");
+        expect(kTagAlbum, all1.Value.Album, some1.Value.Album, "v1 album");
+        expect(kTagComment, all1.Value.Comment, some1.Value.Comment, "v1 comment");
+        EXPECT_EQ(some1.Value.Year, fields & kTagYear ? all1.Value.Year : 0) << what;
+        EXPECT_EQ(some1.Value.Track, all1.Value.Track) << what;
+        EXPECT_EQ(some1.Value.Genre, all1.Value.Genre) << what;
+      }
+    }
   }
 }
 

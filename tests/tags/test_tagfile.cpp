@@ -120,6 +120,9 @@ TEST_F(TagFileTest, AFolderHandleOpensTheFileThePathNamesInAnyFolder) {
   const QString a1 = write(QStringLiteral("A/1.mp3"), "a one");
   const QString a2 = write(QStringLiteral("A/2.mp3"), "a two");
   const QString b1 = write(QStringLiteral("B/日本語 フォルダ/曲.mp3"), "b one");
+  // A name much longer than the one before it, then a short one again: each name is spelled
+  // for the system in the handle's one buffer, which must end where the name ends.
+  const QString along = write(QStringLiteral("A/") + QString(80, u'長') + QStringLiteral(".mp3"), "a long");
   FolderHandle folder;
   struct Case {
     QString path;
@@ -128,6 +131,8 @@ TEST_F(TagFileTest, AFolderHandleOpensTheFileThePathNamesInAnyFolder) {
   const Case cases[] = {
       {a1, "a one"},
       {a2, "a two"},  // the folder held
+      {along, "a long"},
+      {a2, "a two"},
       {at(QStringLiteral("A/missing.mp3")), {}},
       {a1, "a one"},                       // still held after a miss
       {at(QStringLiteral("A/sub")), {}},   // a folder is no file
@@ -153,6 +158,13 @@ TEST_F(TagFileTest, AFolderHandleOpensTheFileThePathNamesInAnyFolder) {
   TagFile file;
   ASSERT_TRUE(file.Open(a1, &folder));
   EXPECT_EQ(Contents(file), "new a one");
+#ifndef Q_OS_WIN
+  // A name with a lone surrogate, which the system's spelling cannot hold, is spelled as
+  // QFile spells it (it made the file so).
+  const QString lone = write(QStringLiteral("A/x") + QChar(0xD800) + QStringLiteral(".mp3"), "a lone");
+  ASSERT_TRUE(file.Open(lone, &folder));
+  EXPECT_EQ(Contents(file), "a lone");
+#endif
 }
 
 }  // namespace
