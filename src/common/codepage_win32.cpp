@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/codepage.h"
+#include "common/codepage_win32.h"
 
 namespace norvik {
 namespace {
@@ -51,15 +52,25 @@ QString FromAnsi(QByteArrayView bytes) {
 
 }  // namespace
 
-QByteArray ToFileText(QStringView text) {
+unsigned long ExactConversionFlags(unsigned codePage) {
+  return codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+}
+
+QByteArray ToCodePageText(unsigned codePage, QStringView text) {
   if (text.isEmpty()) return QByteArray();
   const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
   const int len = static_cast<int>(text.size());
-  const int n = WideCharToMultiByte(CP_ACP, 0, wide, len, nullptr, 0, "?", nullptr);
+  // Where the ANSI code page is UTF-8 (Windows' "Unicode UTF-8 for worldwide language
+  // support"), a default character would make every conversion fail, and every line empty.
+  const char* fallback = codePage == CP_UTF8 ? nullptr : "?";
+  const int n = WideCharToMultiByte(codePage, 0, wide, len, nullptr, 0, fallback, nullptr);
+  if (n <= 0) return QByteArray();
   QByteArray out(n, '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide, len, out.data(), n, "?", nullptr);
+  WideCharToMultiByte(codePage, 0, wide, len, out.data(), n, fallback, nullptr);
   return out;
 }
+
+QByteArray ToFileText(QStringView text) { return ToCodePageText(GetACP(), text); }
 
 QByteArray ToFileTextJoined(const QStringView* parts, int count, QChar separator,
                             QByteArrayView end) {

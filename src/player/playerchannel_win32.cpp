@@ -21,6 +21,7 @@
 #include <string>
 
 #include "player/playerchannel.h"
+#include "common/codepage_win32.h"
 
 namespace norvik {
 namespace {
@@ -64,11 +65,12 @@ bool ToAnsiPath(const std::u16string& path, std::string& out) {
   if (path.empty()) return true;
   if (path.size() > static_cast<size_t>(std::numeric_limits<int>::max())) return false;
   const int length = static_cast<int>(path.size());
+  const DWORD flags = ExactConversionFlags(GetACP());  // none where the code page is UTF-8
   const int bytes =
-      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, AsWide(path), length, nullptr, 0, nullptr, nullptr);
+      WideCharToMultiByte(CP_ACP, flags, AsWide(path), length, nullptr, 0, nullptr, nullptr);
   if (bytes <= 0) return false;
   out.resize(static_cast<size_t>(bytes));
-  return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, AsWide(path), length, out.data(), bytes, nullptr,
+  return WideCharToMultiByte(CP_ACP, flags, AsWide(path), length, out.data(), bytes, nullptr,
                              nullptr) == bytes;
 }
 

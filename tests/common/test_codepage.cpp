@@ -9,6 +9,8 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+#include "common/codepage_win32.h"
 #endif
 
 namespace norvik {
@@ -53,6 +55,28 @@ TEST(CodePage, LegacyTagTextIsUtf8WhenValidElseCp932) {
   // A lead byte without its trail byte: the bad part becomes U+FFFD, the rest stays.
   EXPECT_EQ(DecodeLegacyTagText("ab\x82"), QStringLiteral("ab") + QChar(0xFFFD));
 }
+
+#ifdef Q_OS_WIN
+// A system whose ANSI code page is UTF-8 takes neither a default character nor the
+// no-look-alike flag in a conversion into it: with either the call fails, and every line
+// of the database, every path handed to the player, would come out empty. (Wine takes both
+// and converts; Windows refuses them, as its documentation of WideCharToMultiByte says.)
+TEST(CodePage, TextInAUtf8CodePageComesOutWholeAndALoneSurrogateAsAReplacement) {
+  const QString text = QStringLiteral("東京 ") + QChar(0xD800) + QStringLiteral("x");
+  EXPECT_EQ(ToCodePageText(CP_UTF8, text), QByteArray("\xE6\x9D\xB1\xE4\xBA\xAC \xEF\xBF\xBDx"));
+  // The same text in 932: the surrogate becomes the default character.
+  EXPECT_EQ(ToCodePageText(932, text), QByteArray("\x93\x8C\x8B\x9E ?x"));
+  EXPECT_TRUE(ToCodePageText(CP_UTF8, QString()).isEmpty());
+  // The flags the player's paths are converted with, as the system takes them.
+  const std::wstring wide = L"\u6771\u4eac.mp3";
+  for (const unsigned codePage : {unsigned(CP_UTF8), 932u, 1252u}) {
+    SCOPED_TRACE(codePage);
+    EXPECT_GT(WideCharToMultiByte(codePage, ExactConversionFlags(codePage), wide.c_str(),
+                                  int(wide.size()), nullptr, 0, nullptr, nullptr),
+              0);
+  }
+}
+#endif
 
 TEST(CodePage, FileTextRoundTrip) {
   NORVIK_REQUIRE_CP932();
