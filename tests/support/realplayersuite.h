@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "player/playerbridge.h"
 #include "support/audacioushost.h"
 #include "support/files.h"
@@ -51,12 +53,24 @@ class RealPlayerSuite : public ::testing::Test {
   }
 
   PlayerOutcome Send(const QStringList& paths, bool append) {
-    const auto channel = MakePlayerChannelFor(host_->PlayerPath());
-    return SendToPlayer(paths, append, host_->PlayerPath(), *channel, prompt_);
+    const PlayerHooks hooks = PatientHooks();
+    const auto channel = MakePlayerChannelFor(host_->PlayerPath(), hooks);
+    return SendToPlayer(paths, append, host_->PlayerPath(), *channel, prompt_, hooks);
   }
   PlayerOutcome Command(PlayerCommand c) {
-    const auto channel = MakePlayerChannelFor(host_->PlayerPath());
-    return SendPlayerCommand(c, host_->PlayerPath(), *channel, prompt_);
+    const PlayerHooks hooks = PatientHooks();
+    const auto channel = MakePlayerChannelFor(host_->PlayerPath(), hooks);
+    return SendPlayerCommand(c, host_->PlayerPath(), *channel, prompt_, hooks);
+  }
+  // The program's hooks with its start and answer limits measured on a clock that runs at a
+  // quarter of the real pace: a loaded test machine (a sanitizer build beside the players)
+  // can take longer than the limit to start a player, and these suites test what the
+  // program does with the player once it is up, not how fast the machine starts it.
+  static PlayerHooks PatientHooks() {
+    PlayerHooks hooks = DefaultPlayerHooks();
+    const auto start = std::chrono::steady_clock::now();
+    hooks.Now = [start] { return start + (std::chrono::steady_clock::now() - start) / 4; };
+    return hooks;
   }
   // The player's own settings file, written before its first start (folder made as needed).
   static void WritePlayerSettings(const QString& folder, const QString& name,
