@@ -82,6 +82,17 @@ void ListAhead(WalkContext& context, int threads) {
   context.MakeLister = MakePlatformLister;
 }
 
+// The paths of the .mp3 files the walk finds below folder (sub-folders included), in walk
+// order, listing ahead on threads threads (0: none).
+QStringList WalkedPaths(const QString& folder, WalkContext& context, int threads) {
+  ListAhead(context, threads);
+  std::vector<FileEntry> files;
+  GetFileList(Native(folder), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+  QStringList paths;
+  for (const FileEntry& e : files) paths << e.Path;
+  return paths;
+}
+
 // A tree with every kind of entry the walk meets:
 //   a.mp3 B.MP3 c.Mp3 notes.txt mp3 .hidden.mp3
 //   x.mp3/inner.mp3         a folder named like a track
@@ -422,11 +433,7 @@ TEST(FolderWalk, EachFolderIsTakenInNtfsNameOrder) {
   LabelRecorder view;
   for (const int threads : {0, 4}) {
     WalkContext context{*lister, view, nullptr, nullptr};
-    ListAhead(context, threads);
-    std::vector<FileEntry> found;
-    GetFileList(Native(dir.path()), found, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
-    QStringList paths;
-    for (const FileEntry& e : found) paths << e.Path;
+    const QStringList paths = WalkedPaths(dir.path(), context, threads);
     EXPECT_EQ(paths, expected) << threads;
     EXPECT_TRUE(context.Skipped.empty()) << threads;
   }
@@ -473,11 +480,7 @@ TEST(FolderWalk, NamesAlikeInTheirFirstUnitsAreOrderedByTheRest) {
   NullProgressView view;
   for (const int threads : {0, 4}) {
     WalkContext context{*lister, view, nullptr, nullptr};
-    ListAhead(context, threads);
-    std::vector<FileEntry> found;
-    GetFileList(Native(dir.path()), found, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
-    QStringList paths;
-    for (const FileEntry& e : found) paths << e.Path;
+    const QStringList paths = WalkedPaths(dir.path(), context, threads);
     EXPECT_EQ(paths, files + folders) << threads;
   }
 }
@@ -585,11 +588,7 @@ TEST(FolderWalk, NamesThatAreNotUtf8AreReportedInWalkOrderAndTheRestIsWalked) {
   NullProgressView view;
   for (const int threads : {0, 4}) {
     WalkContext context{*lister, view, nullptr, nullptr};
-    ListAhead(context, threads);
-    std::vector<FileEntry> files;
-    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
-    QStringList found;
-    for (const FileEntry& e : files) found << e.Path;
+    const QStringList found = WalkedPaths(dir.path(), context, threads);
     const QString base = Native(dir.path()) + kSep;
     EXPECT_EQ(found, (QStringList{base + QStringLiteral("good.mp3"),
                                   base + QStringLiteral("ok") + kSep + QStringLiteral("曲.mp3")}))
