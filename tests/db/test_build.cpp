@@ -406,10 +406,13 @@ TEST(EventPacer, DueFirstThenOncePerInterval) {
   EXPECT_TRUE(slow.Due());
   EXPECT_TRUE(slow.Due()) << "due until a pass is made";
   slow.Passed();
-  EXPECT_FALSE(slow.Due());
+  for (int i = 0; i < 2 * EventPacer::kClockStride; ++i)
+    EXPECT_FALSE(slow.Due()) << "not due again within the interval, call " << i;
   EventPacer quick(20);
   quick.Passed();
   EXPECT_TRUE(testing::WaitFor([&] { return quick.Due(); })) << "due once the interval is over";
+  for (int i = 0; i < 2 * EventPacer::kClockStride; ++i)
+    EXPECT_TRUE(quick.Due()) << "due until a pass is made, call " << i;
 }
 
 TEST_F(Build, AnEmptyTreeLeavesAnEmptyDatabaseAndCompletes) {
