@@ -108,7 +108,12 @@ void PutTimeBack(const QString& path, const FileStat& before) {
 #endif
 }
 
-void SetModified(const QString& path, const QDateTime& time) {
+// Sets the file's modification time. A time on the whole second (one in a thousand times
+// taken from the clock) is moved a millisecond on: the build takes a file with such a time
+// for one from a file system that keeps whole seconds, and reads it again at every update
+// within two seconds of the index, which a test counting the reads would see as a fault.
+void SetModified(const QString& path, QDateTime time) {
+  if (time.time().msec() == 0) time = time.addMSecs(1);
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
   ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
