@@ -82,14 +82,19 @@ void ListAhead(WalkContext& context, int threads) {
   context.MakeLister = MakePlatformLister;
 }
 
-// The paths of the .mp3 files the walk finds below folder (sub-folders included), in walk
-// order, listing ahead on threads threads (0: none).
-QStringList WalkedPaths(const QString& folder, WalkContext& context, int threads) {
+// The .mp3 files the walk finds below folder (sub-folders included), in walk order,
+// listing ahead on threads threads (0: none).
+std::vector<FileEntry> WalkedFiles(const QString& folder, WalkContext& context, int threads) {
   ListAhead(context, threads);
   std::vector<FileEntry> files;
   GetFileList(Native(folder), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+  return files;
+}
+
+// Their paths.
+QStringList WalkedPaths(const QString& folder, WalkContext& context, int threads) {
   QStringList paths;
-  for (const FileEntry& e : files) paths << e.Path;
+  for (const FileEntry& e : WalkedFiles(folder, context, threads)) paths << e.Path;
   return paths;
 }
 
@@ -662,9 +667,7 @@ TEST(FolderWalk, EachNameComesBackAsTheBytesItHasOnDisk) {
   NullProgressView view;
   for (const int threads : {0, 4}) {
     WalkContext context{*lister, view, nullptr, nullptr};
-    ListAhead(context, threads);
-    std::vector<FileEntry> files;
-    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+    const std::vector<FileEntry> files = WalkedFiles(dir.path(), context, threads);
     QStringList found;
     for (const FileEntry& e : files) {
       found << e.Path;
@@ -859,9 +862,7 @@ TEST(FolderWalk, NamesOutsideTheCodePageAreListedByTheirShortNamesInTheOrderOfTh
   NullProgressView view;
   for (const int threads : {0, 4}) {
     WalkContext context{*lister, view, nullptr, nullptr};
-    ListAhead(context, threads);
-    std::vector<FileEntry> files;
-    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+    const std::vector<FileEntry> files = WalkedFiles(dir.path(), context, threads);
     EXPECT_TRUE(context.Skipped.empty()) << threads;
     QStringList longNames;
     for (const FileEntry& e : files) {
@@ -893,9 +894,7 @@ TEST(FolderWalk, TwoLinksToOneFolderEnterItOnce) {
   NullProgressView view;
   for (const int threads : {0, 4}) {
     WalkContext context{*lister, view, nullptr, nullptr};
-    ListAhead(context, threads);
-    std::vector<FileEntry> files;
-    GetFileList(Native(dir.path()), files, {QStringLiteral(".mp3")}, SubFolderState::Ticked, context);
+    const std::vector<FileEntry> files = WalkedFiles(dir.path(), context, threads);
     EXPECT_EQ(files.size(), 1u) << threads;
   }
 #endif
